@@ -17,6 +17,8 @@ public:
     virtual uint64_t NowUs() = 0;
     // Blocks (real clock) or advances time (virtual clock) by ms milliseconds.
     virtual void SleepMs(uint32_t ms) = 0;
+    // Blocks or advances time by us microseconds (frame pacing).
+    virtual void SleepUs(uint64_t us) = 0;
     virtual bool IsVirtual() const = 0;
 };
 
@@ -26,6 +28,7 @@ public:
     uint64_t NowMs() override { return NowUs() / 1000; }
     uint64_t NowUs() override;
     void SleepMs(uint32_t ms) override;
+    void SleepUs(uint64_t us) override;
     bool IsVirtual() const override { return false; }
 };
 
@@ -39,6 +42,7 @@ public:
     uint64_t NowMs() override { return FNowUs / 1000; }
     uint64_t NowUs() override { return FNowUs; }
     void SleepMs(uint32_t ms) override { AdvanceUs(uint64_t{ms} * 1000); }
+    void SleepUs(uint64_t us) override { AdvanceUs(us); }
     bool IsVirtual() const override { return true; }
 
     void AdvanceUs(uint64_t us) {

@@ -1,0 +1,121 @@
+// POSIX and Windows implementations of the file calls.
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/Trace.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace qv {
+namespace {
+
+std::string SystemErrorText(int error) {
+#ifdef _WIN32
+    char buffer[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
+    std::string s = buffer;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+        s.pop_back();
+    return s;
+#else
+    return std::strerror(error);
+#endif
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& fileName, int error) {
+    throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " + SystemErrorText(error));
+}
+
+std::string TemporaryNameBeside(const std::string& fileName) {
+    static std::mt19937_64 gen{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(gen()));
+    return fileName + suffix;
+}
+
+} // namespace
+
+std::string ExpandFileName(const std::string& fileName) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : full.lexically_normal().string();
+}
+
+#ifdef _WIN32
+
+void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> bytes) {
+    TracePlatformCall("CreateFile", fileName);
+    const std::string temp = TemporaryNameBeside(fileName);
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (h == INVALID_HANDLE_VALUE) RaiseCreateError(fileName, static_cast<int>(GetLastError()));
+    DWORD written = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    const DWORD writeError = GetLastError();
+    CloseHandle(h);
+    if (!ok) {
+        DeleteFileA(temp.c_str());
+        RaiseCreateError(fileName, static_cast<int>(writeError));
+    }
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD e = GetLastError();
+        ::DeleteFileA(temp.c_str());
+        RaiseCreateError(fileName, static_cast<int>(e));
+    }
+}
+
+bool DeleteFileA(const char* fileName) {
+    TracePlatformCall("DeleteFile", fileName);
+    return ::DeleteFileA(fileName) != 0;
+}
+
+#else
+
+void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> bytes) {
+    TracePlatformCall("CreateFile", fileName);
+    const std::string temp = TemporaryNameBeside(fileName);
+    // O_EXCL with O_NOFOLLOW: the temporary name is new and can never be a planted link.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseCreateError(fileName, errno);
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    // rename() replaces the name itself: a link planted there is replaced, its target untouched.
+    if (error == 0 && ::rename(temp.c_str(), fileName.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        RaiseCreateError(fileName, error);
+    }
+}
+
+bool DeleteFileA(const char* fileName) {
+    TracePlatformCall("DeleteFile", fileName);
+    return ::unlink(fileName) == 0;
+}
+
+#endif
+
+} // namespace qv
