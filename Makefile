@@ -1,0 +1,30 @@
+# The two everyday commands: `make run` (the intro) and `make test` (every test).
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= 4
+
+.PHONY: deps build run test test-sanitize ci
+
+deps:
+	tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The intro writes its font and module files into its working directory and removes them at exit;
+# it runs in $(BUILD)/run so the source tree stays clean.
+run: build
+	mkdir -p $(BUILD)/run
+	cd $(BUILD)/run && ../app/qvvororeve1
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+ci: test test-sanitize
