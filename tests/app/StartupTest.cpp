@@ -123,15 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                      640, 8, false, [](const fs::path&) { return std::string("Resource SC_GRUFFO not found."); }},
         TFailureCase{"unwritable directory",
                      [](TFixtureCatalogue&, const fs::path& dir) {
-                         // Root writes through permission bits; a removed directory stops anyone.
+                         // Root writes through permission bits; a directory under the name stops anyone.
                          if (geteuid() == 0)
-                             fs::remove(dir);
+                             fs::create_directories(dir / "topaz.fon" / "in-the-way");
                          else
                              fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
                      },
                      640, 9, false,
                      [](const fs::path& dir) {
-                         const char* cause = geteuid() == 0 ? "No such file or directory" : "Permission denied";
+                         const char* cause = geteuid() == 0 ? "Is a directory" : "Permission denied";
                          return "Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
                      }},
         TFailureCase{"display mode", [](TFixtureCatalogue&, const fs::path&) {}, 320, 9, true,

@@ -29,7 +29,8 @@ TScratchDir::~TScratchDir() {
 std::vector<std::string> TScratchDir::Files() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(FPath, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(FPath, ec))
+        if (!e.is_directory() || e.is_symlink()) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -21,7 +21,7 @@ public:
     TScratchDir();
     ~TScratchDir();
     const std::filesystem::path& Path() const { return FPath; }
-    std::vector<std::string> Files() const; // names, sorted
+    std::vector<std::string> Files() const; // names of the files and links in it, sorted
 
 private:
     std::filesystem::path FPath, FOld;
