@@ -1,0 +1,36 @@
+// The jukebox's ten modules in tune order, named after the tune table and mastered to one loudness.
+#include "tools/music/Songs.h"
+
+#include <cstdio>
+
+#include "audio/TuneTable.h"
+
+namespace qv::music {
+
+std::string ModuleFileName(int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MOD%02d.%s", index + 1, index == 0 ? "xm" : "mod");
+    return name;
+}
+
+std::vector<TModule> BuildSongs() {
+    std::vector<TModule> songs;
+    songs.push_back(BuildNeonHarbour());
+    songs.push_back(BuildPolarDrift());
+    songs.push_back(BuildIronwood());
+    songs.push_back(BuildSaturdayCircuit());
+    songs.push_back(BuildGlassCathedral());
+    songs.push_back(BuildRustFunk());
+    songs.push_back(BuildLastLighthouse());
+    songs.push_back(BuildTundraLullaby());
+    songs.push_back(BuildUnderChromeMoon());
+    songs.push_back(BuildDustlight());
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::string_view name = TuneName(TuneTable[i]);
+        if (songs[i].Name != name)
+            throw std::runtime_error("song name differs from the tune table: " + songs[i].Name);
+    }
+    return songs;
+}
+
+} // namespace qv::music

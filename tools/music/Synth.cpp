@@ -1,0 +1,427 @@
+// Instrument synthesis: oscillators, filters, envelopes and the loop preparation of each sample.
+#include "tools/music/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv::music {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+double PolyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+// Phase-accumulating oscillator with band-limited edges.
+struct TOscillator {
+    double Phase = 0; // 0..1
+    double Saw(double dt) const { return 2.0 * Phase - 1.0 - PolyBlep(Phase, dt); }
+    double Square(double dt, double width) const {
+        double v = Phase < width ? 1.0 : -1.0;
+        v += PolyBlep(Phase, dt);
+        v -= PolyBlep(std::fmod(Phase + 1.0 - width, 1.0), dt);
+        return v;
+    }
+    double Triangle() const { return Phase < 0.5 ? 4.0 * Phase - 1.0 : 3.0 - 4.0 * Phase; }
+    double Sine() const { return std::sin(2.0 * Pi * Phase); }
+    void Advance(double dt) {
+        Phase += dt;
+        Phase -= std::floor(Phase);
+    }
+};
+
+size_t EvenFrames(double seconds, double rate) {
+    size_t n = static_cast<size_t>(std::lround(seconds * rate));
+    return n + (n & 1);
+}
+
+// Removes the mean, normalises the peak to full scale and fades the last frames of a one-shot.
+void FinishSample(TSample& s) {
+    std::vector<float>& d = s.Data;
+    if (d.empty()) return;
+    const size_t from = s.LoopLength != 0 ? s.LoopStart : 0;
+    double mean = 0;
+    for (size_t i = from; i < d.size(); ++i)
+        mean += d[i];
+    mean /= static_cast<double>(d.size() - from);
+    if (s.LoopLength != 0) {
+        for (float& v : d)
+            v -= static_cast<float>(mean);
+    } else {
+        // A one-shot keeps its attack; a gentle high-pass takes out any slow drift.
+        double lowState = 0;
+        const double a = 1.0 - std::exp(-2.0 * Pi * 12.0 / s.Rate);
+        for (float& v : d) {
+            lowState += a * (v - lowState);
+            v -= static_cast<float>(lowState);
+        }
+        const size_t fade = std::min<size_t>(d.size() / 4, static_cast<size_t>(s.Rate * 0.01));
+        for (size_t i = 0; i < fade; ++i)
+            d[d.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+    }
+    float peak = 0;
+    for (float v : d)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > 0)
+        for (float& v : d)
+            v /= peak;
+}
+
+// Blends the frames before the loop end into those before the loop start, so that the jump from
+// the end back to the start continues the waveform without a step.
+void CrossfadeLoop(TSample& s, size_t loopStart, size_t loopEnd) {
+    std::vector<float>& d = s.Data;
+    const size_t length = loopEnd - loopStart;
+    const size_t fade = std::min(loopStart, length / 3);
+    for (size_t i = 0; i < fade; ++i) {
+        const double a = (static_cast<double>(i) + 1.0) / static_cast<double>(fade);
+        const double wIn = std::sin(0.5 * Pi * a), wOut = std::cos(0.5 * Pi * a);
+        const size_t at = loopEnd - fade + i;
+        d[at] = static_cast<float>(d[at] * wOut + d[loopStart - fade + i] * wIn);
+    }
+    d.resize(loopEnd);
+    s.LoopStart = static_cast<uint32_t>(loopStart);
+    s.LoopLength = static_cast<uint32_t>(length);
+}
+
+double Envelope(double t, double attack, double decay, double sustain) {
+    if (t < attack) return t / attack;
+    const double k = (t - attack) / std::max(decay, 1e-4);
+    return sustain + (1.0 - sustain) * std::exp(-3.0 * k);
+}
+
+} // namespace
+
+TSvf::TOut TSvf::Process(float x, double cutoffHz, double resonance, double rate) {
+    const double fc = std::clamp(cutoffHz, 10.0, rate * 0.45);
+    const double g = std::tan(Pi * fc / rate);
+    const double k = 2.0 - 2.0 * std::clamp(resonance, 0.0, 0.97);
+    const double a1 = 1.0 / (1.0 + g * (g + k));
+    const double a2 = g * a1;
+    const double a3 = g * a2;
+    const double v3 = x - FIc2;
+    const double v1 = a1 * FIc1 + a2 * v3;
+    const double v2 = FIc2 + a2 * FIc1 + a3 * v3;
+    FIc1 = 2.0 * v1 - FIc1;
+    FIc2 = 2.0 * v2 - FIc2;
+    return {static_cast<float>(v2), static_cast<float>(v1), static_cast<float>(x - k * v1 - v2)};
+}
+
+double MidiHz(double midi, double a4) {
+    return a4 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
+
+TSample SynthTone(const TToneSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const int voices = std::max(spec.Voices, 1);
+    std::vector<TOscillator> osc(voices), sub(voices);
+    std::vector<double> dts(voices);
+    for (int v = 0; v < voices; ++v) {
+        const double cents =
+            voices == 1 ? 0.0 : spec.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
+        dts[v] = spec.Frequency * std::pow(2.0, cents / 1200.0) / spec.Rate;
+        osc[v].Phase = voices == 1 ? 0.0 : random.Unit();
+    }
+
+    // A cycle loop repeats whole periods once every envelope has settled.
+    size_t bodyFrames = EvenFrames(spec.Seconds, spec.Rate);
+    size_t cycleFrames = 0;
+    if (spec.Loop == ELoop::Cycle) {
+        const double period = spec.Rate / spec.Frequency;
+        cycleFrames = static_cast<size_t>(std::lround(period));
+        if (std::fabs(period - static_cast<double>(cycleFrames)) > 1e-6 || voices != 1 || spec.Noise != 0 ||
+            spec.PulseSweep != 0)
+            throw std::runtime_error("a cycle loop needs one steady voice at a whole-frame period");
+        if (spec.Sub != 0) cycleFrames *= 2;
+        size_t loop = cycleFrames;
+        while (loop < 256 || loop % 2 != 0)
+            loop += cycleFrames;
+        cycleFrames = loop;
+        bodyFrames += cycleFrames + (bodyFrames % 2);
+    }
+    const size_t loopFrames = spec.Loop == ELoop::Crossfade ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    const size_t total = bodyFrames + loopFrames;
+
+    TSvf filter;
+    s.Data.resize(total);
+    const double norm = 1.0 / std::sqrt(static_cast<double>(voices));
+    // A cycle loop freezes envelope and filter a few periods before the loop, so the looped
+    // periods are identical.
+    const double freezeAt = spec.Loop == ELoop::Cycle
+                                ? static_cast<double>(total - std::min(total, 5 * cycleFrames)) / spec.Rate
+                                : 1e9;
+    for (size_t i = 0; i < total; ++i) {
+        const double t = std::min(static_cast<double>(i) / spec.Rate, freezeAt);
+        double x = 0;
+        const double width = std::clamp(spec.PulseWidth + spec.PulseSweep * t, 0.05, 0.95);
+        for (int v = 0; v < voices; ++v) {
+            const double dt = dts[v];
+            double y = 0;
+            if (spec.Saw != 0) y += spec.Saw * osc[v].Saw(dt);
+            if (spec.Square != 0) y += spec.Square * osc[v].Square(dt, width);
+            if (spec.Triangle != 0) y += spec.Triangle * osc[v].Triangle();
+            if (spec.Sine != 0) y += spec.Sine * osc[v].Sine();
+            if (spec.Sub != 0) y += spec.Sub * sub[v].Square(dt * 0.5, 0.5);
+            osc[v].Advance(dt);
+            sub[v].Advance(dt * 0.5);
+            x += y;
+        }
+        x *= norm;
+        if (spec.Noise != 0) x += spec.Noise * random.Bipolar();
+        if (spec.Filter != EFilter::None) {
+            const double glide = std::exp(-t / std::max<double>(spec.CutoffTime, 1e-4));
+            const double cutoff = spec.CutoffEnd * std::pow(spec.CutoffStart / spec.CutoffEnd, glide);
+            const TSvf::TOut f = filter.Process(static_cast<float>(x), cutoff, spec.Resonance, spec.Rate);
+            x = spec.Filter == EFilter::LowPass ? f.Low : spec.Filter == EFilter::BandPass ? f.Band : f.High;
+        }
+        if (spec.Drive > 0) x = std::tanh(x * (1.0 + 4.0 * spec.Drive)) / std::tanh(1.0 + 4.0 * spec.Drive);
+        s.Data[i] = static_cast<float>(x * Envelope(t, spec.Attack, spec.Decay, spec.Sustain));
+    }
+
+    if (spec.Loop == ELoop::Cycle) {
+        // The last whole periods: by now envelope and filter sweep have settled to a constant.
+        s.LoopStart = static_cast<uint32_t>(total - cycleFrames);
+        s.LoopLength = static_cast<uint32_t>(cycleFrames);
+        if (s.LoopStart % 2 != 0) throw std::runtime_error("odd cycle loop start");
+    } else if (spec.Loop == ELoop::Crossfade) {
+        CrossfadeLoop(s, bodyFrames, total);
+    }
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthChord(TToneSpec spec, const std::vector<int>& intervals) {
+    TSample sum;
+    const double root = spec.Frequency;
+    uint32_t seed = spec.Seed;
+    const ELoop loop = spec.Loop;
+    spec.Loop = ELoop::None;
+    for (int interval : intervals) {
+        spec.Frequency = root * std::pow(2.0, interval / 12.0);
+        spec.Seed = seed++ * 2654435761u;
+        const double seconds = spec.Seconds;
+        spec.Seconds = seconds + (loop == ELoop::Crossfade ? spec.LoopSeconds : 0.0);
+        TSample voice = SynthTone(spec);
+        spec.Seconds = seconds;
+        if (sum.Data.empty()) {
+            sum = voice;
+        } else {
+            for (size_t i = 0; i < std::min(sum.Data.size(), voice.Data.size()); ++i)
+                sum.Data[i] += voice.Data[i];
+        }
+    }
+    sum.LoopStart = sum.LoopLength = 0;
+    if (loop == ELoop::Crossfade) {
+        const size_t body = EvenFrames(spec.Seconds, spec.Rate);
+        const size_t end =
+            std::min(sum.Data.size() & ~size_t{1}, body + EvenFrames(spec.LoopSeconds, spec.Rate));
+        CrossfadeLoop(sum, body, end);
+    }
+    FinishSample(sum);
+    return sum;
+}
+
+TSample SynthKick(const TKickSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Data.resize(n);
+    double phase = 0;
+    TSvf clickFilter;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / spec.Rate;
+        const double f = spec.EndHz + (spec.StartHz - spec.EndHz) * std::exp(-t / spec.PitchDecay);
+        phase += f / spec.Rate;
+        double x = std::sin(2.0 * Pi * phase) * std::exp(-t / spec.AmpDecay);
+        const double click = clickFilter.Process(random.Bipolar(), 3000.0, 0.2, spec.Rate).Band;
+        x += spec.Click * click * std::exp(-t / 0.004);
+        if (spec.Drive > 0) x = std::tanh(x * (1.0 + 3.0 * spec.Drive));
+        const double attack = std::min(1.0, t / 0.0008);
+        s.Data[i] = static_cast<float>(x * attack);
+    }
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthSnare(const TSnareSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Data.resize(n);
+    TSvf noiseFilter, toneFilter;
+    double p1 = 0, p2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / spec.Rate;
+        p1 += spec.ToneHz * (1.0 + 0.5 * std::exp(-t / 0.01)) / spec.Rate;
+        p2 += spec.ToneHz * 1.71 / spec.Rate;
+        double tone =
+            (std::sin(2.0 * Pi * p1) + 0.5 * std::sin(2.0 * Pi * p2)) * std::exp(-t / spec.ToneDecay);
+        double noiseEnv = std::exp(-t / spec.NoiseDecay);
+        if (spec.Clap) {
+            // Three short bursts 9 ms apart, then the tail.
+            const double burst = std::fmod(t, 0.009);
+            noiseEnv = t < 0.027 ? std::exp(-burst / 0.003) : std::exp(-(t - 0.027) / spec.NoiseDecay);
+        }
+        const double noise = noiseFilter.Process(random.Bipolar(), spec.NoiseCutoff, 0.1, spec.Rate).High;
+        const double x = (1.0 - spec.NoiseLevel) * tone + spec.NoiseLevel * noise * noiseEnv * 1.4;
+        s.Data[i] = static_cast<float>(
+            toneFilter.Process(static_cast<float>(x), spec.Rate * 0.4, 0.0, spec.Rate).Low);
+    }
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthHat(const THatSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Data.resize(n);
+    constexpr double Metals[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    std::vector<TOscillator> osc(6);
+    TSvf high, top;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / spec.Rate;
+        double metal = 0;
+        for (int k = 0; k < 6; ++k) {
+            const double dt = Metals[k] * 7.0 / spec.Rate;
+            metal += osc[k].Square(std::min(dt, 0.4), 0.5);
+            osc[k].Advance(dt);
+        }
+        const double x = spec.Metal * metal / 6.0 + (1.0 - spec.Metal) * random.Bipolar();
+        const double hp = high.Process(static_cast<float>(x), spec.Cutoff, 0.3, spec.Rate).High;
+        const double smooth = top.Process(static_cast<float>(hp), spec.Rate * 0.42, 0.0, spec.Rate).Low;
+        const double env = std::exp(-t / spec.Decay) * std::min(1.0, t / 0.0005);
+        s.Data[i] = static_cast<float>(smooth * env);
+    }
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthPluck(const TPluckSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const double period = spec.Rate / spec.Frequency;
+    const size_t delay = static_cast<size_t>(period);
+    const double frac = period - static_cast<double>(delay);
+    std::vector<double> line(delay + 2);
+    TSvf shaper;
+    for (double& v : line)
+        v = shaper.Process(random.Bipolar(), 300.0 + 8000.0 * spec.Brightness, 0.0, spec.Rate).Low * 2.0;
+    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Data.resize(n);
+    size_t pos = 0;
+    double last = 0, allpass = 0;
+    // The fractional part of the period is tuned by a first-order all-pass in the loop.
+    const double c = (1.0 - frac) / (1.0 + frac);
+    for (size_t i = 0; i < n; ++i) {
+        const double cur = line[pos];
+        const double next = line[(pos + 1) % delay];
+        const double avg = spec.Damping * 0.5 * (cur + next);
+        const double ap = c * (avg - allpass) + last;
+        last = avg;
+        allpass = ap;
+        line[pos] = ap;
+        pos = (pos + 1) % delay;
+        s.Data[i] = static_cast<float>(cur);
+    }
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthFm(const TFmSpec& spec) {
+    TSample s;
+    s.Rate = spec.Rate;
+    const size_t body = EvenFrames(spec.Seconds, spec.Rate);
+    const size_t loop = spec.Sustain > 0 ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    s.Data.resize(body + loop);
+    double pc = 0, pm = 0;
+    for (size_t i = 0; i < s.Data.size(); ++i) {
+        const double t = static_cast<double>(i) / spec.Rate;
+        const double index = spec.Index * (0.15 + 0.85 * std::exp(-t / spec.IndexDecay));
+        const double mod = std::sin(2.0 * Pi * pm) * index;
+        double x = std::sin(2.0 * Pi * pc + mod);
+        pc += spec.Frequency / spec.Rate;
+        pm += spec.Frequency * spec.Ratio / spec.Rate;
+        pc -= std::floor(pc);
+        pm -= std::floor(pm);
+        const double env = std::min(1.0, t / spec.Attack) *
+                           (spec.Sustain + (1.0 - spec.Sustain) * std::exp(-t / spec.AmpDecay));
+        s.Data[i] = static_cast<float>(x * env);
+    }
+    if (loop != 0) CrossfadeLoop(s, body, body + loop);
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthVowel(const TVowelSpec& spec) {
+    // Formant centres and bandwidths (Hz) of a, e, i, o, u.
+    constexpr double Formants[5][3] = {
+        {800, 1150, 2900}, {400, 1700, 2600}, {300, 2200, 3000}, {450, 800, 2830}, {325, 700, 2530}};
+    constexpr double Gains[3] = {1.0, 0.5, 0.25};
+    TSample s;
+    s.Rate = spec.Rate;
+    TRandom random(spec.Seed);
+    const size_t body = EvenFrames(spec.Seconds, spec.Rate);
+    const size_t loop = spec.Looped ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    const size_t total = body + loop;
+    s.Data.resize(total);
+    const int voices = std::max(spec.Voices, 1);
+    std::vector<TOscillator> osc(voices);
+    for (int v = 0; v < voices; ++v)
+        osc[v].Phase = voices == 1 ? 0.0 : random.Unit();
+    TSvf filters[3];
+    for (size_t i = 0; i < total; ++i) {
+        const double t = static_cast<double>(i) / spec.Rate;
+        double source = 0;
+        for (int v = 0; v < voices; ++v) {
+            const double cents =
+                voices == 1 ? 0.0 : spec.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
+            // A slow, small pitch wander per singer keeps the choir alive.
+            const double wander = 1.0 + 0.002 * std::sin(2.0 * Pi * (0.7 + 0.23 * v) * t + v);
+            const double dt = spec.Frequency * std::pow(2.0, cents / 1200.0) * wander / spec.Rate;
+            source += osc[v].Saw(dt);
+            osc[v].Advance(dt);
+        }
+        source = source / voices + spec.Breath * random.Bipolar();
+        const double glide = spec.Looped ? 0.0 : std::clamp(t / std::max(spec.Seconds * 0.6, 1e-3), 0.0, 1.0);
+        double x = 0;
+        for (int f = 0; f < 3; ++f) {
+            const double fc = Formants[spec.VowelFrom][f] +
+                              (Formants[spec.VowelTo][f] - Formants[spec.VowelFrom][f]) * glide;
+            x += Gains[f] * filters[f].Process(static_cast<float>(source), fc, 0.9, spec.Rate).Band;
+        }
+        s.Data[i] = static_cast<float>(x * Envelope(t, spec.Attack, spec.Decay, spec.Sustain));
+    }
+    if (loop != 0) CrossfadeLoop(s, body, total);
+    FinishSample(s);
+    return s;
+}
+
+TSample SynthCymbal(double rate, double seconds, float decay, uint32_t seed) {
+    THatSpec spec;
+    spec.Rate = rate;
+    spec.Seconds = seconds;
+    spec.Decay = decay;
+    spec.Metal = 0.35f;
+    spec.Cutoff = 4000;
+    spec.Seed = seed;
+    return SynthHat(spec);
+}
+
+} // namespace qv::music
