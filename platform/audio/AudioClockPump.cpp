@@ -1,0 +1,35 @@
+// Virtual-clock audio pump: frame counts from absolute time, rendered in bounded pieces.
+#include "platform/audio/AudioClockPump.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+constexpr size_t PieceFrames = 4096; // upper bound of one Render call
+}
+
+TAudioClockPump::TAudioClockPump(TAudioOutput& output, TSink sink)
+    : FOutput(output), FSink(std::move(sink)), FBuffer(PieceFrames * 2) {}
+
+void TAudioClockPump::Attach(TVirtualClock& clock) {
+    clock.AddListener([this](uint64_t fromUs, uint64_t toUs) { Advance(fromUs, toUs); });
+}
+
+void TAudioClockPump::Advance(uint64_t fromUs, uint64_t toUs) {
+    if (!FStarted) {
+        FStarted = true;
+        FStartUs = fromUs;
+    }
+    const int32_t rate = FOutput.Rate();
+    if (rate <= 0 || toUs <= FStartUs) return;
+    const uint64_t target = (toUs - FStartUs) * static_cast<uint64_t>(rate) / 1000000u;
+    while (FFrames < target) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(PieceFrames, target - FFrames));
+        FOutput.Render(FBuffer.data(), n);
+        if (FSink) FSink(FBuffer.data(), n);
+        FFrames += n;
+    }
+}
+
+} // namespace qv

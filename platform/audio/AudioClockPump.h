@@ -1,0 +1,41 @@
+// Pulls a manual-mode output in step with a virtual clock: every advance of the clock renders exactly
+// the frames of the elapsed time, so sound plays (and effects end) while the program sleeps on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/audio/AudioOutput.h"
+
+namespace qv {
+
+class TAudioClockPump {
+  public:
+    // Receives each rendered piece, interleaved stereo; may be empty (the audio is then dropped).
+    using TSink = std::function<void(const float* stereo, size_t frames)>;
+
+    explicit TAudioClockPump(TAudioOutput& output, TSink sink = {});
+
+    // Registers this pump as a listener of clock. The clock keeps calling it, so the pump must live
+    // as long as the clock is advanced.
+    void Attach(TVirtualClock& clock);
+
+    // Renders the frames between the two instants. Frame counts come from absolute time, so pieces
+    // add up exactly: at 44100 Hz each 1/60 s of a 60 Hz frame is 735 frames.
+    void Advance(uint64_t fromUs, uint64_t toUs);
+
+    uint64_t FramesRendered() const { return FFrames; }
+
+  private:
+    TAudioOutput& FOutput;
+    TSink FSink;
+    std::vector<float> FBuffer;
+    uint64_t FFrames = 0;  // frames rendered since the first advance
+    uint64_t FStartUs = 0; // clock time of the first advance
+    bool FStarted = false;
+};
+
+} // namespace qv

@@ -1,0 +1,61 @@
+// The process's one audio output: float stereo at the rate the device grants, shared by the module
+// player and the sound device, opened on first use and closed on last release.
+//
+// Device mode: SDL's audio callback pulls the mixer. Manual mode: no device is opened and the owner
+// pulls exactly the frames it wants with Render at a fixed rate (tests, frame-exact capture).
+// All calls except the mixer's Render are for the GUI thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/audio/Mixer.h"
+
+namespace qv {
+
+enum class TAudioMode { Device, Manual };
+
+class TAudioOutput {
+  public:
+    static constexpr int32_t DefaultRate = 44100; // Hz, asked of the device; granted rate may differ
+    static constexpr int DeviceBufferFrames = 1024;
+
+    static TAudioOutput& Instance();
+
+    // Chooses the mode for the next opening; refused (false) while the output is open.
+    bool SelectMode(TAudioMode mode, int32_t manualRate = DefaultRate);
+    TAudioMode Mode() const { return FMode; }
+
+    // Takes a reference, opening the output if it is the first. False when no output can be had
+    // (no sound card, no audio driver); then no reference is held.
+    bool Acquire(int32_t requestedRate = DefaultRate);
+    // Gives a reference back; the last one closes the output (after the callback has finished).
+    void Release();
+    bool IsOpen() const { return FUsers > 0; }
+    int Users() const { return FUsers; }
+
+    // Frames per second of the mix: the granted device rate while open in device mode, the fixed
+    // rate in manual mode, 0 otherwise.
+    int32_t Rate() const;
+
+    TMixer& Mixer() { return FMixer; }
+
+    // Manual mode: mixes exactly frames interleaved stereo frames into out and returns frames
+    // (silence while nothing is attached). Device mode: writes silence and returns 0, since the
+    // device pulls by itself.
+    size_t Render(float* interleavedStereo, size_t frames);
+
+  private:
+    TAudioOutput() = default;
+    bool OpenDevice(int32_t requestedRate);
+    void CloseDevice();
+
+    TAudioMode FMode = TAudioMode::Device;
+    int32_t FManualRate = DefaultRate;
+    int32_t FDeviceRate = 0;
+    uint32_t FDevice = 0; // SDL audio device id, 0 when none
+    int FUsers = 0;
+    TMixer FMixer;
+};
+
+} // namespace qv

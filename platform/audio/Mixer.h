@@ -1,0 +1,122 @@
+// The one mixer of the process: a music source plus effect voices, mixed in float and clipped once.
+//
+// Threads: the GUI thread attaches and detaches sources and starts voices; the audio thread (or the
+// owner of a manual-mode output) calls Render. Everything the two share is an atomic; Render takes
+// no lock, allocates nothing and never waits. Whatever the GUI thread unlinks it frees only after
+// WaitUntilIdle, which returns once no Render can still be looking at it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+// A producer of stereo music, rendered on the audio thread.
+class IMusicSource {
+  public:
+    virtual ~IMusicSource() = default;
+    // Writes exactly frames interleaved stereo frames (-1 .. 1 nominal), silence where it has none.
+    // Called on the audio thread: must not block, allocate or throw.
+    virtual void RenderMusic(float* stereo, size_t frames, int32_t rate) noexcept = 0;
+};
+
+// The samples of one effect at the output rate; shared by every voice that plays it.
+struct TWaveMaster {
+    std::vector<float> Samples; // mono, -1 .. 1, at the output rate
+    int32_t Rate = 0;           // output rate the samples were made for, Hz
+    uint32_t DurationMs() const {
+        return Rate > 0 ? static_cast<uint32_t>((uint64_t{Samples.size()} * 1000 + Rate - 1) / Rate) : 0;
+    }
+};
+
+// One playing copy of a master's samples. Started and stopped on the GUI thread; the audio thread
+// advances it and marks it stopped when it has played out.
+class TVoice {
+  public:
+    // Plays master from frame 0 (stopping whatever this voice played before), once or looping.
+    // The master must stay alive until the voice's bank is detached.
+    void Start(const TWaveMaster* master, bool looped);
+    void Stop();
+    // True from Start until the audio side has played the last frame (or Stop).
+    bool IsPlaying() const { return (FToken.load(std::memory_order_acquire) & PlayingBit) != 0; }
+    const TWaveMaster* Master() const { return FMaster.load(std::memory_order_relaxed); }
+
+  private:
+    friend class TMixer;
+    friend class TVoiceBank;
+    static constexpr uint32_t PlayingBit = 1u;
+    static constexpr uint32_t LoopedBit = 2u;
+    static constexpr uint32_t SeqShift = 2; // the rest of the token counts starts
+
+    std::atomic<const TWaveMaster*> FMaster{nullptr};
+    std::atomic<uint32_t> FToken{0}; // start sequence << 2 | looped | playing
+    uint32_t FSeq = 0;               // GUI side: starts made
+    uint32_t FSeenSeq = 0;           // audio side: start whose position FPos counts
+    size_t FPos = 0;                 // audio side: next frame to play
+    TVoice* FNext = nullptr;         // fixed before the voice is published
+};
+
+// The voices of one sound device. The voice list only grows while the bank is attached.
+class TVoiceBank {
+  public:
+    TVoiceBank() = default;
+    TVoiceBank(const TVoiceBank&) = delete;
+    TVoiceBank& operator=(const TVoiceBank&) = delete;
+
+    // GUI thread: a new idle voice, already visible to the mixer.
+    TVoice* NewVoice();
+    size_t VoiceCount() const { return FOwned.size(); }
+    // Muted voices go on playing (and end on time) but are not heard.
+    void SetMuted(bool muted) { FMuted.store(muted, std::memory_order_relaxed); }
+    bool Muted() const { return FMuted.load(std::memory_order_relaxed); }
+    // GUI thread, only while no mixer can render this bank (detached, or never attached).
+    void Clear();
+
+  private:
+    friend class TMixer;
+    std::atomic<TVoice*> FHead{nullptr};
+    std::atomic<bool> FMuted{false};
+    std::vector<std::unique_ptr<TVoice>> FOwned;
+};
+
+class TMixer {
+  public:
+    static constexpr size_t MaxBanks = 8;
+    static constexpr size_t ChunkFrames = 1024; // music is rendered in pieces of at most this
+
+    TMixer();
+    TMixer(const TMixer&) = delete;
+    TMixer& operator=(const TMixer&) = delete;
+
+    // Output rate in Hz; set while nothing is attached.
+    void SetRate(int32_t rate) { FRate.store(rate, std::memory_order_relaxed); }
+    int32_t Rate() const { return FRate.load(std::memory_order_relaxed); }
+
+    // Installs the music source (nullptr for none) and returns the previous one, which may still be
+    // in use by a running Render until WaitUntilIdle returns.
+    IMusicSource* ExchangeMusic(IMusicSource* source);
+    // Bank attachment; false when all slots are taken. Detach waits until the bank is unused.
+    bool AttachBank(TVoiceBank* bank);
+    void DetachBank(TVoiceBank* bank);
+    // Returns once every Render that might have seen an unlinked object has finished.
+    void WaitUntilIdle() const;
+
+    // Audio thread: mixes frames interleaved stereo frames into out, clipped to -1 .. 1.
+    void Render(float* out, size_t frames) noexcept;
+
+  private:
+    void MixVoices(TVoiceBank& bank, float* out, size_t frames) noexcept;
+
+    std::atomic<int32_t> FRate{44100};
+    std::atomic<IMusicSource*> FMusic{nullptr};
+    std::array<std::atomic<TVoiceBank*>, MaxBanks> FBanks{};
+    std::atomic<bool> FRendering{false};
+    std::atomic<uint64_t> FRenderCount{0};
+    std::vector<float> FScratch; // ChunkFrames stereo frames, made once
+};
+
+} // namespace qv

@@ -1,0 +1,35 @@
+// Fixture: the shared output in manual mode, pulled by the test, and closed again after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/Bassmod.h"
+
+namespace qv::test {
+
+class ManualOutputTest : public ::testing::Test {
+  protected:
+    void OpenManual(int32_t rate) {
+        ASSERT_EQ(TAudioOutput::Instance().Users(), 0) << "an earlier test left the output open";
+        ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, rate));
+    }
+    void SetUp() override { OpenManual(44100); }
+    void TearDown() override {
+        BASSMOD_Free();
+        SetBassmodObserver({});
+        EXPECT_EQ(TAudioOutput::Instance().Users(), 0);
+        TAudioOutput::Instance().SelectMode(TAudioMode::Device);
+    }
+    // The next frames of the output, interleaved stereo.
+    static std::vector<float> Pull(size_t frames) {
+        std::vector<float> out(2 * frames);
+        EXPECT_EQ(TAudioOutput::Instance().Render(out.data(), frames), frames);
+        return out;
+    }
+    static int32_t Rate() { return TAudioOutput::Instance().Rate(); }
+};
+
+} // namespace qv::test
