@@ -203,6 +203,22 @@ std::vector<uint8_t> WriteMod(const TModule& module) {
         if (!settings.empty()) Fail(module, "no free effect slot for speed and tempo on the first row");
     }
 
+    // A MOD pattern always has 64 rows: a shorter one ends with a break on its last row.
+    for (TPattern& p : patterns) {
+        if (p.Rows >= 64 || p.Rows < 1) continue;
+        bool placed = false;
+        for (int ch = 0; ch < p.Channels && !placed; ++ch)
+            placed = p.At(p.Rows - 1, ch).Effect == FxBreak;
+        for (int ch = p.Channels - 1; ch >= 0 && !placed; --ch) {
+            TCell& c = p.At(p.Rows - 1, ch);
+            if (c.HasEffect() || c.Volume >= 0 || c.Note == NoteOff) continue;
+            c.Effect = FxBreak;
+            c.Param = 0;
+            placed = true;
+        }
+        if (!placed) Fail(module, "no free effect slot for the pattern break");
+    }
+
     for (const TPattern& p : patterns) {
         if (p.Channels != 4 || p.Rows < 1 || p.Rows > 64)
             Fail(module, "a MOD pattern has 4 channels, 1..64 rows");
@@ -226,17 +242,6 @@ std::vector<uint8_t> WriteMod(const TModule& module) {
                     if (cell.HasEffect()) Fail(module, "volume and effect in one MOD cell");
                     cell.Effect = FxSetVolume;
                     cell.Param = static_cast<uint8_t>(ScaledVolume(module, volume));
-                }
-                // A shortened pattern ends with a break on the first free effect slot of its last row.
-                if (p.Rows < 64 && row == p.Rows - 1 && ch == 3) {
-                    bool hasBreak = false;
-                    for (int c = 0; c < 4; ++c)
-                        hasBreak |= p.At(row, c).Effect == FxBreak;
-                    if (!hasBreak) {
-                        if (cell.HasEffect()) Fail(module, "no free effect slot for the pattern break");
-                        cell.Effect = FxBreak;
-                        cell.Param = 0;
-                    }
                 }
                 out.push_back(static_cast<uint8_t>((cell.Instrument & 0xF0) | (period >> 8)));
                 out.push_back(static_cast<uint8_t>(period & 0xFF));

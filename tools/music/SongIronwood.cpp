@@ -1,9 +1,235 @@
-// stub
+// Tune 3, "Ironwood": a dark, epic march in C harmonic minor at 96 BPM, with horns, choir and
+// pizzicato strings.
 #include "tools/music/Songs.h"
+
+#include <initializer_list>
+
 namespace qv::music {
+
 TModule BuildIronwood() {
-    TModule m = BuildDustlight();
+    TModule m;
     m.Name = "Ironwood";
+    m.Speed = 6;
+    m.Tempo = 96;
+    const TKey key{60, HarmonicMinor}; // C4
+
+    TKickSpec kickSpec;
+    kickSpec.Rate = ModRate(12);
+    kickSpec.StartHz = 140;
+    kickSpec.EndHz = 40;
+    kickSpec.AmpDecay = 0.25f;
+    kickSpec.Seconds = 0.45;
+    kickSpec.Drive = 0.6f;
+    const uint8_t kick = AddInstrument(m, SynthKick(kickSpec), "war drum - teki", 60, 64);
+    TKickSpec tomSpec = kickSpec;
+    tomSpec.StartHz = 260;
+    tomSpec.EndHz = 110;
+    tomSpec.PitchDecay = 0.08f;
+    tomSpec.AmpDecay = 0.18f;
+    tomSpec.Seed = 3;
+    const uint8_t tom = AddInstrument(m, SynthKick(tomSpec), "tom", 60, 56);
+    TSnareSpec snareSpec;
+    snareSpec.Rate = ModRate(12);
+    snareSpec.ToneHz = 170;
+    snareSpec.NoiseDecay = 0.16f;
+    snareSpec.NoiseLevel = 0.8f;
+    snareSpec.NoiseCutoff = 1200;
+    snareSpec.Seconds = 0.35;
+    const uint8_t snare = AddInstrument(m, SynthSnare(snareSpec), "field snare", 60, 54);
+    THatSpec hatSpec;
+    hatSpec.Rate = ModRate(19);
+    hatSpec.Seconds = 0.07;
+    hatSpec.Decay = 0.025f;
+    const uint8_t hat = AddInstrument(m, SynthHat(hatSpec), "hat", 60, 30);
+
+    TToneSpec bassSpec = ModTone(48, 0);
+    bassSpec.Saw = 1.0f;
+    bassSpec.Square = 0.4f;
+    bassSpec.Filter = EFilter::LowPass;
+    bassSpec.CutoffStart = 1600;
+    bassSpec.CutoffEnd = 600;
+    bassSpec.CutoffTime = 0.1f;
+    bassSpec.Drive = 0.5f;
+    bassSpec.Decay = 0.3f;
+    bassSpec.Sustain = 0.7f;
+    bassSpec.Seconds = 0.6;
+    bassSpec.Loop = ELoop::Cycle;
+    const uint8_t bass = AddInstrument(m, SynthTone(bassSpec), "iron bass", 48, 56);
+
+    TPluckSpec pizzSpec;
+    pizzSpec.Rate = ModRate(0);
+    pizzSpec.Frequency = MidiHz(60, ModA4);
+    pizzSpec.Seconds = 0.5;
+    pizzSpec.Brightness = 0.35f;
+    pizzSpec.Damping = 0.985f;
+    const uint8_t pizz = AddInstrument(m, SynthPluck(pizzSpec), "pizzicato", 60, 50);
+
+    TToneSpec hornSpec = ModTone(60, 0);
+    hornSpec.Saw = 1.0f;
+    hornSpec.Square = 0.2f;
+    hornSpec.Voices = 2;
+    hornSpec.DetuneCents = 6;
+    hornSpec.Filter = EFilter::LowPass;
+    hornSpec.CutoffStart = 500;
+    hornSpec.CutoffEnd = 1800;
+    hornSpec.CutoffTime = 0.08f;
+    hornSpec.Attack = 0.04f;
+    hornSpec.Decay = 0.4f;
+    hornSpec.Sustain = 0.85f;
+    hornSpec.Seconds = 0.4;
+    hornSpec.Loop = ELoop::Crossfade;
+    hornSpec.LoopSeconds = 0.5;
+    const uint8_t horn = AddInstrument(m, SynthTone(hornSpec), "horn", 60, 52);
+
+    TVowelSpec choirSpec;
+    choirSpec.Rate = ModRate(0);
+    choirSpec.Frequency = MidiHz(60, ModA4);
+    choirSpec.Voices = 4;
+    choirSpec.DetuneCents = 16;
+    choirSpec.VowelFrom = choirSpec.VowelTo = 0;
+    choirSpec.Attack = 0.12f;
+    choirSpec.Seconds = 0.5;
+    choirSpec.LoopSeconds = 1.2;
+    const uint8_t choir = AddInstrument(m, SynthVowel(choirSpec), "dark choir", 60, 54);
+
+    TToneSpec stringSpec = ModTone(60, 12);
+    stringSpec.Voices = 3;
+    stringSpec.DetuneCents = 14;
+    stringSpec.Filter = EFilter::LowPass;
+    stringSpec.CutoffStart = 1600;
+    stringSpec.CutoffEnd = 1600;
+    stringSpec.Attack = 0.25f;
+    stringSpec.Sustain = 0.9f;
+    stringSpec.Seconds = 0.6;
+    stringSpec.Loop = ELoop::Crossfade;
+    stringSpec.LoopSeconds = 1.4;
+    TSample strMinor = SynthChord(stringSpec, {0, 3, 7});
+    const uint8_t stringsMinor = AddInstrument(m, strMinor, "strings min", 60, 40);
+    stringSpec.Seed = 77;
+    const uint8_t stringsMajor = AddInstrument(m, SynthChord(stringSpec, {0, 4, 7}), "strings maj", 60, 40);
+    TSample boom = SynthCymbal(ModRate(12), 1.6, 0.6f, 5);
+    boom.Padding = true;
+    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 40);
+
+    const TKit kit{{'K', {kick, 60, 64}}, {'k', {kick, 60, 40}},  {'T', {tom, 60, 56}},
+                   {'t', {tom, 55, 50}},  {'S', {snare, 60, 54}}, {'s', {snare, 60, 22}},
+                   {'h', {hat, 60, 22}},  {'G', {gong, 60, 48}},  {'R', {snare, 60, -1, FxExtended, 0x93}}};
+    const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
+    const std::vector<TChord> chordsA = progression("i iv V i");
+    const std::vector<TChord> chordsA2 = progression("i VI iv V");
+    const std::vector<TChord> chordsB = progression("VI bVII i V");
+    const std::vector<TChord> chordsC = progression("i i VI V");
+
+    const TVoice bassVoice{1, bass, 1, 54, 62, 40};
+    const TVoice hornVoice{2, horn, 2, 50, 60, 36, 0x34, 0x14};
+    const TVoice choirVoice{2, choir, 2, 50, 60, 36, 0x23};
+    const TVoice pizzVoice{3, pizz, 1, 42, 52, 28};
+    const TVoice pizzLead{2, pizz, 1, 40, 50, 26};
+    const TVoice stringVoice{3, stringsMajor, 1, 40};
+    const int bassLow = 36;
+
+    const std::string march = "K...h.h.S...h.kh";
+    const std::string march2 = "K.k.h.h.S...h.SS";
+    const std::string half = "K.......S.......";
+    const std::string fillToms = "K...S...T.T.t.tt";
+    const std::string roll = "S.s.S.s.SSSSRRRR";
+    const std::string bassMarch = "1 - - 1 5 - 1 - 1 - - 1 8 - 5 -";
+    const std::string bassLong = "1 - - - - - - - 5 - - - - - - -";
+    const std::string ostinato = "0 0 1 0 2 0 1 0";
+
+    const std::string melodyA1 = "1 - - 2 3 - 5 - | 6 - 5 - 4 - 3 - | 2 - 7, - 5, - 7, - | 1 - ~ ~ ~ ~ . .";
+    const std::string melodyA2 = "5 - - 6 5 - 3 - | 4 - 3 - 2 - 1 - | 7, - 2 - 5 - 4 - | 3 - ~ ~ 1 - ~ ~";
+    const std::string melodyB1 = "8 - ~ ~ 6 - ~ ~ | b7 - ~ ~ 4 - ~ ~ | 5 - ~ ~ 3 - ~ ~ | 7, - ~ ~ 2 - ~ ~";
+    const std::string melodyB2 =
+        "3' - ~ ~ 8 - ~ ~ | 4' - ~ ~ 2' - ~ ~ | 5' - ~ ~ 3' - ~ ~ | 2' - ~ ~ 7 - ~ ~";
+
+    const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
+        for (int bar = 0; bar < 4; ++bar)
+            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? b : a), kit);
+    };
+    const auto strings = [&](TPattern& p, const std::vector<TChord>& chords) {
+        WriteChordSamples(p, 0, 64, stringVoice, stringsMajor, stringsMinor, key, chords, 0, 53);
+    };
+    const auto ostinatoOn = [&](TPattern& p, const TVoice& voice, const std::vector<TChord>& chords) {
+        WriteArpeggio(p, 0, 64, ostinato, voice, key, chords, 0, 48);
+    };
+
+    // Intro: the pizzicato ostinato alone, then with the drums of war.
+    TPattern intro1(64, 4);
+    ostinatoOn(intro1, pizzVoice, chordsA);
+    WriteDrums(intro1, 0, 0, "G", kit);
+    TPattern intro2(64, 4);
+    ostinatoOn(intro2, pizzVoice, chordsA);
+    drums(intro2, half, half, fillToms);
+    WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
+
+    const auto theme = [&](const std::vector<TChord>& chords, const std::string& melody, const TVoice& voice,
+                           const std::string& a, const std::string& last, bool withStrings) {
+        TPattern p(64, 4);
+        drums(p, a, a == half ? half : march2, last);
+        WriteBass(p, 0, Bars(a == half ? bassLong : bassMarch), bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, melody, voice, key);
+        if (withStrings)
+            strings(p, chords);
+        else
+            ostinatoOn(p, pizzVoice, chords);
+        return p;
+    };
+    const TPattern a1 = theme(chordsA, melodyA1, hornVoice, half, half, false);
+    const TPattern a2 = theme(chordsA, melodyA2, hornVoice, half, fillToms, false);
+    const TPattern a1m = theme(chordsA, melodyA1, hornVoice, march, march, true);
+    const TPattern a2m = theme(chordsA2, melodyA2, hornVoice, march, roll, true);
+    const TPattern b1 = theme(chordsB, melodyB1, choirVoice, march, march, true);
+    const TPattern b2 = theme(chordsB, melodyB2, choirVoice, march, fillToms, true);
+
+    // Break: strings and choir alone, the drums silent but for a far-off tom.
+    TPattern break1(64, 4);
+    strings(break1, chordsB);
+    TVoice softChoir = choirVoice;
+    softChoir.Volume = 36;
+    WriteMelody(break1, 0, melodyB1, softChoir, key);
+    WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrums(break1, 0, bar * 16, bar == 3 ? "t.......t...t.t." : "t...............", kit);
+    TPattern break2(64, 4);
+    strings(break2, chordsA2);
+    WriteMelody(break2, 0, melodyA2, softChoir, key);
+    WriteBass(break2, 0, Bars(bassLong), bassVoice, key, chordsA2, 0, bassLow);
+    drums(break2, "K.......K.......", "K.......K...K...", roll);
+
+    // The march: pizzicato takes the tune's place, the strings hold, snare rolls drive it on.
+    TPattern c1(64, 4);
+    drums(c1, march, march2, march2);
+    WriteBass(c1, 0, Bars(bassMarch), bassVoice, key, chordsC, 0, bassLow);
+    WriteArpeggio(c1, 0, 64, "0 1 2 3 2 1 0 1", pizzLead, key, chordsC, 0, 60);
+    strings(c1, chordsC);
+    TPattern c2(64, 4);
+    drums(c2, march, march2, roll);
+    WriteBass(c2, 0, Bars(bassMarch), bassVoice, key, chordsC, 0, bassLow);
+    WriteMelody(c2, 0, "8 - 8 8 8 - 7 - | 6 - 6 6 6 - 5 - | 4 - 4 4 3 - 4 - | 5 - ~ ~ ~ ~ 7, -", hornVoice,
+                key);
+    strings(c2, chordsC);
+
+    TPattern outro1(64, 4);
+    strings(outro1, chordsA);
+    ostinatoOn(outro1, pizzVoice, chordsA);
+    WriteBass(outro1, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
+    drums(outro1, half, half, fillToms);
+    TPattern outro2(32, 4);
+    const std::vector<TChord> home = progression("i i");
+    WriteChordSamples(outro2, 0, 32, stringVoice, stringsMajor, stringsMinor, key, home, 0, 53);
+    WriteDrums(outro2, 0, 0, "G", kit);
+    WriteBass(outro2, 0, Bars("1 - - - - - - - - - - - - - - -", 2), bassVoice, key, home, 0, bassLow);
+    WriteMelody(outro2, 0, "1 - ~ ~ ~ ~ ~ ~ | > > > > > > > >", hornVoice, key);
+    SlideVolume(outro2, 3, 8, 31, 0x01);
+    SlideVolume(outro2, 1, 8, 31, 0x01);
+
+    for (const TPattern* p : std::initializer_list<const TPattern*>{
+             &intro1, &intro2, &a1,  &a2, &a1m, &a2m, &b1, &b2,     &break1, &break2, &c1,  &c2,     &c1,
+             &c2,     &a1m,    &a2m, &b1, &b2,  &b1,  &b2, &break1, &break2, &a1m,    &a2m, &outro1, &outro2})
+        Play(m, *p);
+    m.TargetBytes = 186038;
     return m;
 }
+
 } // namespace qv::music

@@ -1,9 +1,172 @@
-// stub
+// Tune 2, "Polar Drift": cold downtempo in D Dorian at 90 BPM, bells over an icy pad.
 #include "tools/music/Songs.h"
+
 namespace qv::music {
+
 TModule BuildPolarDrift() {
-    TModule m = BuildDustlight();
+    TModule m;
     m.Name = "Polar Drift";
+    m.Speed = 6;
+    m.Tempo = 90;
+    const TKey key{62, Dorian}; // D4
+
+    TKickSpec kickSpec;
+    kickSpec.Rate = ModRate(12);
+    kickSpec.StartHz = 120;
+    kickSpec.EndHz = 46;
+    kickSpec.AmpDecay = 0.2f;
+    kickSpec.Click = 0.1f;
+    kickSpec.Drive = 0.1f;
+    const uint8_t kick = AddInstrument(m, SynthKick(kickSpec), "soft kick - moxie", 60, 60);
+    TSnareSpec rimSpec;
+    rimSpec.Rate = ModRate(12);
+    rimSpec.ToneHz = 420;
+    rimSpec.ToneDecay = 0.02f;
+    rimSpec.NoiseDecay = 0.05f;
+    rimSpec.NoiseLevel = 0.5f;
+    rimSpec.NoiseCutoff = 3000;
+    rimSpec.Seconds = 0.15;
+    const uint8_t rim = AddInstrument(m, SynthSnare(rimSpec), "rim", 60, 44);
+    THatSpec shakerSpec;
+    shakerSpec.Rate = ModRate(19);
+    shakerSpec.Seconds = 0.09;
+    shakerSpec.Decay = 0.03f;
+    shakerSpec.Metal = 0.1f;
+    shakerSpec.Cutoff = 5000;
+    const uint8_t shaker = AddInstrument(m, SynthHat(shakerSpec), "shaker", 60, 30);
+
+    TToneSpec bassSpec = ModTone(48, 0);
+    bassSpec.Saw = 0;
+    bassSpec.Sine = 1.0f;
+    bassSpec.Triangle = 0.35f;
+    bassSpec.Decay = 0.4f;
+    bassSpec.Sustain = 0.8f;
+    bassSpec.Seconds = 0.6;
+    bassSpec.Loop = ELoop::Cycle;
+    const uint8_t bass = AddInstrument(m, SynthTone(bassSpec), "sub - dr. kaltex", 48, 50);
+
+    TFmSpec bellSpec;
+    bellSpec.Rate = ModRate(0);
+    bellSpec.Frequency = MidiHz(60, ModA4);
+    bellSpec.Ratio = 3.5f;
+    bellSpec.Index = 1.6f;
+    bellSpec.IndexDecay = 0.4f;
+    bellSpec.AmpDecay = 1.1f;
+    bellSpec.Seconds = 2.2;
+    TSample bellSample = SynthFm(bellSpec);
+    bellSample.Padding = true;
+    const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
+
+    TToneSpec padSpec = ModTone(60, 12);
+    padSpec.Saw = 0.4f;
+    padSpec.Triangle = 1.0f;
+    padSpec.Voices = 4;
+    padSpec.DetuneCents = 22;
+    padSpec.Filter = EFilter::LowPass;
+    padSpec.CutoffStart = 1400;
+    padSpec.CutoffEnd = 1400;
+    padSpec.Attack = 0.4f;
+    padSpec.Decay = 0.5f;
+    padSpec.Sustain = 0.9f;
+    padSpec.Seconds = 0.6;
+    padSpec.Loop = ELoop::Crossfade;
+    padSpec.LoopSeconds = 1.3;
+    const uint8_t padMajor = AddInstrument(m, SynthChord(padSpec, {0, 4, 7, 12}), "polar pad maj", 60, 44);
+    padSpec.Seed = 9;
+    const uint8_t padMinor = AddInstrument(m, SynthChord(padSpec, {0, 3, 7, 10}), "polar pad min7", 60, 44);
+
+    const TKit kit{{'K', {kick, 60, 60}},
+                   {'k', {kick, 60, 36}},
+                   {'S', {rim, 60, 44}},
+                   {'s', {rim, 60, 20}},
+                   {'h', {shaker, 60, 22}},
+                   {'H', {shaker, 60, 34}},
+                   {'R', {rim, 60, -1, FxExtended, 0x92}}};
+    const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
+    const std::vector<TChord> chordsA = progression("i IV III IV");
+    const std::vector<TChord> chordsB = progression("VII IV i v");
+
+    const TVoice bassVoice{1, bass, 1, 52, 60, 36};
+    const TVoice bellVoice{2, bell, 2, 46, 56, 30, 0x23};
+    const TVoice padVoice{3, padMajor, 1, 40};
+    const int bassLow = 38;
+    const std::string groove = "K.h.h.K.S.h.h.h.";
+    const std::string groove2 = "K.h.hKh.S.h.K.hs";
+    const std::string fill = "K.h.h.K.S.s.SRRR";
+    const std::string bassGroove = "1 - - - - - - 1 - - 5 - - - - -";
+    const std::string bassLong = "1 - - - - - - - - - - - - - - -";
+
+    const std::string melodyA1 = "5 - - 3 - - 1 - | 6 - - 5 - - 2 - | 3 - - 5 - - 8 - | 7 - - 6 - ~ ~ ~";
+    const std::string melodyA2 = "5 - - 3 - - 1 - | 2 - - 4 - - 6 - | 8 - 7 - 5 - 3 - | 2 - ~ ~ ~ ~ . .";
+    const std::string melodyB1 = "2' - - - 1' - 7 - | 6 - - - 5 - 4 - | 5 - - - 4 - 3 - | 5 - ~ ~ ~ ~ . .";
+    const std::string melodyB2 = "2' - - - 1' - 7 - | 6 - - - 5 - 4 - | 5 - - - 4 - 3 - | 2 - 3 - 5 - ~ ~";
+
+    const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
+        WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 55);
+    };
+    const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
+        for (int bar = 0; bar < 4; ++bar)
+            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? b : a), kit);
+    };
+    const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
+                          const std::string& last) {
+        TPattern p(64, 4);
+        drums(p, groove, groove2, last);
+        WriteBass(p, 0, Bars(bassGroove), bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, melody, bellVoice, key);
+        pads(p, chords);
+        return p;
+    };
+
+    TPattern intro1(64, 4);
+    pads(intro1, chordsA);
+    TVoice farBell = bellVoice;
+    farBell.Volume = 26;
+    WriteMelody(intro1, 0, ". . . . 5 - - - | . . . . 6 - - - | . . . . 8 - - - | . . . . 7 - - -", farBell,
+                key);
+    TPattern intro2(64, 4);
+    pads(intro2, chordsA);
+    WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrums(intro2, 0, bar * 16, bar == 3 ? "h.h.h.h.S.h.SRRR" : "h.h.h.h.h.h.h.h.", kit);
+    WriteMelody(intro2, 0, ". . . . 5 - - - | . . . . 6 - - - | . . . . 8 - - - | . . . . 7 - - -", farBell,
+                key);
+
+    const TPattern a1 = full(chordsA, melodyA1, groove2);
+    const TPattern a2 = full(chordsA, melodyA2, fill);
+    const TPattern b1 = full(chordsB, melodyB1, groove2);
+    const TPattern b2 = full(chordsB, melodyB2, fill);
+
+    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass.
+    TPattern break1(64, 4);
+    pads(break1, chordsB);
+    WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
+    WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrums(break1, 0, bar * 16, bar == 3 ? "h.h.h.h.S.h.SRRR" : "h...h...h...h...", kit);
+
+    TPattern outro(32, 4);
+    const std::vector<TChord> home = progression("i i");
+    WriteChordSamples(outro, 0, 32, padVoice, padMajor, padMinor, key, home, 0, 55);
+    WriteBass(outro, 0, Bars(bassLong, 2), bassVoice, key, home, 0, bassLow);
+    WriteMelody(outro, 0, "5 - - 3 - - 1 - | - - - - - - - -", farBell, key);
+    SlideVolume(outro, 3, 8, 31, 0x01);
+    SlideVolume(outro, 1, 8, 31, 0x01);
+
+    Play(m, intro1);
+    Play(m, intro2);
+    Play(m, a1);
+    Play(m, a2);
+    Play(m, b1);
+    Play(m, b2);
+    Play(m, break1);
+    Play(m, a1);
+    Play(m, a2);
+    Play(m, b1);
+    Play(m, b2);
+    Play(m, outro);
+    m.TargetBytes = 122822;
     return m;
 }
+
 } // namespace qv::music

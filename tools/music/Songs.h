@@ -53,6 +53,14 @@ inline uint8_t AddInstrument(TModule& module, TSample sample, const std::string&
     return static_cast<uint8_t>(module.Samples.size());
 }
 
+// A one-bar line repeated for a whole pattern, tokens kept apart.
+inline std::string Bars(const std::string& bar, int count = 4) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i == 0 ? "" : " ") + bar;
+    return out;
+}
+
 // Appends a pattern to the song (reusing an identical one) `times` times in the order list.
 inline void Play(TModule& module, const TPattern& pattern, int times = 1) {
     const int index = module.AddPattern(pattern);
