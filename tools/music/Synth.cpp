@@ -137,7 +137,7 @@ TSample SynthTone(const TToneSpec& spec) {
 
     // A cycle loop repeats whole periods once every envelope has settled.
     size_t bodyFrames = EvenFrames(spec.Seconds, spec.Rate);
-    size_t cycleFrames = 0;
+    size_t cycleFrames = 0, periodFrames = 0;
     if (spec.Loop == ELoop::Cycle) {
         const double period = spec.Rate / spec.Frequency;
         cycleFrames = static_cast<size_t>(std::lround(period));
@@ -145,6 +145,7 @@ TSample SynthTone(const TToneSpec& spec) {
             spec.PulseSweep != 0)
             throw std::runtime_error("a cycle loop needs one steady voice at a whole-frame period");
         if (spec.Sub != 0) cycleFrames *= 2;
+        periodFrames = cycleFrames;
         size_t loop = cycleFrames;
         while (loop < 256 || loop % 2 != 0)
             loop += cycleFrames;
@@ -159,9 +160,11 @@ TSample SynthTone(const TToneSpec& spec) {
     const double norm = 1.0 / std::sqrt(static_cast<double>(voices));
     // A cycle loop freezes envelope and filter a few periods before the loop, so the looped
     // periods are identical.
-    const double freezeAt = spec.Loop == ELoop::Cycle
-                                ? static_cast<double>(total - std::min(total, 5 * cycleFrames)) / spec.Rate
-                                : 1e9;
+    const double freezeAt =
+        spec.Loop == ELoop::Cycle
+            ? static_cast<double>(total - cycleFrames - std::min(total - cycleFrames, 4 * periodFrames)) /
+                  spec.Rate
+            : 1e9;
     for (size_t i = 0; i < total; ++i) {
         const double t = std::min(static_cast<double>(i) / spec.Rate, freezeAt);
         double x = 0;
