@@ -169,8 +169,9 @@ BOOL BASSMOD_Init(int device, DWORD freq, DWORD flags) {
 BOOL BASSMOD_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
     Notify("BASSMOD_MusicLoad");
     TPlayer& p = Player();
-    if (!p.Initialized || file == nullptr) return 0;
+    if (!p.Initialized) return 0;
     FreeModule();
+    if (file == nullptr) return 0;
 
     std::vector<uint8_t> bytes;
     const uint8_t* data = nullptr;

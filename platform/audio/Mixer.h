@@ -105,6 +105,9 @@ class TMixer {
     // Returns once every Render that might have seen an unlinked object has finished.
     void WaitUntilIdle() const;
 
+    // Renders completed so far.
+    uint64_t RenderCount() const { return FRenderCount.load(); }
+
     // Audio thread: mixes frames interleaved stereo frames into out, clipped to -1 .. 1.
     void Render(float* out, size_t frames) noexcept;
 

@@ -18,8 +18,8 @@ class ManualOutputTest : public ::testing::Test {
     }
     void SetUp() override { OpenManual(44100); }
     void TearDown() override {
+        SetBassmodObserver({}); // it may refer to the test's locals, which are gone by now
         BASSMOD_Free();
-        SetBassmodObserver({});
         EXPECT_EQ(TAudioOutput::Instance().Users(), 0);
         TAudioOutput::Instance().SelectMode(TAudioMode::Device);
     }
