@@ -24,7 +24,7 @@ struct TSegment {
     double Ah;             // aspiration noise into the vocal tract, dB
     double Af;             // frication noise through the parallel branch, dB
     double Fc;             // centre of the frication band, Hz
-    double Fnz;            // nasal zero, Hz; 270 cancels the nasal pole (no nasality)
+    double Fnz;            // nasal zero, Hz: 270 cancels the 270 Hz nasal pole; near F1 it leaves the murmur
     double EdgeMs;         // how long the sources take to change at the segment's start
     double GlideMs;        // how long the formants take to move there: short at nasals and stops
     double F0;             // pitch at the segment's middle, Hz; the contour joins these smoothly
@@ -40,7 +40,7 @@ constexpr TSegment Phrase[] = {
     {"k+",    18, 350, 1500, 2300, 3400, 100, 150, 200,  0, 48, 64, 1700, 270,    1,    20, 112}, // release burst
     {"kh",    50, 500, 1450, 2350, 3400, 400, 200, 250,  0, 55, 44, 1700, 270,    2,    20, 115}, // aspiration
     {"a",    200, 760, 1180, 2550, 3500,  90, 100, 140, 60, 28,  0, 3000, 270,    6,    50, 127},
-    {"m",     85, 270, 1050, 2200, 3300,  70, 200, 250, 57,  0,  0, 3000, 900,   10,    20, 112},
+    {"m",     85, 480, 1270, 2130, 3300,  40, 200, 200, 58,  0,  0, 3000, 450,   10,    20, 112},
     {"@",     70, 520, 1350, 2450, 3400,  90, 110, 160, 56, 28,  0, 3000, 270,   10,    25, 102},
     {"d",     55, 250, 1750, 2700, 3500, 120, 200, 250, 38,  0,  0, 4200, 270,   10,    25, 104}, // closure, voice bar
     {"d+",    10, 300, 1750, 2700, 3500, 120, 200, 250, 30, 44, 56, 4200, 270,    1,    20, 106},
@@ -165,10 +165,10 @@ class TPitchContour {
     std::vector<TPoint> Points;
 };
 
-// Glottal flow over one period (phase 0..1): a Rosenberg pulse, opening in 40 %, closing in 10 %;
+// Glottal flow over one period (phase 0..1): a Rosenberg pulse, opening in 40 %, closing in 7 %;
 // the abrupt closure is what gives the voice its upper harmonics.
 double GlottalFlow(double phase) {
-    constexpr double Opening = 0.40, Closing = 0.10;
+    constexpr double Opening = 0.40, Closing = 0.07;
     if (phase < Opening) return 0.5 - 0.5 * std::cos(std::numbers::pi * phase / Opening);
     if (phase < Opening + Closing) return std::cos(0.5 * std::numbers::pi * (phase - Opening) / Closing);
     return 0.0;
@@ -185,12 +185,15 @@ std::vector<float> SpeakPhrase(size_t n, double rate) {
     const TPitchContour pitch;
     std::vector<float> out(n, 0.0f);
     TRandom rng(0xC0DE64u);
-    TResonator f1, f2, f3, f4, f5, nasalPole;
+    TResonator f1, f2, f3, f4, f5, f6, f7, nasalPole;
     TAntiResonator nasalZero;
     TSvf frication, fricationTwo;
     TDcBlocker dcBlock;
     dcBlock.SetCutoff(50.0, rate);
-    f5.Set(4500.0, 300.0, rate);
+    // Fixed upper poles of the tract: without them everything above the fourth formant dies away.
+    f5.Set(4500.0, 250.0, rate);
+    f6.Set(5600.0, 400.0, rate);
+    f7.Set(6800.0, 500.0, rate);
     nasalPole.Set(270.0, 100.0, rate);
     double phase = 0.0, lastFlow = 0.0, lastTract = 0.0;
     double end = 0.0;
@@ -210,11 +213,11 @@ std::vector<float> SpeakPhrase(size_t n, double rate) {
         f1.Set(tracks[PF1].At(t), tracks[PB1].At(t), rate);
         f2.Set(tracks[PF2].At(t), tracks[PB2].At(t), rate);
         f3.Set(tracks[PF3].At(t), tracks[PB3].At(t), rate);
-        f4.Set(tracks[PF4].At(t), 250.0, rate);
+        f4.Set(tracks[PF4].At(t), 200.0, rate);
         nasalZero.Set(tracks[PFnz].At(t), 100.0, rate);
         double v = voicing + breath;
         v = nasalZero.Process(nasalPole.Process(v));
-        v = f1.Process(f2.Process(f3.Process(f4.Process(f5.Process(v)))));
+        v = f1.Process(f2.Process(f3.Process(f4.Process(f5.Process(f6.Process(f7.Process(v)))))));
         // A gentle lift of the upper formants: without it the vowels sound muffled.
         const double bright = v - 0.5 * lastTract;
         lastTract = v;
