@@ -20,6 +20,10 @@ TAudioOutput& TAudioOutput::Instance() {
     return output;
 }
 
+TAudioOutput::~TAudioOutput() {
+    if (FDevice != 0) SDL_CloseAudioDevice(FDevice);
+}
+
 bool TAudioOutput::SelectMode(TAudioMode mode, int32_t manualRate) {
     if (IsOpen() || manualRate <= 0) return false;
     FMode = mode;

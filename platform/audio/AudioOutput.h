@@ -45,8 +45,14 @@ class TAudioOutput {
     // device pulls by itself.
     size_t Render(float* interleavedStereo, size_t frames);
 
+    TAudioOutput(const TAudioOutput&) = delete;
+    TAudioOutput& operator=(const TAudioOutput&) = delete;
+
   private:
     TAudioOutput() = default;
+    // At process exit a device still open (its users never released it) is closed before the
+    // mixer it pulls goes away.
+    ~TAudioOutput();
     bool OpenDevice(int32_t requestedRate);
     void CloseDevice();
 

@@ -300,15 +300,31 @@ class BassmodDeviceTest : public ::testing::Test {
 };
 
 TEST_F(BassmodDeviceTest, OpensTheDeviceAtTheRateItGrantsAndClosesItOnFree) {
-    ASSERT_EQ(BASSMOD_Init(-1, 44100, 0), 1);
-    EXPECT_TRUE(TAudioOutput::Instance().IsOpen());
-    EXPECT_EQ(TAudioOutput::Instance().Rate(), 44100);
-    float buffer[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(TAudioOutput::Instance().Render(buffer, 4), 0u) << "the device pulls by itself";
-    EXPECT_EQ(buffer[7], 0.0f);
-    BASSMOD_Free();
-    EXPECT_FALSE(TAudioOutput::Instance().IsOpen());
-    EXPECT_EQ(TAudioOutput::Instance().Rate(), 0);
+    for (DWORD asked : {DWORD{44100}, DWORD{48000}}) {
+        SCOPED_TRACE(asked);
+        ASSERT_EQ(BASSMOD_Init(-1, asked, 0), 1);
+        ASSERT_TRUE(TAudioOutput::Instance().IsOpen());
+        const int32_t granted = TAudioOutput::Instance().Rate();
+        EXPECT_EQ(granted, static_cast<int32_t>(asked)) << "the dummy driver grants what is asked";
+        EXPECT_EQ(TAudioOutput::Instance().Mixer().Rate(), granted);
+        {
+            // The sound device joins the open output and makes its masters at the granted rate.
+            TDXSound sound;
+            TDXWaveList list;
+            list.SetDXSound(&sound);
+            TWaveCollectionItem& plop = list.Items.Add();
+            plop.Wave = Wave8(11025, Sine(500.0, 11025, 595));
+            sound.Loaded();
+            EXPECT_EQ(sound.Rate(), granted);
+            EXPECT_EQ(plop.DurationMs(), 54u);
+        }
+        float buffer[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        EXPECT_EQ(TAudioOutput::Instance().Render(buffer, 4), 0u) << "the device pulls by itself";
+        EXPECT_EQ(buffer[7], 0.0f);
+        BASSMOD_Free();
+        EXPECT_FALSE(TAudioOutput::Instance().IsOpen());
+        EXPECT_EQ(TAudioOutput::Instance().Rate(), 0);
+    }
 }
 
 TEST_F(BassmodDeviceTest, ModulesComeAndGoWhileTheCallbackRuns) {

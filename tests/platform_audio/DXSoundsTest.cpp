@@ -189,18 +189,20 @@ TEST_F(DXSoundTest, EffectsKeepTheirPitchAtAnyOutputRate) {
 }
 
 TEST_F(DXSoundTest, SumsAreClippedOnlyOnceAtTheEnd) {
-    // +0.9, +0.9 and -0.9 together: 0.9 when summed in float, 0.1 if anything clipped on the way.
-    TWaveCollectionItem& up = AddWave("Up", Wave16(44100, Constant(0.9f, 2000)));
-    TWaveCollectionItem& down = AddWave("Down", Wave16(44100, Constant(-0.9f, 1000)));
+    // +0.6, +0.6, +0.3, -0.6, -0.6 add up to 0.3 in float. Summed in either order with a clip on
+    // the way, two equal signs come first and the result is -0.2 or 0.5.
+    TWaveCollectionItem& up = AddWave("Up", Wave16(44100, Constant(0.6f, 2000)));
+    TWaveCollectionItem& mid = AddWave("Mid", Wave16(44100, Constant(0.3f, 1000)));
+    TWaveCollectionItem& down = AddWave("Down", Wave16(44100, Constant(-0.6f, 1000)));
     Sound.Loaded();
     up.Play(false);
     up.Play(false);
+    mid.Play(false);
+    down.Play(false);
     down.Play(false);
     const auto out = Pull(2000);
-    for (size_t i = 0; i < 1000; ++i)
-        ASSERT_NEAR(out[2 * i], 0.9f, 1e-3f) << i;
-    for (size_t i = 1000; i < 2000; ++i)
-        ASSERT_EQ(out[2 * i], 1.0f) << "1.8 is clipped to full scale, " << i;
+    for (size_t i = 0; i < 1000; ++i) ASSERT_NEAR(out[2 * i], 0.3f, 1e-3f) << i;
+    for (size_t i = 1000; i < 2000; ++i) ASSERT_EQ(out[2 * i], 1.0f) << "1.2 is clipped to full scale, " << i;
     EXPECT_LE(Peak(out), 1.0);
 }
 
