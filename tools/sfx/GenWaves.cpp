@@ -1,5 +1,6 @@
 // gen_waves <outdir>: writes the four effect images Commodore.wav, Woosh.wav, Plop.wav, Decrunch.wav.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: gen_waves <outdir>\n");
         return 2;
     }
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
     for (const qv::TWaveImage& image : qv::BuildWaveImages()) {
         const std::string path = std::string(argv[1]) + "/" + image.Name + ".wav";
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
