@@ -10,10 +10,17 @@ constexpr size_t PieceFrames = 4096; // upper bound of one Render call
 }
 
 TAudioClockPump::TAudioClockPump(TAudioOutput& output, TSink sink)
-    : FOutput(output), FSink(std::move(sink)), FBuffer(PieceFrames * 2) {}
+    : FSelf(std::make_shared<TAudioClockPump*>(this)), FOutput(output), FSink(std::move(sink)),
+      FBuffer(PieceFrames * 2) {}
+
+TAudioClockPump::~TAudioClockPump() {
+    *FSelf = nullptr;
+}
 
 void TAudioClockPump::Attach(TVirtualClock& clock) {
-    clock.AddListener([this](uint64_t fromUs, uint64_t toUs) { Advance(fromUs, toUs); });
+    clock.AddListener([self = FSelf](uint64_t fromUs, uint64_t toUs) {
+        if (*self) (*self)->Advance(fromUs, toUs);
+    });
 }
 
 void TAudioClockPump::Advance(uint64_t fromUs, uint64_t toUs) {

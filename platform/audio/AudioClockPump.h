@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -18,9 +19,12 @@ class TAudioClockPump {
     using TSink = std::function<void(const float* stereo, size_t frames)>;
 
     explicit TAudioClockPump(TAudioOutput& output, TSink sink = {});
+    ~TAudioClockPump();
+    TAudioClockPump(const TAudioClockPump&) = delete;
+    TAudioClockPump& operator=(const TAudioClockPump&) = delete;
 
-    // Registers this pump as a listener of clock. The clock keeps calling it, so the pump must live
-    // as long as the clock is advanced.
+    // Registers this pump as a listener of clock. A clock cannot forget a listener, so the one it
+    // keeps only forwards to the pump while the pump exists: a pump may go before its clock.
     void Attach(TVirtualClock& clock);
 
     // Renders the frames between the two instants. Frame counts come from absolute time, so pieces
@@ -30,6 +34,7 @@ class TAudioClockPump {
     uint64_t FramesRendered() const { return FFrames; }
 
   private:
+    std::shared_ptr<TAudioClockPump*> FSelf; // what the clock's listener reaches; null once gone
     TAudioOutput& FOutput;
     TSink FSink;
     std::vector<float> FBuffer;

@@ -201,8 +201,10 @@ TEST_F(DXSoundTest, SumsAreClippedOnlyOnceAtTheEnd) {
     down.Play(false);
     down.Play(false);
     const auto out = Pull(2000);
-    for (size_t i = 0; i < 1000; ++i) ASSERT_NEAR(out[2 * i], 0.3f, 1e-3f) << i;
-    for (size_t i = 1000; i < 2000; ++i) ASSERT_EQ(out[2 * i], 1.0f) << "1.2 is clipped to full scale, " << i;
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_NEAR(out[2 * i], 0.3f, 1e-3f) << i;
+    for (size_t i = 1000; i < 2000; ++i)
+        ASSERT_EQ(out[2 * i], 1.0f) << "1.2 is clipped to full scale, " << i;
     EXPECT_LE(Peak(out), 1.0);
 }
 
@@ -346,6 +348,22 @@ TEST(AudioClockPump, RendersTheFramesOfTheElapsedTimeExactly) {
     EXPECT_EQ(pump.FramesRendered(), 44100u);
     for (size_t n : pieces)
         EXPECT_TRUE(n == 735 || n == 734 || n == 736) << n;
+    TAudioOutput::Instance().SelectMode(TAudioMode::Device);
+}
+
+TEST(AudioClockPump, APumpMayGoBeforeItsClock) {
+    ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, 44100));
+    TVirtualClock clock;
+    uint64_t frames = 0;
+    {
+        TAudioClockPump pump(TAudioOutput::Instance(), [&](const float*, size_t n) { frames += n; });
+        pump.Attach(clock);
+        clock.AdvanceUs(10000);
+    }
+    const uint64_t rendersBefore = TAudioOutput::Instance().Mixer().RenderCount();
+    clock.AdvanceUs(10000); // the clock's listener outlives the pump and does nothing
+    EXPECT_EQ(frames, 441u);
+    EXPECT_EQ(TAudioOutput::Instance().Mixer().RenderCount(), rendersBefore);
     TAudioOutput::Instance().SelectMode(TAudioMode::Device);
 }
 
