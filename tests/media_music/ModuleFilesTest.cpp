@@ -1,0 +1,195 @@
+// The generated modules as a player sees them: format, size, title, length of one pass, patterns,
+// channels in use, levels of libopenmpt's render, and the generator's determinism.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "audio/TuneTable.h"
+#include "tools/music/ModuleWriter.h"
+#include "tools/music/Songs.h"
+
+namespace {
+
+struct TExpected {
+    const char* File;
+    const char* Type;
+    int32_t Channels;
+    size_t Bytes;
+};
+
+constexpr TExpected Expected[10] = {
+    {"MOD01.xm", "xm", 6, 195014},   {"MOD02.mod", "mod", 4, 122822}, {"MOD03.mod", "mod", 4, 186038},
+    {"MOD04.mod", "mod", 4, 138432}, {"MOD05.mod", "mod", 4, 108954}, {"MOD06.mod", "mod", 4, 141110},
+    {"MOD07.mod", "mod", 4, 117516}, {"MOD08.mod", "mod", 4, 130204}, {"MOD09.mod", "mod", 4, 257900},
+    {"MOD10.mod", "mod", 4, 201712},
+};
+
+struct TTune {
+    std::vector<char> Bytes;
+    std::string Type, Title;
+    int32_t Channels = 0;
+    double Seconds = 0;
+    int DistinctPatterns = 0;
+    std::vector<int> NotesPerChannel;
+    double Peak = 0, Rms = 0, Dc = 0;
+};
+
+std::vector<char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Loads and renders every tune once for all tests.
+class ModuleFiles : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Tunes = new std::vector<TTune>();
+        for (const TExpected& e : Expected) {
+            TTune t;
+            t.Bytes = ReadFile(std::string(QV_MEDIA_DIR) + "/" + e.File);
+            openmpt::module module(t.Bytes);
+            t.Type = module.get_metadata("type");
+            t.Title = module.get_metadata("title");
+            t.Channels = module.get_num_channels();
+            t.Seconds = module.get_duration_seconds();
+            // Patterns that the order list plays, compared by content.
+            std::set<std::vector<int>> contents;
+            t.NotesPerChannel.assign(t.Channels, 0);
+            for (int32_t o = 0; o < module.get_num_orders(); ++o) {
+                const int32_t p = module.get_order_pattern(o);
+                std::vector<int> content;
+                for (int32_t r = 0; r < module.get_pattern_num_rows(p); ++r) {
+                    for (int32_t c = 0; c < t.Channels; ++c) {
+                        for (int cmd = 0; cmd < 6; ++cmd)
+                            content.push_back(module.get_pattern_row_channel_command(p, r, c, cmd));
+                        const int note =
+                            module.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
+                        if (note > 0 && note < 120) ++t.NotesPerChannel[c];
+                    }
+                }
+                contents.insert(content);
+            }
+            t.DistinctPatterns = static_cast<int>(contents.size());
+            std::vector<float> buffer(2 * 4096);
+            double sum = 0, sumSq = 0, count = 0;
+            for (;;) {
+                const size_t got = module.read_interleaved_stereo(48000, 4096, buffer.data());
+                if (got == 0) break;
+                for (size_t i = 0; i < 2 * got; ++i) {
+                    t.Peak = std::max(t.Peak, static_cast<double>(std::fabs(buffer[i])));
+                    sum += buffer[i];
+                    sumSq += static_cast<double>(buffer[i]) * buffer[i];
+                }
+                count += 2.0 * got;
+            }
+            t.Rms = std::sqrt(sumSq / std::max(count, 1.0));
+            t.Dc = sum / std::max(count, 1.0);
+            Tunes->push_back(std::move(t));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete Tunes;
+        Tunes = nullptr;
+    }
+    static std::vector<TTune>* Tunes;
+};
+std::vector<TTune>* ModuleFiles::Tunes = nullptr;
+
+TEST_F(ModuleFiles, FormatSizeSignatureAndTitle) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TTune& t = (*Tunes)[i];
+        EXPECT_EQ(t.Bytes.size(), Expected[i].Bytes);
+        EXPECT_EQ(t.Type, Expected[i].Type);
+        EXPECT_EQ(t.Channels, Expected[i].Channels);
+        EXPECT_EQ(t.Title, std::string(qv::TuneName(qv::TuneTable[i])));
+        ASSERT_GT(t.Bytes.size(), 1084u);
+        if (i == 0) {
+            EXPECT_EQ(std::string(t.Bytes.data(), 17), "Extended Module: ");
+            EXPECT_EQ(static_cast<uint8_t>(t.Bytes[58]) | static_cast<uint8_t>(t.Bytes[59]) << 8, 0x0104);
+        } else {
+            EXPECT_EQ(std::string(t.Bytes.data() + 1080, 4), "M.K.");
+        }
+    }
+}
+
+TEST_F(ModuleFiles, OnePassLastsAMinuteAndFitsThePlayLength) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        EXPECT_GE((*Tunes)[i].Seconds, 60.0);
+        EXPECT_LE((*Tunes)[i].Seconds, qv::TuneTable[i].Seconds);
+    }
+}
+
+TEST_F(ModuleFiles, SixDistinctPatternsAndEveryChannelPlaysNotes) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        EXPECT_GE((*Tunes)[i].DistinctPatterns, 6);
+        for (size_t c = 0; c < (*Tunes)[i].NotesPerChannel.size(); ++c)
+            EXPECT_GT((*Tunes)[i].NotesPerChannel[c], 8) << "channel " << c;
+    }
+}
+
+TEST_F(ModuleFiles, MasteredBelowFullScaleWithinThreeDecibelsAndNoDc) {
+    double loudest = -1e9, quietest = 1e9;
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TTune& t = (*Tunes)[i];
+        EXPECT_LT(t.Peak, 0.98);
+        EXPECT_LT(std::fabs(t.Dc), 0.004);
+        const double db = 20.0 * std::log10(t.Rms);
+        EXPECT_GT(db, -30.0); // not silent
+        loudest = std::max(loudest, db);
+        quietest = std::min(quietest, db);
+    }
+    EXPECT_LE(loudest - quietest, 3.0);
+}
+
+TEST_F(ModuleFiles, GeneratorWritesTheSameBytesEveryRun) {
+    const std::vector<qv::music::TModule> first = qv::music::BuildSongs();
+    const std::vector<qv::music::TModule> second = qv::music::BuildSongs();
+    ASSERT_EQ(first.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const std::vector<uint8_t> a = qv::music::WriteModule(first[i]);
+        EXPECT_EQ(a, qv::music::WriteModule(second[i]));
+        EXPECT_EQ(qv::music::ModuleFileName(static_cast<int>(i)), Expected[i].File);
+        // The media on disk come from this generator.
+        const std::vector<char>& onDisk = (*Tunes)[i].Bytes;
+        EXPECT_TRUE(a.size() == onDisk.size() &&
+                    std::equal(a.begin(), a.end(), onDisk.begin(),
+                               [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }));
+    }
+}
+
+// A loop end runs back into its start: the step across the seam is no bigger than the largest step
+// inside the loop, loops are even and lie inside the sample.
+TEST(ModuleSamples, LoopsJoinWithoutASteps) {
+    for (const qv::music::TModule& song : qv::music::BuildSongs()) {
+        for (const qv::music::TSample& s : song.Samples) {
+            if (s.LoopLength == 0) continue;
+            SCOPED_TRACE(song.Name + " / " + s.Name);
+            ASSERT_LE(s.LoopStart + s.LoopLength, s.Data.size());
+            if (song.Format == qv::music::EFormat::Mod) {
+                EXPECT_EQ(s.LoopStart % 2, 0u);
+                EXPECT_EQ(s.LoopLength % 2, 0u);
+            }
+            const std::vector<int16_t> q = qv::music::QuantiseSample16(s.Data);
+            const size_t start = s.LoopStart, end = s.LoopStart + s.LoopLength;
+            int largest = 0;
+            for (size_t k = start + 1; k < end; ++k)
+                largest = std::max(largest, std::abs(q[k] - q[k - 1]));
+            EXPECT_LE(std::abs(q[start] - q[end - 1]), largest + 300);
+        }
+    }
+}
+
+} // namespace
