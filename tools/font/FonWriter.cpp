@@ -48,7 +48,7 @@ uint16_t Units(size_t bytes) {
 }
 
 // The header up to and including dfReserved; the font directory repeats its first 113 bytes.
-void WriteFntHeader(TWriter& w, const TFixedFaceSpec& s, uint32_t size, uint32_t faceOffset) {
+void WriteFntHeader(TWriter& w, const TFixedFace& s, uint32_t size, uint32_t faceOffset) {
     const uint32_t count = s.LastChar - s.FirstChar + 1u;
     w.U16(0x0200);                     // dfVersion
     w.U32(size);                       // dfSize
@@ -80,7 +80,7 @@ void WriteFntHeader(TWriter& w, const TFixedFaceSpec& s, uint32_t size, uint32_t
     w.U8(0);                                                       // dfReserved
 }
 
-void Check(const TFixedFaceSpec& s) {
+void Check(const TFixedFace& s) {
     if (s.FirstChar > s.LastChar || s.DefaultChar < s.FirstChar || s.DefaultChar > s.LastChar ||
         s.BreakChar < s.FirstChar || s.BreakChar > s.LastChar)
         throw std::invalid_argument("character range");
@@ -91,7 +91,7 @@ void Check(const TFixedFaceSpec& s) {
 
 } // namespace
 
-std::vector<uint8_t> BuildFixedFnt(const TFixedFaceSpec& s) {
+std::vector<uint8_t> BuildFixedFnt(const TFixedFace& s) {
     Check(s);
     const uint32_t count = s.LastChar - s.FirstChar + 1u;
     // The character table has one entry more than there are characters: a blank glyph after the
@@ -114,7 +114,7 @@ std::vector<uint8_t> BuildFixedFnt(const TFixedFaceSpec& s) {
     return w.Bytes;
 }
 
-std::vector<uint8_t> BuildFixedFon(const TFixedFaceSpec& s) {
+std::vector<uint8_t> BuildFixedFon(const TFixedFace& s) {
     const std::vector<uint8_t> fnt = BuildFixedFnt(s);
     TWriter w;
 

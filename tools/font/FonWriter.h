@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct TFixedFaceSpec {
+struct TFixedFace {
     std::string FaceName;    // at most 31 characters
     std::string Copyright;   // at most 60 characters
     std::string ModuleName;  // resident name of the executable
@@ -25,8 +25,8 @@ struct TFixedFaceSpec {
 };
 
 // The font resource alone (what a .fnt file holds), padded to a multiple of 16 bytes.
-std::vector<uint8_t> BuildFixedFnt(const TFixedFaceSpec& spec);
+std::vector<uint8_t> BuildFixedFnt(const TFixedFace& face);
 // The complete .fon file.
-std::vector<uint8_t> BuildFixedFon(const TFixedFaceSpec& spec);
+std::vector<uint8_t> BuildFixedFon(const TFixedFace& face);
 
 } // namespace qv

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     constexpr int32_t Scale = 4, Pitch = 40, Left = 56, Top = 40;
     const int32_t firstRow = face.FirstChar / 16, lastRow = face.LastChar / 16;
     const int32_t gridBottom = Top + (lastRow - firstRow + 1) * Pitch;
-    qv::TSurface16 sheet(Left + 16 * Pitch + 16, gridBottom + 300);
+    qv::TSurface16 sheet(Left + 16 * Pitch + 16, gridBottom + 196);
     sheet.Fill(qv::Rgb565FromColor(Backdrop));
 
     const char* hex = "0123456789ABCDEF";

@@ -9,8 +9,8 @@
 
 namespace {
 
-qv::TFixedFaceSpec TopazSpec() {
-    qv::TFixedFaceSpec s;
+qv::TFixedFace TopazFace() {
+    qv::TFixedFace s;
     s.FaceName = "Topaz";
     s.Copyright = "Topaz 8x8 raster face, drawn for QVVororEve1";
     s.ModuleName = "TOPAZ";
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<uint8_t> fon = qv::BuildFixedFon(TopazSpec());
+        const std::vector<uint8_t> fon = qv::BuildFixedFon(TopazFace());
         const std::string path = std::string(argv[1]) + "/topaz.fon";
         const std::string temp = path + ".tmp";
         {
