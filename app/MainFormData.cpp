@@ -90,10 +90,13 @@ void TMainForm::LoadFormData() {
     DXSound = new TDXSound(this);
     DXSound->Name = "DXSound";
     DXSound->AutoInitialize = true;
+    // Effects are heard only while the window has the focus.
+    Application().OnActiveChange = [this](bool active) { DXSound->SetFocused(active); };
 
     DXWaveList = new TDXWaveList(this);
     DXWaveList->Name = "DXWaveList";
     DXWaveList->SetDXSound(DXSound);
+    DXWaveList->SetClock(&Application().Clock());
     for (const char* name : {"Commodore", "Woosh", "Plop", "Decrunch"}) {
         auto& item = DXWaveList->Items.Add();
         item.Name = name;

@@ -5,7 +5,12 @@
 #include <cstdio>
 
 #include "platform/DXClass.h"
+#include "platform/Signals.h"
 #include "platform/Trace.h"
+#include "platform/audio/AudioClockPump.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/Bassmod.h"
+#include "platform/font/RasterFont.h"
 
 namespace qv {
 
@@ -18,14 +23,33 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
 
+
 void TApplication::Configure(TPlatformConfig config) {
+    FAudioPump.reset();
     FConfig = std::move(config);
     FClock = FConfig.Clock ? FConfig.Clock : &FRealClock;
     FVideo = std::move(FConfig.Video);
+    TAudioOutput::Instance().SelectMode(FConfig.ManualAudio ? TAudioMode::Manual : TAudioMode::Device);
+    // Audio pulled by nobody else follows the virtual clock, so effects end while the show waits.
+    if (FConfig.ManualAudio && FConfig.Clock && FConfig.Clock->IsVirtual() && !FConfig.PullsAudio) {
+        FAudioPump = std::make_unique<TAudioClockPump>(TAudioOutput::Instance());
+        FAudioPump->Attach(static_cast<TVirtualClock&>(*FConfig.Clock));
+    }
 }
 
 void TApplication::Initialize() {
     if (!FVideo) FVideo = CreateSdlVideo();
+    // The font and module-player calls report to the same observer as the other platform calls.
+    static bool observing = false;
+    if (!observing) {
+        observing = true;
+        TFontTable::Instance().AddListener([](const TFontEvent& e) {
+            if (e.Kind == TFontEvent::Added) TracePlatformCall("AddFontResource", e.FileName);
+            if (e.Kind == TFontEvent::Removed) TracePlatformCall("RemoveFontResource", e.FileName);
+        });
+        SetBassmodObserver([](std::string_view call) { TracePlatformCall(call); });
+    }
+    InstallQuitSignals();
     FTerminated = false;
     FActive = true;
     ExitCode = 0;
@@ -44,6 +68,7 @@ void TApplication::Run() {
 void TApplication::DestroyMainForm() {
     if (!FMainForm) return;
     TForm* form = FMainForm;
+    OnActiveChange = nullptr;
     form->Hide();
     form->DoDestroy();
     form->DestroyHandle();
@@ -60,7 +85,11 @@ void TApplication::PostKeyChar(uint8_t key) { FQueue.push_back({TMessage::TKind:
 
 void TApplication::PostClose() { Terminate(); }
 
-void TApplication::SetActive(bool active) { FActive = active; }
+void TApplication::SetActive(bool active) {
+    if (active == FActive) return;
+    FActive = active;
+    if (OnActiveChange) OnActiveChange(active);
+}
 
 void TApplication::RegisterTimer(TTimer* timer) { FTimers.push_back(timer); }
 
@@ -79,9 +108,9 @@ void TApplication::PumpWindowEvents() {
     for (const auto& e : FEvents) {
         switch (e.Kind) {
         case TInputEvent::TKind::Char: PostKeyChar(e.Char); break;
-        case TInputEvent::TKind::FocusGained: FActive = true; break;
-        case TInputEvent::TKind::FocusLost: FActive = false; break;
-        case TInputEvent::TKind::Hidden: FActive = false; break;
+        case TInputEvent::TKind::FocusGained: SetActive(true); break;
+        case TInputEvent::TKind::FocusLost: SetActive(false); break;
+        case TInputEvent::TKind::Hidden: SetActive(false); break;
         case TInputEvent::TKind::Shown: break;
         case TInputEvent::TKind::Close: PostClose(); break;
         case TInputEvent::TKind::FrameLost: break;
@@ -91,6 +120,7 @@ void TApplication::PumpWindowEvents() {
 
 std::optional<TApplication::TMessage> TApplication::NextMessage() {
     PumpWindowEvents();
+    if (TakeQuitSignal()) Terminate();
     if (FQueue.empty()) {
         // Timer messages are made only when nothing else waits; each due timer posts one.
         const uint64_t now = FClock->NowMs();
@@ -138,7 +168,7 @@ void TApplication::Idle() {
 void TApplication::WaitForWork() {
     // Sleep until the next timer is due or the window system has something for us.
     const uint64_t now = FClock->NowMs();
-    uint64_t wait = 250;
+    uint64_t wait = 100; // also how soon a quit signal is noticed while idle
     for (TTimer* t : FTimers)
         if (t->Running()) wait = std::min<uint64_t>(wait, t->DueMs() > now ? t->DueMs() - now : 0);
     if (FClock->IsVirtual()) {

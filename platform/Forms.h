@@ -18,6 +18,7 @@ namespace qv {
 
 class TForm;
 class TDXTimer;
+class TAudioClockPump;
 
 // How the platform runs: on the real desktop and clock, or headless on a virtual clock.
 struct TPlatformConfig {
@@ -25,6 +26,9 @@ struct TPlatformConfig {
     std::unique_ptr<IVideo> Video;           // SDL when null
     std::optional<uint32_t> RandomSeed;      // seeded from the clock when empty
     bool ManualAudio = false;                // audio pulled by the owner, no sound device
+    // With manual audio on a virtual clock, the application renders (and drops) the audio of every
+    // clock advance unless the owner says it pulls the audio itself.
+    bool PullsAudio = false;
 };
 
 enum class TWindowState { Normal, Minimized, Maximized };
@@ -70,6 +74,8 @@ public:
     void PostClose();
     void SetActive(bool active);
     bool Active() const { return FActive; }
+    // Told whenever the application gains or loses the focus (the sound device mutes effects).
+    std::function<void(bool active)> OnActiveChange;
 
     IClock& Clock() { return *FClock; }
     IVideo& Video() { return *FVideo; }
@@ -97,6 +103,7 @@ private:
     void WaitForWork();
 
     TPlatformConfig FConfig;
+    std::unique_ptr<TAudioClockPump> FAudioPump; // manual audio on a virtual clock
     TRealClock FRealClock;
     IClock* FClock = &FRealClock;
     std::unique_ptr<IVideo> FVideo;

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "app/MainForm.h"
+#include "platform/DXClass.h"
 #include "platform/DXDraws.h"
+#include "platform/Signals.h"
 #include "tests/support/Fixtures.h"
 
 namespace qv::test {
@@ -162,6 +164,18 @@ TEST_F(StartupTest, ReplacesLeftoversAndPlantedLinksAndNeverTouchesOtherNames) {
     run.Finish();
     EXPECT_EQ(Dir.Files(), std::vector<std::string>{"MOD01.mod"});
     fs::remove(outside);
+}
+
+TEST_F(StartupTest, AnInterruptSignalEndsThroughTheNormalShutDown) {
+    THeadlessRun run;
+    run.Start();
+    run.RunPresents(10);
+    RaiseQuitSignalForTest();
+    for (int i = 0; i < 100 && !run.Program().Terminated(); ++i) run.Program().Step();
+    EXPECT_TRUE(run.Program().Terminated());
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_GE(Log.IndexOf("RemoveFontResource topaz.fon"), 0);
+    EXPECT_TRUE(Dir.Files().empty());
 }
 
 TEST_F(StartupTest, WithoutAnyWindowSystemItEndsThroughTheNormalShutDownWithAFailureStatus) {

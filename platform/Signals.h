@@ -1,0 +1,14 @@
+// Interrupt and termination signals as a quit request: Ctrl+C in a terminal, or a kill from
+// another program, ends the intro through its normal shut-down.
+#pragma once
+
+namespace qv {
+
+// Installs the handlers (once); they only record that a quit was asked for.
+void InstallQuitSignals();
+// True once after a signal arrived; the message loop then posts a quit request.
+bool TakeQuitSignal();
+// For tests: as if a signal had arrived.
+void RaiseQuitSignalForTest();
+
+} // namespace qv
