@@ -1,6 +1,7 @@
 // A 16-bit RGB565 drawing surface and the colour conversions used by everything that draws on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -218,7 +218,9 @@ TEST(BallTest, OpeningBallsRestAndLeaveWithinTheirRanges) {
                     if (rested == 0 && ball->RestCount > 0) rested = moves;
                     EXPECT_GE(ball->Y, TBall::Ceiling);
                     EXPECT_LE(ball->Y, TBall::Floor);
-                    if (ball->RestCount == 0) EXPECT_LE(ball->X, TBall::RightWall);
+                    if (ball->RestCount == 0) {
+                        EXPECT_LE(ball->X, TBall::RightWall);
+                    }
                     EXPECT_GE(ball->X, TBall::LeftWall);
                 }
                 ASSERT_TRUE(ball->Deaded()) << n << " " << speedX << " " << speedY;

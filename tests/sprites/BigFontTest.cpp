@@ -157,7 +157,9 @@ TEST(SpawnBigFontLetterTest, SpawnsAtOnceThenOneWidthApartAndWrapsToTheFirstChar
     // Neighbours touch: each starts exactly its predecessor's width to the right.
     const auto all = Letters(f);
     for (size_t i = 1; i < all.size(); ++i)
-        if (!all[i - 1]->Deaded()) EXPECT_EQ(all[i]->X - all[i - 1]->X, all[i - 1]->Width) << i;
+        if (!all[i - 1]->Deaded()) {
+            EXPECT_EQ(all[i]->X - all[i - 1]->X, all[i - 1]->Width) << i;
+        }
 }
 
 TEST(SpawnBigFontLetterTest, AnEmptyTextSpawnsInvisibleLettersEveryFifteenCalls) {
