@@ -22,19 +22,24 @@ set -u
 "$exe" > "$work/out.txt" 2>&1 &
 pid=\$!
 shot() { import -window root "$shots/\$1.png" 2>/dev/null; }
+# Top-level windows with the program's title, newest last (xdotool's search misses the box).
+windows() { xwininfo -root -tree | awk '/"QVVororEve1"/ {print \$1}'; }
 # Wait for the window, then for the first frames.
 i=0
-while [ \$i -lt 100 ] && ! xdotool search --name QVVororEve1 >/dev/null 2>&1; do sleep 0.1; i=\$((i+1)); done
+while [ \$i -lt 100 ] && [ -z "\$(windows)" ]; do sleep 0.1; i=\$((i+1)); done
 if [ "$mode" = failure ]; then
   # The error box is a window of its own; answer it.
+  # The error box is the window of that name now; without a window manager it needs the focus.
   sleep 1; shot error-box
+  box=\$(windows | head -n 1)
+  xdotool windowfocus "\$box" 2>/dev/null; sleep 0.2
   xdotool key Return; sleep 1; shot idle-window
   [ -f "$work/MOD02.mod" ] && { echo "files written despite the failure"; kill \$pid; exit 1; }
 else
   sleep 1.5; shot decrunch
   for f in topaz.fon MOD01.xm MOD10.mod; do [ -f "$work/\$f" ] || { echo "missing \$f"; kill \$pid; exit 1; }; done
 fi
-win=\$(xdotool search --name QVVororEve1 | head -n 1)
+win=\$(windows | tail -n 1)
 xdotool windowfocus "\$win" 2>/dev/null || true
 xdotool key Escape
 i=0
