@@ -94,19 +94,21 @@ namespace {
 
 // The hammer's head in its own frame: u along the head (striking face at +u), v down the handle.
 float HammerHead(float u, float v) {
-    const float body = SdBox(u, v, 0, 0, 16, 6.5f, 1.5f);
-    const float neck = SdBox(u, v, 17, 0, 3, 5.5f, 1);
-    const float face = SdBox(u, v, 22, 0, 3.5f, 8.5f, 2.0f);
-    // The claw: a wedge that tapers and bends down, split by a notch.
-    const float wedge =
-        std::max(SdBox(u, v, -24, 1.5f, 10, 5, 1.5f), (v - 6.5f) * 0.7f + (-u - 20) * 0.35f - 5);
-    const float claw = std::max(std::max(wedge, -SdCircle(u, v, -30, 16, 13)), -SdBox(u, v, -33, 3, 6, 1.1f));
-    return std::min(std::min(body, neck), std::min(face, claw));
+    const float body = SdBox(u, v, 0, 0, 15, 6.5f, 1.5f);
+    const float neck = SdBox(u, v, 16, 0, 3, 5.5f, 1);
+    const float face = SdBox(u, v, 21, 0, 3.5f, 8.0f, 2.5f);
+    // The claw: it tapers and bends down towards the handle, split by a slot along its middle.
+    const float back = -u - 14;                   // 0 where the claw leaves the body
+    const float bend = 0.032f * back * back;      // how far its middle has dropped
+    const float half = 6.5f * (1 - back / 26.0f); // half its thickness
+    const float claw = std::max(std::max(std::fabs(v - bend) - half, -back), back - 20);
+    const float slot = std::max(std::fabs(v - bend) - 0.9f, 9 - back);
+    return std::min(std::min(body, neck), std::min(face, std::max(claw, -slot)));
 }
 
 // A claw hammer, pixels: a steel head on a wooden handle, leaning towards the lettering.
 TSample ShadeHammer(float x, float y) {
-    constexpr float Cx = 36, Cy = 15, Angle = 0.42f; // head centre, pixels; turn, radians
+    constexpr float Cx = 38, Cy = 16, Angle = 0.36f; // head centre, pixels; turn, radians
     const float ca = std::cos(Angle), sa = std::sin(Angle);
     const float u = (x - Cx) * ca + (y - Cy) * sa, v = -(x - Cx) * sa + (y - Cy) * ca;
     TSample s;
@@ -134,9 +136,9 @@ TSample ShadeHammer(float x, float y) {
         const float gl = std::sqrt(gu * gu + gv * gv);
         if (gl > 1e-6f) gu /= gl, gv /= gl;
         // Polished steel: the head's rounded top catches the sky, its underside the dark floor.
-        const float t = Clamp01((v + 9) / 18);
-        TRgb steel = t < 0.45f ? Mix(Rgb8(250, 252, 255), Rgb8(160, 174, 196), t / 0.45f)
-                               : Mix(Rgb8(58, 62, 80), Rgb8(150, 156, 172), (t - 0.45f) / 0.55f);
+        const float t = Clamp01((v + 7) / 14);
+        TRgb steel = t < 0.42f ? Mix(Rgb8(255, 255, 255), Rgb8(150, 166, 192), t / 0.42f)
+                               : Mix(Rgb8(44, 48, 66), Rgb8(136, 144, 164), (t - 0.42f) / 0.58f);
         // Bevelled edges: lit where they face the upper left, dark where they face away.
         const float gx = gu * ca - gv * sa, gy = gu * sa + gv * ca;
         const float lit = -gx * 0.55f - gy * 0.83f;

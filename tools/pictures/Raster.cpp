@@ -81,13 +81,14 @@ float SdSegment(float x, float y, float ax, float ay, float bx, float by) {
 }
 
 float SdEllipse(float x, float y, float cx, float cy, float rx, float ry) {
-    // Scaled distance corrected by the gradient length: exact on the curve, good within a few pixels.
+    // The implicit function k - 1 divided by the length of its gradient, g / k: exact on the curve,
+    // good within a few pixels of it.
     const float u = (x - cx) / rx, v = (y - cy) / ry;
     const float k = std::sqrt(u * u + v * v);
     const float gx = u / rx, gy = v / ry;
     const float g = std::sqrt(gx * gx + gy * gy);
     if (g < 1e-6f) return -std::min(rx, ry);
-    return k * (k - 1) / (g * std::max(k, 1e-6f));
+    return std::max(k * (k - 1) / g, -std::min(rx, ry));
 }
 
 } // namespace qv::art

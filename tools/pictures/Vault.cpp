@@ -102,7 +102,7 @@ TInk Hall(float sx, float sy) {
         const float across = JointDistance(px + shift, 1.0f), along = JointDistance(pz, 1.1f);
         ink.Line = std::max(Joint(across, pz, 1.1f), Joint(along, pz, 1.3f));
         ink.Tone *= 0.85f + 0.25f * rng((px + shift) / 1.0f, row);
-        ink.Hatch = 0.0f;
+        ink.Hatch = 1.5708f; // across the floor
         break;
     }
     case 2: {
@@ -118,7 +118,7 @@ TInk Hall(float sx, float sy) {
                                 Joint(JointDistance(pz + shift, 0.9f), pz, 1.0f));
             ink.Tone *= 0.88f + 0.2f * rng((pz + shift) / 0.9f, course);
         }
-        ink.Hatch = 1.5708f;
+        ink.Hatch = 0.0f; // up the walls
         break;
     }
     case 3: {
@@ -251,11 +251,16 @@ bool Torch(float px, float py, const TLight& light, TInk& ink, float& flame) {
         if (fy > -22) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.0f, std::fabs(inner)));
         return true;
     }
-    // The stick and its iron cup.
-    const float stick = std::max(std::fabs((sx - tx) - side * (sy - ty) * -0.18f) - 2.6f,
-                                 std::max(ty + 6 - sy, sy - (ty + 38)));
-    const float cup = SdBox(sx, sy, tx, ty + 6, 7, 5, 2);
-    const float bracket = SdSegment(sx, sy, tx + side * 4.5f, ty + 30, tx - side * 16, ty + 36) - 2.0f;
+    // The stick in an iron ring, held out from the wall by an arm on a wall plate.
+    const float lean = -0.18f * side; // sideways pixels per pixel down the stick
+    const float stick = std::max(std::fabs((sx - tx) - (sy - ty) * lean) - 2.6f + (sy - ty) * 0.02f,
+                                 std::max(ty + 6 - sy, sy - (ty + 40)));
+    const float cup = SdBox(sx, sy, tx, ty + 6, 6.5f, 5, 2.5f);
+    const float ringX = tx + 24 * lean, wallX = tx - side * 17;
+    const float ring = std::fabs(SdEllipse(sx, sy, ringX, ty + 24, 5, 2)) - 1.1f;
+    const float arm = SdSegment(sx, sy, ringX - side * 5, ty + 24, wallX, ty + 30) - 1.5f;
+    const float plate = SdBox(sx, sy, wallX, ty + 30, 2, 7, 1);
+    const float bracket = std::min(std::min(ring, arm), plate);
     const float d = std::min(std::min(stick, cup), bracket);
     if (d < 0.8f) {
         ink.Tone = 0.15f;
@@ -295,11 +300,13 @@ float FigureShape(float u, float v, float bow) {
     const float halfWidth = Mix(0.54f, 0.33f, std::pow(Clamp01(v / shoulders), 0.6f));
     float robe = std::max(std::fabs(u) - halfWidth, v - shoulders);
     robe = std::min(robe, SdEllipse(u, v, 0, shoulders - 0.03f, 0.33f, 0.1f));
-    // The hood sits low between the shoulders, its point hanging back towards us.
+    // The hood sits low between the shoulders: a pointed arch, two circles overlapping, resting
+    // on the folds of its cowl.
     const float hoodY = HoodOf(bow);
-    const float hood = SdEllipse(u, v, 0, hoodY, 0.2f, 0.18f);
-    const float point = SdEllipse(u, v, 0.02f, hoodY + 0.15f, 0.06f, 0.11f);
-    const float shape = SmoothMin(robe, SmoothMin(hood, point, 0.05f), 0.025f);
+    const float hood =
+        std::max(SdCircle(u, v, -0.09f, hoodY - 0.05f, 0.27f), SdCircle(u, v, 0.09f, hoodY - 0.05f, 0.27f));
+    const float cowl = SdEllipse(u, v, 0, shoulders + 0.01f, 0.27f, 0.07f);
+    const float shape = SmoothMin(SmoothMin(robe, cowl, 0.03f), std::max(hood, hoodY - 0.25f - v), 0.02f);
     return std::max(shape, -v);
 }
 
@@ -332,8 +339,9 @@ bool Figure(float sx, float sy, const TFigure& f, TInk& ink) {
     const float belt = std::fabs(v - (0.3f - 0.03f * u * u * 10 * 0.1f) - 0.04f * std::cos(u * 4));
     if (belt * scale < 1.0f && std::fabs(u) < Mix(0.54f, 0.34f, 0.3f / 0.6f))
         ink.Line = std::max(ink.Line, 0.9f);
-    const float hoodEdge = std::fabs(SdEllipse(u, v, 0, HoodOf(f.Bow), 0.2f, 0.18f)) * scale;
-    if (v < HoodOf(f.Bow)) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.2f, 1.2f, hoodEdge));
+    // Where the hood rises from its cowl.
+    const float hoodEdge = std::fabs(v - (ShouldersOf(f.Bow) + 0.07f - 0.6f * u * u)) * scale;
+    if (std::fabs(u) < 0.17f) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.2f, 1.2f, hoodEdge));
     // The seam down the back of the hood.
     if (v > HoodOf(f.Bow) - 0.1f && std::fabs(u - 0.02f * std::sin(v * 20)) * scale < 0.6f)
         ink.Line = std::max(ink.Line, 0.8f);
@@ -369,7 +377,7 @@ float Glow(float sx, float sy) {
 // Pen hatching: up to three layers of lines, crossing more densely where the picture is darker.
 float Hatching(float sx, float sy, float tone, float angle) {
     float ink = 0;
-    const float layers[3][2] = {{0.6f, 0.0f}, {0.38f, 1.5708f}, {0.2f, 0.785f}};
+    const float layers[3][2] = {{0.52f, 0.0f}, {0.34f, 1.5708f}, {0.18f, 0.785f}};
     for (const auto& layer : layers) {
         if (tone >= layer[0]) break;
         const float a = angle + layer[1];
@@ -412,7 +420,7 @@ float Paint(float sx, float sy) {
     }
     // The fire's glow lightens everything round it; the far corners sink into the dark.
     const float rx = (sx - CentreX) / 360, ry = (sy - 220) / 300;
-    const float vignette = 1 - 0.45f * Clamp01(rx * rx + ry * ry);
+    const float vignette = 1 - 0.3f * Clamp01(rx * rx + ry * ry);
     float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + Glow(sx, sy));
     float hatch = Hatching(sx, sy, tone, ink.Hatch);
     float line = ink.Line * (1 - 0.6f * flame);

@@ -1,5 +1,6 @@
 // contact_sheet <mediadir> <out.png>: every picture, each strip cell numbered, the icon and the
 // glyphs of the Topaz face on one sheet, drawn at 16 bits per pixel as the display shows them.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -43,8 +44,9 @@ class TSheet {
             for (int32_t i = 0; i < w; ++i)
                 Set(x + i, y + j, c);
     }
-    bool Save(const std::string& path) const {
-        return qv::WritePngRgb(path, FWidth, FHeight, FPixels.data());
+    // Writes the top `height` rows, the part that holds something.
+    bool Save(const std::string& path, int32_t height) const {
+        return qv::WritePngRgb(path, FWidth, std::min(height, FHeight), FPixels.data());
     }
 
   private:
@@ -214,10 +216,11 @@ bool DrawIcon(TSheet& sheet, const std::vector<uint8_t>& ico, int32_t x, int32_t
 }
 
 #if QV_HAVE_RASTER_FONT
-// The face's glyphs 32 to 255, 32 to a row, each twice its size on a dark cell.
-bool DrawFace(TSheet& sheet, const std::vector<uint8_t>& fon, int32_t x, int32_t y) {
+// The face's glyphs 32 to 255, 32 to a row, each twice its size on a dark cell; returns the
+// height used, 0 when the file is not a readable font.
+int32_t DrawFace(TSheet& sheet, const std::vector<uint8_t>& fon, int32_t x, int32_t y) {
     const auto faces = qv::ReadFonFile(fon);
-    if (!faces || faces->empty()) return false;
+    if (!faces || faces->empty()) return 0;
     const qv::TRasterFace& face = faces->front();
     constexpr int32_t Zoom = 2;
     const int32_t pitch = face.MaxWidth * Zoom + 4, line = face.PixHeight * Zoom + 6;
@@ -232,7 +235,7 @@ bool DrawFace(TSheet& sheet, const std::vector<uint8_t>& fon, int32_t x, int32_t
                 if (face.Ink(glyph, i, j))
                     sheet.Fill(gx + i * Zoom, gy + j * Zoom, Zoom, Zoom, {255, 255, 255});
     }
-    return true;
+    return 7 * line;
 }
 #endif
 
@@ -261,7 +264,7 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
 
     constexpr int32_t Margin = 16, Title = 22;
-    TSheet sheet(1380, 1580, {28, 30, 36});
+    TSheet sheet(1400, 1700, {28, 30, 36});
     int32_t y = Margin;
     // The two full-screen pictures.
     Label(sheet, Margin, y, "2 BACKGROUND 640x480 OPAQUE");
@@ -279,10 +282,9 @@ int main(int argc, char** argv) {
     DrawBitmap(sheet, scObject, 0, 0, scObject.Width, scObject.Height, x + 256, y + Title, true);
     Label(sheet, x + 452, y, "8 SC_GRUFFO");
     DrawBitmap(sheet, scFace, 0, 0, scFace.Width, scFace.Height, x + 452, y + Title, true);
-    const int32_t iconY = y + Title + 81 + Margin;
-    Label(sheet, x, iconY, "MAINICON 32x32 AND 4x");
-    if (!DrawIcon(sheet, ReadBytes(dir + "/MAINICON.ico"), x, iconY + Title, 1) ||
-        !DrawIcon(sheet, ReadBytes(dir + "/MAINICON.ico"), x + 48, iconY + Title, 4))
+    Label(sheet, x + 588, y, "MAINICON");
+    if (!DrawIcon(sheet, ReadBytes(dir + "/MAINICON.ico"), x + 588, y + Title, 1) ||
+        !DrawIcon(sheet, ReadBytes(dir + "/MAINICON.ico"), x + 588, y + Title + 44, 4))
         std::fprintf(stderr, "contact_sheet: MAINICON.ico is missing or malformed\n");
     y += Title + 185 + Margin;
     // The two ball strips and the big font, cell by cell.
@@ -296,10 +298,12 @@ int main(int argc, char** argv) {
     y += DrawCells(sheet, font, 60, 21, 21, Margin, y, 5) + Margin;
 #if QV_HAVE_RASTER_FONT
     Label(sheet, Margin, y, "TOPAZ.FON GLYPHS 32 TO 255");
-    if (!DrawFace(sheet, ReadBytes(dir + "/topaz.fon"), Margin, y + Title))
+    const int32_t faceHeight = DrawFace(sheet, ReadBytes(dir + "/topaz.fon"), Margin, y + Title);
+    if (faceHeight == 0)
         std::fprintf(stderr, "contact_sheet: topaz.fon is missing or malformed; its glyphs are left out\n");
+    y += Title + faceHeight + Margin;
 #endif
-    if (!sheet.Save(argv[2])) {
+    if (!sheet.Save(argv[2], y)) {
         std::fprintf(stderr, "contact_sheet: cannot write %s\n", argv[2]);
         return 1;
     }
