@@ -60,7 +60,7 @@ struct TScene {
 };
 
 // Space, as seen through the back wall.
-TRgb Space(const TScene& scene, float x, float y) {
+TRgb ShadeSpace(const TScene& scene, float x, float y) {
     // Deep blue-green, lighter towards the lower left where the nebula glows.
     const float gy = (y - BackTop) / (BackBottom - BackTop);
     TRgb c = Mix(Rgb8(4, 16, 30), Rgb8(6, 30, 40), gy);
@@ -95,7 +95,7 @@ TRgb Space(const TScene& scene, float x, float y) {
 }
 
 // The planet with its ring, and a small moon. Returns false where neither is.
-bool Planet(float x, float y, TRgb& c) {
+bool ShadePlanet(float x, float y, TRgb& c) {
     constexpr float Px = 470, Py = 150, Pr = 60;
     constexpr float RingTilt = -0.28f, RingA = 118, RingB = 22;
     const float rc = std::cos(RingTilt), rs = std::sin(RingTilt);
@@ -150,7 +150,7 @@ bool Planet(float x, float y, TRgb& c) {
 
 // Distance in pixels to the nearest line of a grid whose lines lie at whole multiples of `period`
 // in a coordinate that changes by `perPixel` per screen pixel.
-float GridLine(float coord, float period, float perPixel) {
+float DistanceToGridLine(float coord, float period, float perPixel) {
     const float f = coord / period;
     const float d = std::fabs(f - std::round(f)) * period;
     return d / std::max(perPixel, 1e-4f);
@@ -163,8 +163,8 @@ TRgb Shade(const TScene& scene, float x, float y) {
     };
 
     if (x >= BackLeft && x < BackRight && y >= BackTop && y < BackBottom) {
-        TRgb c = Space(scene, x, y);
-        Planet(x, y, c);
+        TRgb c = ShadeSpace(scene, x, y);
+        ShadePlanet(x, y, c);
         // The back wall's frame glows faintly.
         const float frame =
             std::min(std::min(x - BackLeft, BackRight - x), std::min(y - BackTop, BackBottom - y));
@@ -184,24 +184,24 @@ TRgb Shade(const TScene& scene, float x, float y) {
         c = Mix(Rgb8(26, 74, 80), Rgb8(58, 122, 124), t);
         c = c + Rgb8(30, 60, 60) * (0.35f * (1 - std::fabs(dx) / (320 * w)));
         const float u = dx / w; // across the floor, pixels at the front
-        gridA = GridLine(u, 40, 1 / w);
+        gridA = DistanceToGridLine(u, 40, 1 / w);
         const float depth = 1 / w; // grows towards the back
-        gridB = GridLine(depth - 1, 0.045f, (1 / (w * w)) / (H - VanishY));
+        gridB = DistanceToGridLine(depth - 1, 0.045f, (1 / (w * w)) / (H - VanishY));
         c = c + edge * (0.35f * lineGlow(gridA, 0.8f) + 0.35f * lineGlow(gridB, 0.8f));
     } else if (wy >= wx) {
         // The ceiling.
         const float w = wy;
         c = Mix(Rgb8(6, 24, 34), Rgb8(10, 38, 48), (w - Near) / (1 - Near));
-        gridA = GridLine(dx / w, 40, 1 / w);
-        gridB = GridLine(1 / w - 1, 0.045f, (1 / (w * w)) / VanishY);
+        gridA = DistanceToGridLine(dx / w, 40, 1 / w);
+        gridB = DistanceToGridLine(1 / w - 1, 0.045f, (1 / (w * w)) / VanishY);
         c = c + edge * (0.16f * lineGlow(gridA, 0.8f) + 0.16f * lineGlow(gridB, 0.8f));
     } else {
         // The side walls, darker towards the back.
         const float w = wx;
         const float t = (w - Near) / (1 - Near);
         c = Mix(Rgb8(8, 30, 42), Rgb8(14, 50, 60), t * 0.7f + 0.3f * Clamp01(dy / 300 + 0.5f));
-        gridA = GridLine(dy / w, 40, 1 / w);
-        gridB = GridLine(1 / w - 1, 0.045f, (1 / (w * w)) / (dx < 0 ? VanishX : W - VanishX));
+        gridA = DistanceToGridLine(dy / w, 40, 1 / w);
+        gridB = DistanceToGridLine(1 / w - 1, 0.045f, (1 / (w * w)) / (dx < 0 ? VanishX : W - VanishX));
         c = c + edge * (0.2f * lineGlow(gridA, 0.8f) + 0.2f * lineGlow(gridB, 0.8f));
     }
     // The box's corner edges, from the screen's corners to the back wall's.

@@ -16,6 +16,7 @@ constexpr float SpinPerCell = 2.0f * (2.0f * Pi / Segments) / BallCells;
 struct TBallPlace {
     float Left, Top, Width, Height; // pixels, the ball's bounding box inside its canvas
     float Spin;                     // radians the checker has turned to the right
+    bool Even = false;              // softer light and shadow, for the small icon
 };
 
 // The ball's colour at one sample, or nothing off the ball.
@@ -45,10 +46,11 @@ TSample ShadeBall(float x, float y, const TBallPlace& ball) {
     const float hx = lx, hy = ly, hz = lz + 1; // half vector towards the viewer
     const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
     const float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 24.0f);
-    const float limb = 0.55f + 0.45f * std::pow(nz, 0.6f);
+    const float limb = ball.Even ? 0.8f + 0.2f * nz : 0.55f + 0.45f * std::pow(nz, 0.6f);
 
     const TRgb base = red ? Rgb8(222, 22, 30) : Rgb8(244, 242, 236);
-    const float light = (0.16f + 0.92f * diffuse + bounce) * limb;
+    const float light =
+        ball.Even ? (0.5f + 0.6f * diffuse) * limb : (0.16f + 0.92f * diffuse + bounce) * limb;
     TRgb c = base * light + Grey((red ? 0.55f : 0.7f) * spec);
     return {c, 1.0f};
 }
@@ -106,23 +108,20 @@ TBallStrips MakeBallStrips() {
 }
 
 TIcon MakeIcon() {
-    const TBallPlace place{0.5f, 0.5f, 31.0f, 31.0f, 0.0f};
+    const TBallPlace place{0.5f, 0.5f, 31.0f, 31.0f, 0.0f, true};
+    // Lit more evenly than the sprites: at this size a deep shadow would swallow the checker.
     TCanvas canvas(32, 32);
     Supersample(canvas, 8, [&](float x, float y) { return ShadeBall(x, y, place); });
     TReduceOptions options;
     options.AlphaCut = 0.5f;
     options.Dither = EDither::None;
     TIcon icon;
-    icon.Picture = ReduceAlone(canvas, 15, options);
     icon.Transparent.resize(32 * 32);
-    for (size_t i = 0; i < icon.Transparent.size(); ++i)
+    for (size_t i = 0; i < icon.Transparent.size(); ++i) {
         icon.Transparent[i] = canvas.Alpha[i] < options.AlphaCut;
-    // Opaque edge pixels show at full strength on any desktop colour, not darkened against black.
-    for (size_t i = 0; i < icon.Transparent.size(); ++i)
-        if (!icon.Transparent[i]) {
-            const TRgb c = canvas.Colour[i] * (1.0f / canvas.Alpha[i]);
-            canvas.Colour[i] = c;
-        }
+        // Opaque edge pixels show at full strength on any desktop colour, not darkened against black.
+        if (!icon.Transparent[i]) canvas.Colour[i] = canvas.Colour[i] * (1.0f / canvas.Alpha[i]);
+    }
     icon.Picture = ReduceAlone(canvas, 15, options);
     return icon;
 }

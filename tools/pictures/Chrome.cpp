@@ -10,7 +10,7 @@ namespace qv::art {
 namespace {
 
 // The environment the chrome reflects, from the top of the lettering (0) to its bottom (1).
-TRgb Environment(float t, float horizon, bool ice) {
+TRgb Reflect(float t, float horizon, bool ice) {
     if (ice) {
         if (t < horizon) {
             const float s = Clamp01(t / horizon);
@@ -54,7 +54,7 @@ TSample ShadeChrome(const TDistance& shape, float x, float y, const TChromeStyle
     // Reflect the view ray and read the environment shifted by the reflection's vertical part.
     const float ry = 2 * nz * ny;
     const float t = (y - style.Top) / (style.Bottom - style.Top);
-    TRgb c = Environment(Clamp01(t + 0.45f * ry), style.Horizon, style.Ice);
+    TRgb c = Reflect(Clamp01(t + 0.45f * ry), style.Horizon, style.Ice);
 
     // Light from the upper left: a diffuse term for the slopes and a sharp highlight on the rims.
     const float lx = -0.45f, ly = -0.65f, lz = 0.61f;
@@ -93,7 +93,7 @@ TIndexed MakeBigFont() {
 namespace {
 
 // The hammer's head in its own frame: u along the head (striking face at +u), v down the handle.
-float HammerHead(float u, float v) {
+float DistanceToHammerHead(float u, float v) {
     const float body = SdBox(u, v, 0, 0, 15, 6.5f, 1.5f);
     const float neck = SdBox(u, v, 16, 0, 3, 5.5f, 1);
     const float face = SdBox(u, v, 21, 0, 3.5f, 8.0f, 2.5f);
@@ -128,11 +128,11 @@ TSample ShadeHammer(float x, float y) {
         }
         s = {wood, 1};
     }
-    const float head = HammerHead(u, v);
+    const float head = DistanceToHammerHead(u, v);
     if (head < 0) {
         const float e = 0.3f;
-        float gu = HammerHead(u + e, v) - HammerHead(u - e, v),
-              gv = HammerHead(u, v + e) - HammerHead(u, v - e);
+        float gu = DistanceToHammerHead(u + e, v) - DistanceToHammerHead(u - e, v),
+              gv = DistanceToHammerHead(u, v + e) - DistanceToHammerHead(u, v - e);
         const float gl = std::sqrt(gu * gu + gv * gv);
         if (gl > 1e-6f) gu /= gl, gv /= gl;
         // Polished steel: the head's rounded top catches the sky, its underside the dark floor.

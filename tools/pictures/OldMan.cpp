@@ -10,13 +10,13 @@ constexpr int W = 120, H = 81;
 constexpr float FaceX = 46, FaceY = 47; // centre of the face, pixels
 
 // A pseudo-3-D light for a rounded shape from its ellipse coordinates (u, v in -1..1).
-float Dome(float u, float v) {
+float LightDome(float u, float v) {
     const float nz = std::sqrt(std::max(0.0f, 1 - u * u - v * v));
     return std::max(0.0f, -u * 0.5f - v * 0.55f + nz * 0.67f);
 }
 
 // White hair: a soft mass broken into strands that run along `angle`.
-TRgb Hair(float x, float y, float angle, float shade) {
+TRgb ShadeHair(float x, float y, float angle, float shade) {
     const float c = x * std::cos(angle) + y * std::sin(angle), a = -x * std::sin(angle) + y * std::cos(angle);
     const float strands = 0.75f + 0.25f * std::sin(a * 2.3f + ValueNoise(c * 0.3f, a * 0.8f, 13) * 5);
     return Mix(Rgb8(120, 122, 130), Rgb8(250, 250, 246), Clamp01(shade * strands));
@@ -40,12 +40,12 @@ TSample Shade(float x, float y) {
     for (int side = -1; side <= 1; side += 2) {
         const float ex = FaceX + side * 26, ey = FaceY + 2;
         const float u = (x - ex) / 5.5f, v = (y - ey) / 9;
-        if (u * u + v * v < 1) PaintOver(s, Rgb8(214, 150, 120) * (0.55f + 0.5f * Dome(u, v)), 1);
+        if (u * u + v * v < 1) PaintOver(s, Rgb8(214, 150, 120) * (0.55f + 0.5f * LightDome(u, v)), 1);
     }
     // The face.
     const float fu = (x - FaceX) / 25, fv = (y - FaceY) / 29;
     if (fu * fu + fv * fv < 1) {
-        TRgb skin = Rgb8(236, 184, 150) * (0.45f + 0.7f * Dome(fu, fv));
+        TRgb skin = Rgb8(236, 184, 150) * (0.45f + 0.7f * LightDome(fu, fv));
         // Weathered: ruddy cheeks, wrinkles across the brow and beside the eyes.
         for (int side = -1; side <= 1; side += 2) {
             const float cheek =
@@ -82,12 +82,12 @@ TSample Shade(float x, float y) {
         const float bu = (x - bx) / 9, bv = (y - by) / 3.4f;
         const float ragged = 0.25f * (ValueNoise(x * 0.9f, y * 0.9f, 21) - 0.5f);
         if (bu * bu + bv * bv < 1 + ragged)
-            PaintOver(s, Hair(x, y, side * 0.3f, 0.5f + 0.6f * Dome(bu * 0.8f, bv)), 1);
+            PaintOver(s, ShadeHair(x, y, side * 0.3f, 0.5f + 0.6f * LightDome(bu * 0.8f, bv)), 1);
     }
     // The nose: big and round, a shade redder than the face.
     {
         const float nu = (x - (FaceX + 1)) / 7.5f, nv = (y - (FaceY + 5)) / 8;
-        if (nu * nu + nv * nv < 1) PaintOver(s, Rgb8(228, 140, 118) * (0.5f + 0.75f * Dome(nu, nv)), 1);
+        if (nu * nu + nv * nv < 1) PaintOver(s, Rgb8(228, 140, 118) * (0.5f + 0.75f * LightDome(nu, nv)), 1);
         if (std::hypot(x - (FaceX - 1), y - (FaceY + 2)) < 1.3f) PaintOver(s, Rgb8(255, 236, 220), 0.8f);
     }
     // The beard, round the chin and up the cheeks, and the moustache over it.
@@ -95,12 +95,13 @@ TSample Shade(float x, float y) {
         const float bu = (x - FaceX) / 27, bv = (y - (FaceY + 21)) / 15;
         const float ragged = 0.2f * (ValueNoise(x * 0.6f, y * 0.6f, 31) - 0.5f);
         if (bu * bu + bv * bv < 1 + ragged && y > FaceY + 9)
-            PaintOver(s, Hair(x, y, 1.4f, 0.35f + 0.7f * Dome(bu, bv)), 1);
+            PaintOver(s, ShadeHair(x, y, 1.4f, 0.35f + 0.7f * LightDome(bu, bv)), 1);
     }
     for (int side = -1; side <= 1; side += 2) {
         const float mx = FaceX + side * 8, my = FaceY + 14 + std::fabs(x - mx) * 0.15f;
         const float mu = (x - mx) / 9.5f, mv = (y - my) / 3.8f;
-        if (mu * mu + mv * mv < 1) PaintOver(s, Hair(x, y, side * 0.5f, 0.45f + 0.7f * Dome(mu, mv)), 1);
+        if (mu * mu + mv * mv < 1)
+            PaintOver(s, ShadeHair(x, y, side * 0.5f, 0.45f + 0.7f * LightDome(mu, mv)), 1);
     }
     // The cap: a white crown over a dark peak, a gold badge in front.
     {
@@ -146,7 +147,7 @@ TSample Shade(float x, float y) {
             PaintOver(s, Rgb8(90, 54, 34) * (0.7f + 0.5f * Clamp01((FaceY + 20 - y) / 2 + 0.5f)), 1);
         if (bowl < 0) {
             TRgb c = Mix(Rgb8(150, 86, 44), Rgb8(70, 36, 20), Clamp01(bu * 0.5f + 0.5f)) *
-                     (0.7f + 0.5f * Dome(bu, bv));
+                     (0.7f + 0.5f * LightDome(bu, bv));
             if (y < FaceY + 9.8f)
                 c = Mix(Rgb8(255, 120, 30), Rgb8(255, 220, 120), ValueNoise(x, y, 9)); // the embers
             PaintOver(s, c, 1);

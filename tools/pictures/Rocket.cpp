@@ -12,7 +12,7 @@ constexpr float BodyLeft = 46, BodyRight = 142, Radius = 17;
 constexpr float NoseTip = 6;
 
 // Half the rocket's height at x: the ogive nose, the straight body, the narrowing tail.
-float HalfHeight(float x) {
+float MeasureHalfHeight(float x) {
     if (x < NoseTip) return -1;
     if (x < BodyLeft) {
         const float t = (x - NoseTip) / (BodyLeft - NoseTip);
@@ -24,12 +24,12 @@ float HalfHeight(float x) {
 }
 
 // Light from the upper left on a round surface: -1 is the top edge, +1 the bottom edge.
-float CylinderLight(float across) {
+float LightCylinder(float across) {
     const float nz = std::sqrt(std::max(0.0f, 1 - across * across));
     const float diffuse = std::max(0.0f, -across * 0.6f + nz * 0.8f);
     return 0.22f + 0.85f * diffuse;
 }
-float Highlight(float across) {
+float ShineOnCylinder(float across) {
     return std::exp(-std::pow((across + 0.45f) / 0.16f, 2.0f));
 }
 
@@ -65,15 +65,15 @@ TSample Shade(float x, float y) {
             PaintOver(s, c, 1);
         }
     }
-    const float half = HalfHeight(x);
+    const float half = MeasureHalfHeight(x);
     if (half > 0 && std::fabs(dy) < half) {
         const float across = dy / half; // -1 top .. 1 bottom
         TRgb c = Rgb8(236, 236, 242);
         // Red nose and red bands; a thin dark line where panels meet.
         if (x < BodyLeft + 2) c = Rgb8(222, 36, 40);
         if (std::fabs(x - 104) < 5 || std::fabs(x - 136) < 3) c = Rgb8(222, 36, 40);
-        const float light = CylinderLight(across);
-        c = c * light + Grey(0.55f * Highlight(across));
+        const float light = LightCylinder(across);
+        c = c * light + Grey(0.55f * ShineOnCylinder(across));
         for (float seam : {BodyLeft + 2.0f, 78.0f, 99.0f, 109.0f, 133.0f, 139.0f})
             if (std::fabs(x - seam) < 0.6f) c = c * 0.6f;
         // Rivets along the panel seams.

@@ -36,7 +36,7 @@ float ProjectY(float y, float z) {
 }
 
 // A joint line of width `px` pixels at world distance `d` from the joint, seen at depth z.
-float Joint(float d, float z, float px) {
+float InkJoint(float d, float z, float px) {
     const float screen = d * Focal / z;
     return 1 - Smoothstep(px * 0.5f, px * 0.5f + 0.9f, screen);
 }
@@ -44,11 +44,11 @@ float Frac(float v) {
     return v - std::floor(v);
 }
 // Distance to the nearest joint of a pattern of blocks `period` long.
-float JointDistance(float v, float period) {
+float DistanceToJoint(float v, float period) {
     return std::fabs(Frac(v / period + 0.5f) - 0.5f) * period;
 }
 
-float Lit(float px, float py, float pz, float nx, float ny, float nz) {
+float LightAt(float px, float py, float pz, float nx, float ny, float nz) {
     float light = 0.12f + 0.2f * Clamp01(1 - pz / BackZ); // a dim fill that fades down the hall
     for (const TLight& t : Torches) {
         const float lx = t.X - px, ly = t.Y - py, lz = t.Z - pz;
@@ -62,7 +62,7 @@ float Lit(float px, float py, float pz, float nx, float ny, float nz) {
 }
 
 // The hall itself: floor, walls, vault and back wall, found by casting a ray.
-TInk Hall(float sx, float sy) {
+TInk ShadeHall(float sx, float sy) {
     const float dx = (sx - CentreX) / Focal, dy = -(sy - CentreY) / Focal;
     // The ray leaves the hall's cross-section at t (= depth z) on the floor, a wall or the vault.
     float t = 1e9f;
@@ -96,26 +96,26 @@ TInk Hall(float sx, float sy) {
     switch (surface) {
     case 1: {
         // Flagstones, each row shifted against the last, each stone a little different.
-        ink.Tone = Lit(px, py, pz, 0, 1, 0);
+        ink.Tone = LightAt(px, py, pz, 0, 1, 0);
         const float row = std::floor(pz / 1.1f);
         const float shift = Frac(row * 0.37f) * 1.0f;
-        const float across = JointDistance(px + shift, 1.0f), along = JointDistance(pz, 1.1f);
-        ink.Line = std::max(Joint(across, pz, 1.1f), Joint(along, pz, 1.3f));
+        const float across = DistanceToJoint(px + shift, 1.0f), along = DistanceToJoint(pz, 1.1f);
+        ink.Line = std::max(InkJoint(across, pz, 1.1f), InkJoint(along, pz, 1.3f));
         ink.Tone *= 0.85f + 0.25f * rng((px + shift) / 1.0f, row);
         ink.Hatch = 1.5708f; // across the floor
         break;
     }
     case 2: {
-        ink.Tone = Lit(px, py, pz, px < 0 ? 1.0f : -1.0f, 0, 0);
+        ink.Tone = LightAt(px, py, pz, px < 0 ? 1.0f : -1.0f, 0, 0);
         if (onRib) {
             ink.Tone = Clamp01(ink.Tone * 1.15f + 0.05f);
-            ink.Line = Joint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
-            ink.Line = std::max(ink.Line, Joint(JointDistance(py, 0.9f), pz, 1.0f));
+            ink.Line = InkJoint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
+            ink.Line = std::max(ink.Line, InkJoint(DistanceToJoint(py, 0.9f), pz, 1.0f));
         } else {
             const float course = std::floor(py / 0.45f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(Joint(JointDistance(py, 0.45f), pz, 1.0f),
-                                Joint(JointDistance(pz + shift, 0.9f), pz, 1.0f));
+            ink.Line = std::max(InkJoint(DistanceToJoint(py, 0.45f), pz, 1.0f),
+                                InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 1.0f));
             ink.Tone *= 0.88f + 0.2f * rng((pz + shift) / 0.9f, course);
         }
         ink.Hatch = 0.0f; // up the walls
@@ -123,37 +123,37 @@ TInk Hall(float sx, float sy) {
     }
     case 3: {
         const float nx = -px / HalfWidth, ny = -(py - Spring) / HalfWidth;
-        ink.Tone = Lit(px, py, pz, nx, ny, 0) * 0.9f;
+        ink.Tone = LightAt(px, py, pz, nx, ny, 0) * 0.9f;
         const float arc = std::atan2(py - Spring, px) * HalfWidth; // along the vault's curve
         if (onRib) {
             ink.Tone = Clamp01(ink.Tone * 1.15f + 0.05f);
-            ink.Line = Joint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
-            ink.Line = std::max(ink.Line, Joint(JointDistance(arc, 0.8f), pz, 1.0f));
+            ink.Line = InkJoint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
+            ink.Line = std::max(ink.Line, InkJoint(DistanceToJoint(arc, 0.8f), pz, 1.0f));
         } else {
             const float course = std::floor(arc / 0.5f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(Joint(JointDistance(arc, 0.5f), pz, 0.9f),
-                                Joint(JointDistance(pz + shift, 0.9f), pz, 0.9f));
+            ink.Line = std::max(InkJoint(DistanceToJoint(arc, 0.5f), pz, 0.9f),
+                                InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 0.9f));
         }
         ink.Hatch = std::atan2(sy - CentreY, sx - CentreX) + 1.5708f;
         break;
     }
     case 4: {
-        ink.Tone = Lit(px, py, pz, 0, 0, -1);
+        ink.Tone = LightAt(px, py, pz, 0, 0, -1);
         // A dark archway in the middle of the back wall.
         const float door =
             std::min(std::max(std::fabs(px) - 1.1f, py - 2.2f), std::hypot(px, py - 2.2f) - 1.1f);
         if (door < 0) {
             ink.Tone = 0.02f;
-            ink.Line = Joint(-door, pz, 1.2f);
+            ink.Line = InkJoint(-door, pz, 1.2f);
         } else {
             const float course = std::floor(py / 0.45f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(Joint(JointDistance(py, 0.45f), pz, 0.9f),
-                                Joint(JointDistance(px + shift, 0.9f), pz, 0.9f));
-            ink.Line = std::max(ink.Line, Joint(door, pz, 2.2f));
+            ink.Line = std::max(InkJoint(DistanceToJoint(py, 0.45f), pz, 0.9f),
+                                InkJoint(DistanceToJoint(px + shift, 0.9f), pz, 0.9f));
+            ink.Line = std::max(ink.Line, InkJoint(door, pz, 2.2f));
             // The arch stones round the doorway.
-            if (door < 0.35f) ink.Line = std::max(ink.Line, Joint(std::fabs(door - 0.35f), pz, 1.2f));
+            if (door < 0.35f) ink.Line = std::max(ink.Line, InkJoint(std::fabs(door - 0.35f), pz, 1.2f));
         }
         ink.Hatch = 0.785f;
         break;
@@ -170,7 +170,7 @@ TInk Hall(float sx, float sy) {
 
 // The emblem: a riveted ring round a plate that carries a checkered sphere.
 constexpr float EmblemZ = 9.5f, EmblemY = 3.55f, EmblemR = 1.45f;
-bool Emblem(float sx, float sy, TInk& ink) {
+bool DrawEmblem(float sx, float sy, TInk& ink) {
     const float cx = CentreX, cy = ProjectY(EmblemY, EmblemZ), r = EmblemR * Focal / EmblemZ;
     // The chains: from two points of the rim up to a ring in the vault.
     const float ringY = ProjectY(6.45f, EmblemZ);
@@ -183,9 +183,10 @@ bool Emblem(float sx, float sy, TInk& ink) {
         const float link = std::fmod(std::max(along, 0.0f), 9.0f);
         const float lu = link - 4.5f;
         const bool flat = int(std::max(along, 0.0f) / 9.0f) % 2 == 0;
-        const float ring = flat ? std::fabs(std::hypot(lu / 5.2f, across / 2.8f) - 1) * 3
-                                : std::fabs(across) - 0.6f + std::fabs(lu) * 0.0f;
-        if (flat ? ring < 1.0f : (std::fabs(across) < 1.0f && std::fabs(lu) < 5.5f)) {
+        // A link seen flat is an oval ring; one seen edge-on is a short bar.
+        const bool onLink = flat ? std::fabs(std::hypot(lu / 5.2f, across / 2.8f) - 1) * 3 < 1.0f
+                                 : std::fabs(across) < 1.0f && std::fabs(lu) < 5.5f;
+        if (onLink) {
             ink.Tone = 0.45f;
             ink.Line = 1;
             return true;
@@ -228,7 +229,7 @@ bool Emblem(float sx, float sy, TInk& ink) {
 }
 
 // A torch in an iron sconce on a pilaster; `flame` receives how bright its fire is here.
-bool Torch(float px, float py, const TLight& light, TInk& ink, float& flame) {
+bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame) {
     const float tx = Project(light.X, light.Z), ty = ProjectY(light.Y, light.Z);
     // Drawn at 1.5 times the size of its plan below, about the torch's head.
     constexpr float Size = 1.5f;
@@ -294,7 +295,7 @@ float ShouldersOf(float bow) {
 float HoodOf(float bow) {
     return 0.7f - 0.1f * bow;
 }
-float FigureShape(float u, float v, float bow) {
+float DistanceToFigure(float u, float v, float bow) {
     // The robe: wide where it lies on the floor, narrowing to broad, hunched shoulders.
     const float shoulders = ShouldersOf(bow);
     const float halfWidth = Mix(0.54f, 0.33f, std::pow(Clamp01(v / shoulders), 0.6f));
@@ -310,12 +311,12 @@ float FigureShape(float u, float v, float bow) {
     return std::max(shape, -v);
 }
 
-bool Figure(float sx, float sy, const TFigure& f, TInk& ink) {
+bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
     const float scale = Focal / f.Z * f.Size; // pixels per metre
     const float fx = Project(f.X, f.Z), fy = ProjectY(0, f.Z);
     const float u = (sx - fx) / scale, v = (fy - sy) / scale;
     if (std::fabs(u) > 0.75f || v < -0.12f || v > 1.1f) return false;
-    const float d = FigureShape(u, v, f.Bow) * scale; // pixels
+    const float d = DistanceToFigure(u, v, f.Bow) * scale; // pixels
     if (d > 1.2f) {
         // Its shadow on the floor, a dark pool round the hem.
         if (SdEllipse(u, v, 0.0f, 0.0f, 0.7f, 0.1f) < 0 && v < 0.06f) ink.Tone *= 0.35f;
@@ -325,7 +326,7 @@ bool Figure(float sx, float sy, const TFigure& f, TInk& ink) {
     if (d > 0) return true;
     // Dark cloth, lit along the edges that face a torch.
     const float e = 0.01f;
-    const float gx = (FigureShape(u + e, v, f.Bow) - FigureShape(u - e, v, f.Bow)) / (2 * e);
+    const float gx = (DistanceToFigure(u + e, v, f.Bow) - DistanceToFigure(u - e, v, f.Bow)) / (2 * e);
     const float rim = Clamp01(1 - (-d) / (0.09f * scale));
     const float left = f.X > -0.3f ? 1.0f : 0.45f, right = f.X < 0.3f ? 1.0f : 0.45f;
     const float edgeLight = rim * std::max(-gx * left, gx * right);
@@ -336,7 +337,7 @@ bool Figure(float sx, float sy, const TFigure& f, TInk& ink) {
     const float fold = std::fabs(Frac(u * 5.5f / spread + 0.5f + 0.15f * std::sin(v * 11 + f.X)) - 0.5f);
     if (v < 0.5f && v > 0.1f && fold < 0.05f + 0.02f * (0.5f - v)) ink.Line = std::max(ink.Line, 0.85f);
     // A rope belt, and where the hood meets the shoulders.
-    const float belt = std::fabs(v - (0.3f - 0.03f * u * u * 10 * 0.1f) - 0.04f * std::cos(u * 4));
+    const float belt = std::fabs(v - (0.3f - 0.03f * u * u) - 0.04f * std::cos(u * 4));
     if (belt * scale < 1.0f && std::fabs(u) < Mix(0.54f, 0.34f, 0.3f / 0.6f))
         ink.Line = std::max(ink.Line, 0.9f);
     // Where the hood rises from its cowl.
@@ -349,7 +350,7 @@ bool Figure(float sx, float sy, const TFigure& f, TInk& ink) {
 }
 
 // The artist's signature: a few slanted capitals and a flourish.
-float Signature(float sx, float sy) {
+float InkSignature(float sx, float sy) {
     static const TTextShape text = [] {
         TTextShape t;
         t.AddLine("ZIRK", 556, 448, 0.16f, 0.3f, 54, 10);
@@ -365,7 +366,7 @@ float Signature(float sx, float sy) {
 }
 
 // The warm light round each torch's fire, as a lift of the tone.
-float Glow(float sx, float sy) {
+float GlowAt(float sx, float sy) {
     float glow = 0;
     for (const TLight& t : Torches) {
         const float d = std::hypot(sx - Project(t.X, t.Z), sy - (ProjectY(t.Y, t.Z) - 18));
@@ -375,7 +376,7 @@ float Glow(float sx, float sy) {
 }
 
 // Pen hatching: up to three layers of lines, crossing more densely where the picture is darker.
-float Hatching(float sx, float sy, float tone, float angle) {
+float HatchInk(float sx, float sy, float tone, float angle) {
     float ink = 0;
     const float layers[3][2] = {{0.52f, 0.0f}, {0.34f, 1.5708f}, {0.18f, 0.785f}};
     for (const auto& layer : layers) {
@@ -395,7 +396,7 @@ float Hatching(float sx, float sy, float tone, float angle) {
 }
 
 float Paint(float sx, float sy) {
-    TInk ink = Hall(sx, sy);
+    TInk ink = ShadeHall(sx, sy);
     const float hallLine = ink.Line;
     // Figures farthest first, so nearer ones cover them.
     std::vector<const TFigure*> order;
@@ -404,16 +405,16 @@ float Paint(float sx, float sy) {
     std::sort(order.begin(), order.end(), [](const TFigure* a, const TFigure* b) { return a->Z > b->Z; });
     bool covered = false;
     TInk object = ink;
-    if (Emblem(sx, sy, object)) ink = object, covered = true;
+    if (DrawEmblem(sx, sy, object)) ink = object, covered = true;
     float flame = 0;
     for (const TLight& t : Torches) {
         TInk torch = ink;
-        if (Torch(sx, sy, t, torch, flame)) ink = torch, covered = true;
+        if (DrawTorch(sx, sy, t, torch, flame)) ink = torch, covered = true;
     }
     for (const TFigure* f : order) {
         TInk figure = ink;
         if (!covered) figure.Line = hallLine;
-        if (Figure(sx, sy, *f, figure))
+        if (DrawFigure(sx, sy, *f, figure))
             ink = figure, covered = true;
         else
             ink.Tone = figure.Tone; // a shadow may have darkened the floor
@@ -421,14 +422,14 @@ float Paint(float sx, float sy) {
     // The fire's glow lightens everything round it; the far corners sink into the dark.
     const float rx = (sx - CentreX) / 360, ry = (sy - 220) / 300;
     const float vignette = 1 - 0.3f * Clamp01(rx * rx + ry * ry);
-    float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + Glow(sx, sy));
-    float hatch = Hatching(sx, sy, tone, ink.Hatch);
+    float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + GlowAt(sx, sy));
+    float hatch = HatchInk(sx, sy, tone, ink.Hatch);
     float line = ink.Line * (1 - 0.6f * flame);
     // The corner the signature sits in is kept light.
     const float corner = Smoothstep(530, 560, sx) * Smoothstep(436, 446, sy);
     hatch *= 1 - 0.85f * corner;
     line *= 1 - 0.7f * corner;
-    line = std::max(line, Signature(sx, sy));
+    line = std::max(line, InkSignature(sx, sy));
     // Wash and paper: a grey wash follows the tone, the paper has a faint grain.
     const float paper = 0.9f + 0.06f * Fbm(sx * 0.15f, sy * 0.15f, 3, 3);
     const float wash = 0.5f + 0.5f * tone;
