@@ -199,8 +199,8 @@ std::map<char, TGlyph> MakeGlyphs(float w) {
     {
         TMaker a(w);
         const float l = a.L(), r = a.R();
-        g['4'] = a.Open({{l, -Over}, {l, m + 5}, {r + Over, m + 5}})
-                     .Open({{r - 5, t + 12}, {r - 5, b + Over}})
+        g['4'] = a.Open({{l, -Over}, {l, m + 5, 4}, {r + Over, m + 5}})
+                     .Open({{r - 5, t + 4}, {r - 5, b + Over}})
                      .Done();
     }
     {
