@@ -86,6 +86,7 @@ public:
             SDL_DestroyRenderer(FBlankRenderer);
             FBlankRenderer = nullptr;
         }
+        FVsync = vsync;
         FRenderer = SDL_CreateRenderer(FWindow, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
         if (!FRenderer) return false;
@@ -112,6 +113,11 @@ public:
     bool FrameBufferOpen() const override { return FTexture != nullptr; }
 
     void Present(const TSurface16& frame) override {
+        // A reset render device lost its textures: make the presentation anew, then go on.
+        if (FDeviceLost && FRenderer) {
+            FDeviceLost = false;
+            OpenFrameBuffer(FVsync);
+        }
         if (!FTexture || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
         SDL_UpdateTexture(FTexture, nullptr, frame.Data(), FrameWidth * 2);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
@@ -206,8 +212,10 @@ private:
             default: break;
             }
             break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: out.push_back({K::FrameLost}); break;
+        case SDL_RENDER_DEVICE_RESET:
+            FDeviceLost = true;
+            out.push_back({K::FrameLost});
+            break;
         default: break;
         }
     }
@@ -242,6 +250,7 @@ private:
     SDL_Renderer* FBlankRenderer = nullptr;
     SDL_Texture* FTexture = nullptr;
     TColor FBlankColor = 0;
+    bool FVsync = false, FDeviceLost = false;
 };
 
 } // namespace
