@@ -110,6 +110,18 @@ TRect TPictureCollectionItem::PatternRect(int32_t pattern) const {
 void TPictureCollectionItem::Restore() {
     FSurface = ToSurface16(Bitmap);
     FKey = Rgb565FromColor(TransparentColor);
+    FRuns.clear();
+    FRowRuns.assign(1, 0);
+    for (int32_t y = 0; y < FSurface.Height(); ++y) {
+        const uint16_t* row = FSurface.Row(y);
+        for (int32_t x = 0; x < FSurface.Width();) {
+            while (x < FSurface.Width() && row[x] == FKey) ++x;
+            const int32_t left = x;
+            while (x < FSurface.Width() && row[x] != FKey) ++x;
+            if (x > left) FRuns.push_back({left, x});
+        }
+        FRowRuns.push_back(static_cast<uint32_t>(FRuns.size()));
+    }
 }
 
 void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_t pattern) const {
@@ -119,14 +131,22 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
     const int32_t x1 = std::min(x + cell.Width(), dest.Width()), y1 = std::min(y + cell.Height(), dest.Height());
     if (x0 >= x1 || y0 >= y1) return;
     const int32_t n = x1 - x0;
+    const int32_t from = cell.Left + (x0 - x), to = from + n; // source columns of the visible part
     for (int32_t dy = y0; dy < y1; ++dy) {
-        const uint16_t* src = FSurface.Row(cell.Top + dy - y) + cell.Left + (x0 - x);
+        const int32_t sy = cell.Top + dy - y;
+        const uint16_t* src = FSurface.Row(sy);
         uint16_t* dst = dest.Row(dy) + x0;
         if (!Transparent) {
-            std::copy(src, src + n, dst);
-        } else {
-            const uint16_t key = FKey;
-            for (int32_t i = 0; i < n; ++i) dst[i] = src[i] == key ? dst[i] : src[i];
+            std::copy(src + from, src + to, dst);
+            continue;
+        }
+        // The runs of this row that end after `from`, up to the first that starts at or after `to`.
+        const TRun* run = FRuns.data() + FRowRuns[sy];
+        const TRun* end = FRuns.data() + FRowRuns[sy + 1];
+        run = std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
+        for (; run != end && run->Left < to; ++run) {
+            const int32_t a = std::max(run->Left, from), b = std::min(run->Right, to);
+            std::copy(src + a, src + b, dst + (a - from));
         }
     }
 }

@@ -106,8 +106,15 @@ public:
     void StretchDraw(TSurface16& dest, const TRect& rect, int32_t pattern) const;
 
 private:
+    // The runs of pixels that are not the colour key, row by row over the whole bitmap, so that a
+    // keyed draw copies runs and skips the rest without looking at each pixel.
+    struct TRun {
+        int32_t Left, Right; // columns, right exclusive
+    };
     TSurface16 FSurface;
     uint16_t FKey = 0;
+    std::vector<TRun> FRuns;
+    std::vector<uint32_t> FRowRuns; // runs of row y: FRuns[FRowRuns[y]] up to FRuns[FRowRuns[y + 1]]
 };
 
 class TDXImageList : public TComponent {

@@ -106,7 +106,7 @@ TEST(BigFontTest, IsDrawnFromItsSixtyFirstToIts234thMove) {
     TSpriteFixture f;
     auto* letter = new TBigFont(&f.Engine(), 880, 0, 3, "B");
     int32_t first = 0, last = 0;
-    for (int32_t k = 1; k <= 236; ++k) {
+    for (int32_t k = 1; k <= 235; ++k) {
         f.Frame();
         // Sample a column of the letter that is on screen whenever any of it is.
         const int32_t x = std::clamp(static_cast<int32_t>(letter->X), 0, 639);
@@ -118,6 +118,8 @@ TEST(BigFontTest, IsDrawnFromItsSixtyFirstToIts234thMove) {
     }
     EXPECT_EQ(first, 61); // X 636
     EXPECT_EQ(last, 234); // X -56
+    f.Frame();            // the 236th move: X -64, removed before the draw
+    EXPECT_EQ(f.Engine().Count(), 0);
 }
 
 // Runs the main scene's letter work for `frames` frames: move, sweep, spawn.
