@@ -510,3 +510,34 @@ TEST(SkippedFrameTest, AFrameThatCannotBeDrawnChangesNothing) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Switching the effects off early silences none of the opening's effects.
+TEST(OpeningEffectsTest, PlayWhateverTheEffectsSwitchSays) {
+    TScratchDir dir;
+    TFixtureCatalogue fixture;
+    TResourceCatalogue::SetCurrent(&fixture.Catalogue());
+    {
+        TCallLog log;
+        TShowHarness harness(3);
+        harness.Start();
+        EXPECT_TRUE(harness.RunFrames(10));
+        harness.Key('s');
+        EXPECT_TRUE(harness.RunUntil([](const TFrameRecord& r) { return r.SceneState == StateMain; }, 5000));
+        EXPECT_FALSE(harness.Matched().SfxEnabled);
+        std::map<std::string, int> plays;
+        for (const auto& e : log.Calls)
+            if (e.rfind("PlayWave", 0) == 0) ++plays[e];
+        EXPECT_EQ(plays, (std::map<std::string, int>{{"PlayWave Decrunch", 1},
+                                                     {"PlayWave+wait Commodore", 1},
+                                                     {"PlayWave Woosh", 1},
+                                                     {"PlayWave Plop", 5}}));
+        harness.Finish();
+    }
+    TResourceCatalogue::SetCurrent(nullptr);
+}
+
+} // namespace
+} // namespace qv::test

@@ -56,10 +56,11 @@ std::string FormatFrameRecord(const TFrameRecord& r, bool withTime, bool withSpr
     if (withTime) n += std::snprintf(head + n, sizeof head - n, " t %.3f", r.TimeUs / 1000.0);
     std::snprintf(head + n, sizeof head - n,
                   " | %s counter %d zoom %g balls %d/%d decrunch %d scrollers %d | url %d greet %d | text %d "
-                  "spacing %d | mod %d | sprites %zu",
+                  "spacing %d | mod %d sfx %d | sprites %zu",
                   SceneStateName(r.SceneState), r.SceneCounter, r.ZoomStep, r.BallFrameCounter,
                   r.BallsSpawned, r.DecrunchDone ? 1 : 0, r.ScrollersActive ? 1 : 0, r.URLOffset,
-                  r.GreetingsOffset, r.BigFontTextPos, r.BigFontSpacing, r.CurrentMod, r.Sprites.size());
+                  r.GreetingsOffset, r.BigFontTextPos, r.BigFontSpacing, r.CurrentMod, r.SfxEnabled ? 1 : 0,
+                  r.Sprites.size());
     std::string line = head;
     if (withSprites)
         for (const TSpriteRecord& s : r.Sprites) {
@@ -121,6 +122,7 @@ TFrameRecord TShowHarness::Snapshot() const {
     r.BallsSpawned = BallsSpawned;
     r.DecrunchDone = static_cast<bool>(DecrunchDone);
     r.ScrollersActive = static_cast<bool>(ScrollersActive);
+    r.SfxEnabled = static_cast<bool>(qv::SfxEnabled);
     r.URLOffset = URLOffset;
     r.GreetingsOffset = GreetingsOffset;
     r.BigFontTextPos = BigFontTextPos;

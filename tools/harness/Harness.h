@@ -31,7 +31,7 @@ struct TFrameRecord {
     uint64_t TimeUs = 0; // virtual time
     int32_t SceneState = 0, SceneCounter = 0, BallFrameCounter = 0, BallsSpawned = 0;
     double ZoomStep = 0;
-    bool DecrunchDone = false, ScrollersActive = false;
+    bool DecrunchDone = false, ScrollersActive = false, SfxEnabled = false;
     int32_t URLOffset = 0, GreetingsOffset = 0;
     int32_t BigFontTextPos = 0, BigFontSpacing = 0;
     int32_t CurrentMod = 0;
