@@ -28,3 +28,10 @@ test-sanitize: deps
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 ci: test test-sanitize
+
+# Every fuzz target (clang's libFuzzer, address and undefined-behaviour sanitizers) for
+# FUZZ_SECONDS each, seeded with the generated media; needs clang and libclang-rt-14-dev.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)
