@@ -39,11 +39,16 @@ else
   sleep 1.5; shot decrunch
   for f in topaz.fon MOD01.xm MOD10.mod; do [ -f "$work/\$f" ] || { echo "missing \$f"; kill \$pid; exit 1; }; done
 fi
-win=\$(windows | tail -n 1)
-xdotool windowfocus "\$win" 2>/dev/null || true
-xdotool key Escape
+# A busy machine may take a moment to map the window and give it the focus: press again until it ends.
 i=0
-while [ \$i -lt 100 ] && kill -0 \$pid 2>/dev/null; do sleep 0.1; i=\$((i+1)); done
+while [ \$i -lt 20 ] && kill -0 \$pid 2>/dev/null; do
+  win=\$(windows | tail -n 1)
+  [ -n "\$win" ] && xdotool windowfocus "\$win" 2>/dev/null
+  xdotool key Escape
+  j=0
+  while [ \$j -lt 10 ] && kill -0 \$pid 2>/dev/null; do sleep 0.1; j=\$((j+1)); done
+  i=\$((i+1))
+done
 if kill -0 \$pid 2>/dev/null; then echo "still running after Escape"; kill -9 \$pid; exit 1; fi
 wait \$pid
 EOS
