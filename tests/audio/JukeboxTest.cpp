@@ -126,6 +126,72 @@ TEST_F(JukeboxTest, SpaceAndEscapeEndTheProgram) {
     }
 }
 
+// The jukebox inside the running show.
+class JukeboxInShowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fixture.AddWaves(500);
+        TResourceCatalogue::SetCurrent(&Fixture.Catalogue());
+        Run = std::make_unique<THeadlessRun>();
+        Run->Start();
+        Form = Run->Program().Form();
+    }
+    void TearDown() override {
+        Run.reset();
+        TResourceCatalogue::SetCurrent(nullptr);
+    }
+    void RunUntilScene(int32_t scene) {
+        for (int i = 0; i < 100000 && SceneState != scene; ++i) Run->Program().Step();
+        ASSERT_EQ(SceneState, scene);
+    }
+    TScratchDir Dir;
+    TFixtureCatalogue Fixture;
+    TCallLog Log;
+    std::unique_ptr<THeadlessRun> Run;
+    TMainForm* Form = nullptr;
+};
+
+TEST_F(JukeboxInShowTest, ADigitDuringTheDecrunchPlaysAtOnceAndTuneTenReplacesItAtTheEnd) {
+    Run->RunPresents(10);
+    ASSERT_EQ(SceneState, StateDecrunch);
+    Run->Key('2');
+    Run->RunPresents(1);
+    EXPECT_EQ(CurrentMod, 2);
+    EXPECT_EQ(Form->Timer->Interval(), 139'000u);
+    RunUntilScene(StatePictureReveal);
+    EXPECT_EQ(CurrentMod, 10);
+    EXPECT_EQ(Form->Timer->Interval(), 188'000u);
+    EXPECT_TRUE(Form->Timer->Enabled());
+}
+
+TEST_F(JukeboxInShowTest, KeysPressedDuringTheWaitingEffectAreHandledAfterItInTheOrderPressed) {
+    RunUntilScene(StatePictureReveal);
+    // Keys typed while the frame handler waits inside the effect (the picture is held, the state
+    // still the one-frame slide start): posted from the clock, the only thing moving then.
+    bool posted = false;
+    std::vector<int32_t> seenDuringWait;
+    Run->Clock().AddListener([&](uint64_t, uint64_t) {
+        if (SceneState != StateSlideStart) return;
+        seenDuringWait.push_back(CurrentMod);
+        if (!posted) {
+            posted = true;
+            Run->Key('3');
+            Run->Key('5');
+        }
+    });
+    RunUntilScene(StateBackgroundSlide);
+    ASSERT_TRUE(posted);
+    EXPECT_GE(seenDuringWait.size(), 50u); // 10 ms steps through the effect's 500 ms
+    for (int32_t tune : seenDuringWait) EXPECT_EQ(tune, 10);
+    Run->RunPresents(2);
+    EXPECT_EQ(CurrentMod, 5);
+    const int wait = Log.IndexOf("PlayWave+wait Commodore");
+    ASSERT_GE(wait, 0);
+    int playsAfter = 0;
+    for (size_t i = static_cast<size_t>(wait); i < Log.Calls.size(); ++i) playsAfter += Log.Calls[i] == "BASSMOD_MusicPlay";
+    EXPECT_EQ(playsAfter, 2);
+}
+
 // The status lines on a back surface, in the installed Topaz face.
 class StatusTextTest : public ::testing::Test {
 protected:

@@ -72,6 +72,40 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::vector<ui
     return b;
 }
 
+std::vector<uint8_t> MakeWave(uint32_t rate, uint16_t bits, uint32_t samples) {
+    const uint32_t bytes = samples * (bits / 8);
+    std::vector<uint8_t> w(44 + bytes);
+    auto tag = [&](size_t at, const char* t) { std::copy(t, t + 4, w.begin() + static_cast<long>(at)); };
+    tag(0, "RIFF");
+    Put32(w, 4, static_cast<uint32_t>(w.size() - 8));
+    tag(8, "WAVE");
+    tag(12, "fmt ");
+    Put32(w, 16, 16);
+    Put16(w, 20, 1);
+    Put16(w, 22, 1);
+    Put32(w, 24, rate);
+    Put32(w, 28, rate * (bits / 8));
+    Put16(w, 32, static_cast<uint16_t>(bits / 8));
+    Put16(w, 34, bits);
+    tag(36, "data");
+    Put32(w, 40, bytes);
+    for (uint32_t i = 0; i < samples; ++i) {
+        const int v = (i / 20) % 2 ? 20 : -20; // a quiet square wave
+        if (bits == 8)
+            w[44 + i] = static_cast<uint8_t>(128 + v);
+        else
+            Put16(w, 44 + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(v * 100)));
+    }
+    return w;
+}
+
+void TFixtureCatalogue::AddWaves(uint32_t ms) {
+    FBlobs.push_back({TResourceType::FormData, "Wave.Commodore", MakeWave(22050, 16, 22050 * ms / 1000)});
+    for (const char* name : {"Wave.Woosh", "Wave.Plop", "Wave.Decrunch"})
+        FBlobs.push_back({TResourceType::FormData, name, MakeWave(11025, 8, 11025 * ms / 1000)});
+    FCatalogue.reset();
+}
+
 TFixtureCatalogue::TFixtureCatalogue() {
     const std::vector<uint32_t> palette{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
     auto checker = [](int32_t x, int32_t y) -> uint8_t { return static_cast<uint8_t>(1 + ((x / 4 + y / 4) % 4)); };

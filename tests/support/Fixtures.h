@@ -31,12 +31,18 @@ private:
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
                              uint8_t (*fill)(int32_t x, int32_t y), bool topDown = false);
 
+// A RIFF WAVE image of silence-ish PCM: mono, 8-bit unsigned or 16-bit signed.
+std::vector<uint8_t> MakeWave(uint32_t rate, uint16_t bits, uint32_t samples);
+
 // Every resource the program loads at start-up, each small but well-formed, so that start-up can
 // be tested without the generated media. Entries can be dropped by name.
 class TFixtureCatalogue {
 public:
     TFixtureCatalogue();
     void Drop(std::string_view name);
+    // Adds the four effects as short waves of the given length (ms), so that plays really sound
+    // and the waiting play really waits.
+    void AddWaves(uint32_t ms);
     const TResourceCatalogue& Catalogue();
     std::vector<uint8_t> Bytes(std::string_view name) const;
 
