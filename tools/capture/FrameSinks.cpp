@@ -1,0 +1,323 @@
+// PNG frames with zlib, the ffmpeg pipe and the final mux.
+#include "tools/capture/FrameSinks.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace qv {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8)
+        v.push_back(static_cast<uint8_t>(x >> s));
+}
+
+void PutChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t size) {
+    Put32(png, static_cast<uint32_t>(size));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data, data + size);
+    const uLong crc = crc32(0L, png.data() + start, static_cast<uInt>(size + 4));
+    Put32(png, static_cast<uint32_t>(crc));
+}
+
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+std::string Dimensions(int32_t w, int32_t h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeFramePng(const TRgbFrame& frame, int level) {
+    const int32_t w = frame.Width, h = frame.Height;
+    const size_t stride = static_cast<size_t>(w) * 3;
+    std::vector<uint8_t> raw((stride + 1) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = frame.Rgb + stride * y;
+        uint8_t* out = raw.data() + (stride + 1) * y;
+        if (frame.Scale > 1 && y % frame.Scale != 0) {
+            out[0] = 2; // Up: the same as the row above, so all zeros
+            const uint8_t* above = row - stride;
+            for (size_t i = 0; i < stride; ++i)
+                out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+            continue;
+        }
+        // No filter: the show's dithered pictures pack smaller unfiltered than with any of the
+        // predicting filters.
+        out[0] = 0;
+        std::memcpy(out + 1, row, stride);
+    }
+
+    z_stream z{};
+    deflateInit(&z, level);
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.reserve(packed.size() + 64);
+    std::vector<uint8_t> header;
+    Put32(header, static_cast<uint32_t>(w));
+    Put32(header, static_cast<uint32_t>(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, no interlace
+    PutChunk(png, "IHDR", header.data(), header.size());
+    PutChunk(png, "IDAT", packed.data(), packed.size());
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+// A presented picture, encoded once by whichever worker needs it first.
+struct TPngSequence::TPicture {
+    std::vector<uint8_t> Rgb;
+    TRgbFrame Frame;
+    std::once_flag Encoded;
+    std::vector<uint8_t> Png;
+};
+
+TPngSequence::TPngSequence(std::string dir, unsigned workers) : FDir(std::move(dir)) {
+    if (workers == 0) workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    FMaxPending = 2 * workers;
+    for (unsigned i = 0; i < workers; ++i)
+        FWorkers.emplace_back([this] { Work(); });
+}
+
+TPngSequence::~TPngSequence() {
+    Close();
+}
+
+void TPngSequence::Failed(const std::string& error) {
+    std::lock_guard lock(FMutex);
+    if (FError.empty()) FError = error;
+}
+
+bool TPngSequence::Write(const TRgbFrame& frame) {
+    std::shared_ptr<TPicture> picture;
+    if (FLast && frame.Picture == FLastPicture && frame.Width == FLast->Frame.Width) {
+        picture = FLast;
+    } else {
+        picture = std::make_shared<TPicture>();
+        const size_t bytes = static_cast<size_t>(frame.Width) * frame.Height * 3;
+        picture->Rgb.assign(frame.Rgb, frame.Rgb + bytes);
+        picture->Frame = frame;
+        picture->Frame.Rgb = picture->Rgb.data();
+        FLast = picture;
+        FLastPicture = frame.Picture;
+    }
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [&] { return FJobs.size() < FMaxPending || !FError.empty(); });
+    if (!FError.empty() || FClosing) return false;
+    FJobs.push_back({frame.Index, std::move(picture)});
+    FChanged.notify_all();
+    return true;
+}
+
+void TPngSequence::Work() {
+    while (true) {
+        TJob job;
+        {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [&] { return !FJobs.empty() || FClosing; });
+            if (FJobs.empty()) return;
+            job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FChanged.notify_all();
+        }
+        TPicture& p = *job.Picture;
+        std::call_once(p.Encoded, [&] { p.Png = EncodeFramePng(p.Frame); });
+        const std::string path = (std::filesystem::path(FDir) / FrameFileName(job.Index)).string();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        bool ok = f && std::fwrite(p.Png.data(), 1, p.Png.size(), f) == p.Png.size();
+        if (f && std::fclose(f) != 0) ok = false;
+        if (!ok) {
+            Failed(Errno("cannot write '" + path + "'"));
+            std::lock_guard lock(FMutex);
+            FChanged.notify_all();
+        } else {
+            std::lock_guard lock(FMutex);
+            ++FWritten;
+        }
+    }
+}
+
+bool TPngSequence::Close() {
+    {
+        std::lock_guard lock(FMutex);
+        FClosing = true;
+        FChanged.notify_all();
+    }
+    for (auto& t : FWorkers)
+        t.join();
+    FWorkers.clear();
+    FLast.reset();
+    std::lock_guard lock(FMutex);
+    return FError.empty();
+}
+
+std::string TPngSequence::Error() const {
+    std::lock_guard lock(FMutex);
+    return FError;
+}
+
+uint64_t TPngSequence::FilesWritten() const {
+    std::lock_guard lock(FMutex);
+    return FWritten;
+}
+
+pid_t SpawnProcess(const std::vector<std::string>& args, int stdinFd) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return pid;
+}
+
+int WaitProcess(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TFfmpegEncoder::TFfmpegEncoder(std::string ffmpeg, TCaptureFormat format, int32_t width, int32_t height,
+                               std::string path)
+    : FFfmpeg(std::move(ffmpeg)), FPath(std::move(path)), FFormat(format), FWidth(width), FHeight(height) {}
+
+TFfmpegEncoder::~TFfmpegEncoder() {
+    Close();
+}
+
+bool TFfmpegEncoder::Start() {
+    // A reader that went away must show as a failed write, not end the capture before it cleans up.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        FError = Errno("cannot make a pipe to ffmpeg");
+        return false;
+    }
+    std::vector<std::string> args{
+        FFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostats",    "-y",
+        "-f",         "rawvideo",     "-pix_fmt",  "rgb24",  "-video_size", Dimensions(FWidth, FHeight),
+        "-framerate", "60",           "-i",        "pipe:0", "-an"};
+    if (FFormat == TCaptureFormat::Mkv) {
+        // Lossless RGB, every frame a key frame, checksummed slices: for archives.
+        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1",
+                                 "-pix_fmt", "bgr0"});
+    } else {
+        // BT.709 conversion, tagged as such, in the 4:2:0 layout every player decodes.
+        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
+                                 "libx264", "-preset", "medium", "-crf", "18", "-colorspace", "bt709",
+                                 "-color_primaries", "bt709", "-color_trc", "bt709"});
+    }
+    args.insert(args.end(), {"-f", "matroska", FPath});
+    FChild = SpawnProcess(args, fds[0]);
+    close(fds[0]);
+    if (FChild < 0) {
+        FError = Errno("cannot start '" + FFfmpeg + "'");
+        close(fds[1]);
+        return false;
+    }
+    FPipe = fds[1];
+    return true;
+}
+
+bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
+    if (FPipe < 0 || !FError.empty()) return false;
+    if (frame.Width != FWidth || frame.Height != FHeight) {
+        FError = "frame of " + Dimensions(frame.Width, frame.Height) + " for an encoder of " +
+                 Dimensions(FWidth, FHeight);
+        return false;
+    }
+    const uint8_t* p = frame.Rgb;
+    size_t left = static_cast<size_t>(FWidth) * FHeight * 3;
+    while (left > 0) {
+        const ssize_t n = write(FPipe, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            FError = Errno("ffmpeg stopped taking frames");
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TFfmpegEncoder::Close() {
+    if (FPipe >= 0) {
+        close(FPipe);
+        FPipe = -1;
+    }
+    if (FChild > 0) {
+        const int status = WaitProcess(FChild);
+        FChild = -1;
+        if (status != 0 && FError.empty()) FError = "ffmpeg failed to encode '" + FPath + "'";
+    }
+    return FError.empty();
+}
+
+std::string MuxWithAudio(const std::string& ffmpeg, TCaptureFormat format, const std::string& videoOnly,
+                         const std::string& wav, const std::string& out) {
+    std::vector<std::string> args{ffmpeg,  "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats",
+                                  "-y",    "-i",           videoOnly,   "-i",    wav,        "-map",
+                                  "0:v:0", "-map",         "1:a:0",     "-c:v",  "copy"};
+    if (format == TCaptureFormat::Mkv)
+        args.insert(args.end(), {"-c:a", "flac", "-f", "matroska", out});
+    else
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4", out});
+    const pid_t pid = SpawnProcess(args, -1);
+    if (pid < 0) return Errno("cannot start '" + ffmpeg + "'");
+    if (WaitProcess(pid) != 0) return "ffmpeg failed to write '" + out + "'";
+    return {};
+}
+
+} // namespace qv
