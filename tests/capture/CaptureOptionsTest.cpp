@@ -1,0 +1,255 @@
+// The capture tool's command line: lengths and key times with their units and bounds, the key
+// script, option forms and their errors, the choice of format and file names, and the output checks
+// made before any work.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/Fixtures.h"
+#include "tools/capture/CaptureOptions.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CaptureOptions, LengthsInSecondsAndFrames) {
+    const struct {
+        const char* Text;
+        std::optional<uint64_t> Frames;
+    } cases[] = {
+        {"90s", 5400},
+        {"90", 5400},
+        {"1.5s", 90},
+        {".5s", 30},
+        {"2.s", 120},
+        {"5400f", 5400},
+        {"1f", 1},
+        {"0.01s", 1},
+        {"86400s", 5184000},
+        {"5184000f", 5184000},
+        // Less than half a frame, nothing, no number, signs and exponents, other units, too long.
+        {"0.008s", {}},
+        {"0s", {}},
+        {"0f", {}},
+        {"", {}},
+        {"s", {}},
+        {"f", {}},
+        {"-3s", {}},
+        {"+3s", {}},
+        {"1e3s", {}},
+        {"5x", {}},
+        {"1.2.3s", {}},
+        {"1.5f", {}},
+        {"3 s", {}},
+        {"86401s", {}},
+        {"5184001f", {}},
+        {"99999999999999999999f", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCaptureLength(c.Text), c.Frames) << "length '" << c.Text << "'";
+}
+
+TEST(CaptureOptions, KeyScriptEntries) {
+    const struct {
+        const char* Text;
+        bool Valid;
+        uint64_t AtUs;
+        uint8_t Char;
+    } cases[] = {
+        {"30s:3", true, 30000000, '3'},
+        {"2700f:s", true, 45000000, 's'},
+        {"1f:x", true, 16666, 'x'},
+        {"0:0", true, 0, '0'},
+        {"45.5s:space", true, 45500000, ' '},
+        {"2s: ", true, 2000000, ' '},
+        {"1s:esc", true, 1000000, 27},
+        {"1s:escape", true, 1000000, 27},
+        {"1s::", true, 1000000, ':'},
+        {"30s", false, 0, 0},
+        {"30s:", false, 0, 0},
+        {"30s:34", false, 0, 0},
+        {"xs:3", false, 0, 0},
+        {":3", false, 0, 0},
+        {"-1s:3", false, 0, 0},
+        {"1s:Space", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto key = ParseKeyPress(c.Text);
+        ASSERT_EQ(key.has_value(), c.Valid) << "key '" << c.Text << "'";
+        if (!key) continue;
+        EXPECT_EQ(key->AtUs, c.AtUs) << c.Text;
+        EXPECT_EQ(key->Char, c.Char) << c.Text;
+    }
+}
+
+TEST(CaptureOptions, EveryOptionFormIsRead) {
+    const auto parsed =
+        ParseCaptureOptions({"-oout.mkv", "--length=10s", "--seed", "4294967295", "--scale=2x", "--key",
+                             "3s:3", "--key=1s:s", "--key", "3s:4", "--format", "png"});
+    ASSERT_EQ(parsed.Error, "");
+    const TCaptureOptions& o = parsed.Options;
+    EXPECT_EQ(o.Output, "out.mkv");
+    EXPECT_EQ(o.Frames, 600u);
+    EXPECT_EQ(o.Seed, 4294967295u);
+    EXPECT_EQ(o.Scale, 2);
+    EXPECT_EQ(o.Format, TCaptureFormat::Png);
+    // In time order; two keys at one time keep their command-line order.
+    ASSERT_EQ(o.Keys.size(), 3u);
+    EXPECT_EQ(o.Keys[0].Char, 's');
+    EXPECT_EQ(o.Keys[1].Char, '3');
+    EXPECT_EQ(o.Keys[2].Char, '4');
+
+    const auto defaults = ParseCaptureOptions({});
+    ASSERT_EQ(defaults.Error, "");
+    EXPECT_FALSE(defaults.Options.Frames);
+    EXPECT_FALSE(defaults.Options.Format);
+    EXPECT_EQ(defaults.Options.Seed, 1u);
+    EXPECT_EQ(defaults.Options.Scale, 1);
+    EXPECT_TRUE(ParseCaptureOptions({"-h"}).Options.Help);
+    EXPECT_TRUE(ParseCaptureOptions({"--help"}).Options.Help);
+    EXPECT_EQ(ParseCaptureOptions({"-o", "x", "--"}).Error, "");
+}
+
+TEST(CaptureOptions, BadCommandLinesSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--", "stray"}, "unexpected argument 'stray'"},
+        {{"--length"}, "'--length' needs a value"},
+        {{"-o"}, "'--output' needs a value"},
+        {{"--output="}, "--output needs a path"},
+        {{"--help=yes"}, "takes no value"},
+        {{"--length", "abc"}, "bad --length 'abc'"},
+        {{"--seed", "-1"}, "bad --seed '-1'"},
+        {{"--seed", "4294967296"}, "bad --seed"},
+        {{"--scale", "4"}, "bad --scale '4'"},
+        {{"--format", "gif"}, "bad --format 'gif'"},
+        {{"--key", "30s"}, "bad --key '30s'"},
+        {{"--length", "10s", "--key", "10s:3"}, "the key at 10s comes after the end of the capture (10s)"},
+        {{"--key", "2.5s:3", "--length", "150f"},
+         "the key at 2.5s comes after the end of the capture (2.5s)"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCaptureOptions(c.Args);
+        EXPECT_NE(parsed.Error.find(c.Says), std::string::npos)
+            << "args " << ::testing::PrintToString(c.Args) << " gave '" << parsed.Error << "'";
+        EXPECT_EQ(parsed.Error.find('\n'), std::string::npos) << parsed.Error;
+    }
+    EXPECT_EQ(ParseCaptureOptions({"--length", "10s", "--key", "9.99s:3"}).Error, "");
+}
+
+TEST(CaptureOptions, FormatAndFileNames) {
+    const std::string ffmpeg = "/usr/bin/ffmpeg";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Ffmpeg;
+        TCaptureFormat Format;
+        std::string Target, Wav; // Target: the video file, or the frame folder
+    } cases[] = {
+        {{}, ffmpeg, TCaptureFormat::Mp4, "qvvororeve1.mp4", "qvvororeve1.wav"},
+        {{}, "", TCaptureFormat::Png, "qvvororeve1-frames", "qvvororeve1-frames/audio.wav"},
+        {{"--format", "mkv"}, ffmpeg, TCaptureFormat::Mkv, "qvvororeve1.mkv", "qvvororeve1.wav"},
+        {{"-o", "out/show.mkv"}, ffmpeg, TCaptureFormat::Mkv, "out/show.mkv", "out/show.wav"},
+        {{"-o", "show.mp4", "--format", "mkv"}, ffmpeg, TCaptureFormat::Mkv, "show.mp4", "show.wav"},
+        {{"-o", "show"}, ffmpeg, TCaptureFormat::Mp4, "show", "show.wav"},
+        {{"-o", "frames"}, "", TCaptureFormat::Png, "frames", "frames/audio.wav"},
+        {{"-o", "show.mp4", "--format", "png"},
+         ffmpeg,
+         TCaptureFormat::Png,
+         "show.mp4",
+         "show.mp4/audio.wav"},
+    };
+    for (const auto& c : cases) {
+        const auto options = ParseCaptureOptions(c.Args).Options;
+        const auto planned = PlanCapture(options, c.Ffmpeg);
+        ASSERT_EQ(planned.Error, "") << ::testing::PrintToString(c.Args);
+        const TCapturePlan& p = planned.Plan;
+        EXPECT_EQ(p.Format, c.Format) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(p.Format == TCaptureFormat::Png ? p.FrameDir : p.VideoPath, c.Target);
+        EXPECT_EQ(p.WavPath, c.Wav);
+        if (p.Format != TCaptureFormat::Png) {
+            EXPECT_NE(p.VideoOnlyPath, p.VideoPath);
+            EXPECT_NE(p.VideoOnlyPath, p.WavPath);
+        }
+    }
+
+    // A video format needs ffmpeg; a video cannot be named like its own audio.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--format", "mp4"}, {"-o", "x.mkv"}})
+        EXPECT_NE(PlanCapture(ParseCaptureOptions(args).Options, "").Error.find("needs ffmpeg on the PATH"),
+                  std::string::npos);
+    EXPECT_NE(PlanCapture(ParseCaptureOptions({"-o", "x.wav", "--format", "mp4"}).Options, ffmpeg)
+                  .Error.find("its own audio"),
+              std::string::npos);
+}
+
+TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
+    TScratchDir dir;
+    std::ofstream("file") << "x";
+    fs::create_directory("old");
+    std::ofstream("old/frame-000000.png") << "x";
+
+    auto plan = [](std::vector<std::string> args) {
+        return PlanCapture(ParseCaptureOptions(args).Options, "/usr/bin/ffmpeg").Plan;
+    };
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } refused[] = {
+        {{"-o", "missing/show.mp4"}, "no folder 'missing'"},
+        {{"-o", "file/show.mp4"}, "no folder 'file'"},
+        {{"-o", "old"}, "it is a folder"}, // a folder as the video file
+        {{"--format", "png", "-o", "file"}, "it is a file"},
+        {{"--format", "png", "-o", "missing/frames"}, "no folder 'missing'"},
+        {{"--format", "png", "-o", "old"}, "already holds frames"},
+    };
+    for (const auto& c : refused) {
+        const std::string error = PrepareOutputs(plan(c.Args));
+        EXPECT_NE(error.find(c.Says), std::string::npos) << ::testing::PrintToString(c.Args) << ": " << error;
+    }
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"file"})) << "a refused plan leaves nothing behind";
+
+    // Accepted: the frame folder and the audio file exist afterwards, a video file not yet.
+    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "frames"})), "");
+    EXPECT_TRUE(fs::is_directory("frames"));
+    EXPECT_TRUE(fs::exists("frames/audio.wav"));
+    EXPECT_EQ(PrepareOutputs(plan({"-o", "show.mkv"})), "");
+    EXPECT_TRUE(fs::exists("show.wav"));
+    EXPECT_FALSE(fs::exists("show.mkv"));
+    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "old/.."})), "")
+        << "a folder without frames is used";
+}
+
+TEST(CaptureOptions, FfmpegIsFoundOnlyAsAnExecutableFile) {
+    TScratchDir dir;
+    fs::create_directories("a/ffmpeg"); // a folder of that name
+    fs::create_directories("b");
+    std::ofstream("b/ffmpeg") << "#!/bin/sh\n"; // not executable
+    fs::create_directories("c");
+    std::ofstream("c/ffmpeg") << "#!/bin/sh\n";
+    fs::permissions("c/ffmpeg", fs::perms::owner_all);
+    const std::string here = dir.Path().string();
+    EXPECT_EQ(FindOnPath("ffmpeg", (here + "/a:" + here + "/b").c_str()), "");
+    EXPECT_EQ(FindOnPath("ffmpeg", (here + "/a:" + here + "/b:" + here + "/c").c_str()), here + "/c/ffmpeg");
+    EXPECT_EQ(FindOnPath("ffmpeg", nullptr), "");
+}
+
+TEST(CaptureOptions, CombineLineQuotesItsPaths) {
+    TCapturePlan plan;
+    plan.FrameDir = "it's here/";
+    plan.WavPath = "it's here/audio.wav";
+    EXPECT_EQ(CombineCommand(plan),
+              "ffmpeg -framerate 60 -i 'it'\\''s here/frame-%06d.png' -i 'it'\\''s "
+              "here/audio.wav' -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac -b:a 256k "
+              "'it'\\''s here.mp4'");
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,173 @@
+// Capture test helpers.
+#include "tests/capture/CaptureTestSupport.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+extern char** environ;
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+uint64_t HashBytes(const uint8_t* data, size_t size) {
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < size; ++i)
+        h = (h ^ data[i]) * 1099511628211ull;
+    return h;
+}
+
+bool TRecordingSink::Write(const TRgbFrame& frame) {
+    if (frame.Index != Hashes.size()) InOrder = false;
+    const size_t bytes = static_cast<size_t>(frame.Width) * frame.Height * 3;
+    Width = frame.Width;
+    Height = frame.Height;
+    Hashes.push_back(HashBytes(frame.Rgb, bytes));
+    Pictures.push_back(frame.Picture);
+    if (Keep.count(frame.Index)) Kept[frame.Index].assign(frame.Rgb, frame.Rgb + bytes);
+    return true;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+namespace {
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+} // namespace
+
+std::optional<TWave> ReadWave(const std::string& path, std::string* why) {
+    auto fail = [&](const char* reason) -> std::optional<TWave> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const std::vector<uint8_t> b = ReadFileBytes(path);
+    if (b.size() < 44) return fail("shorter than a header");
+    if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
+        return fail("not a RIFF WAVE");
+    if (Le32(b.data() + 4) != b.size() - 8) return fail("RIFF size does not match the file");
+    if (Le32(b.data() + 16) != 16 || Le16(b.data() + 20) != 1 || Le16(b.data() + 22) != 2 ||
+        Le32(b.data() + 24) != 44100 || Le32(b.data() + 28) != 44100 * 4 || Le16(b.data() + 32) != 4 ||
+        Le16(b.data() + 34) != 16)
+        return fail("not 44.1 kHz 16-bit stereo PCM");
+    if (std::memcmp(b.data() + 36, "data", 4) != 0) return fail("no data chunk");
+    if (Le32(b.data() + 40) != b.size() - 44) return fail("data size does not match the file");
+    TWave w;
+    w.Samples.resize((b.size() - 44) / 2);
+    for (size_t i = 0; i < w.Samples.size(); ++i)
+        w.Samples[i] = static_cast<int16_t>(Le16(b.data() + 44 + 2 * i));
+    return w;
+}
+
+std::optional<TPng> ReadPng(const std::string& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    TPng png;
+    png.Width = static_cast<int32_t>(image.width);
+    png.Height = static_cast<int32_t>(image.height);
+    png.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.Rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return png;
+}
+
+TToolRun RunTool(const std::vector<std::string>& args, const std::optional<std::string>& path) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path() / ("qv-capture-out-" + std::to_string(random()));
+    const std::string outPath = base.string() + ".out", errPath = base.string() + ".err";
+
+    std::vector<std::string> all{QV_CAPTURE_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!path || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    if (path) env.push_back("PATH=" + *path);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    TToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const auto out = ReadFileBytes(outPath), err = ReadFileBytes(errPath);
+    run.Out.assign(out.begin(), out.end());
+    run.Err.assign(err.begin(), err.end());
+    std::error_code ec;
+    fs::remove(outPath, ec);
+    fs::remove(errPath, ec);
+    return run;
+}
+
+std::string RunShell(const std::string& command, int* status) {
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    const int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace qv::test
