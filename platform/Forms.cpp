@@ -114,6 +114,7 @@ void TApplication::PumpWindowEvents() {
         case TInputEvent::TKind::Shown: break;
         case TInputEvent::TKind::Close: PostClose(); break;
         case TInputEvent::TKind::FrameLost: break;
+        case TInputEvent::TKind::AudioDeviceRemoved: TAudioOutput::Instance().DeviceRemoved(e.Device); break;
         }
     }
 }

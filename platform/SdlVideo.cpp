@@ -12,6 +12,19 @@ namespace {
 
 constexpr int FrameWidth = 640, FrameHeight = 480;
 
+// When no display server answers, SDL falls back to drivers that show nothing to anybody. A run on
+// one of them could be neither seen nor ended with a key, so such a driver counts as no window
+// system unless it was asked for by name (SDL_VIDEODRIVER), as tests do.
+bool UnaskedInvisibleDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked != nullptr && *asked != '\0') return false;
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, invisible) == 0) return true;
+    return false;
+}
+
 class TSdlVideo final : public IVideo {
 public:
     ~TSdlVideo() override {
@@ -27,6 +40,11 @@ public:
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
+                return false;
+            }
+            if (UnaskedInvisibleDriver()) {
+                std::fprintf(stderr, "%s: no display server to show a window on\n", caption.c_str());
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 return false;
             }
             FVideoUp = true;
@@ -215,6 +233,10 @@ private:
         case SDL_RENDER_DEVICE_RESET:
             FDeviceLost = true;
             out.push_back({K::FrameLost});
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            // An open output device was unplugged; SDL tells it only through this queue.
+            if (!e.adevice.iscapture) out.push_back({K::AudioDeviceRemoved, 0, e.adevice.which});
             break;
         default: break;
         }

@@ -15,9 +15,10 @@
 namespace qv {
 
 struct TInputEvent {
-    enum class TKind { Char, FocusGained, FocusLost, Close, Hidden, Shown, FrameLost };
+    enum class TKind { Char, FocusGained, FocusLost, Close, Hidden, Shown, FrameLost, AudioDeviceRemoved };
     TKind Kind;
-    uint8_t Char = 0; // for Char: the character, Windows-1252
+    uint8_t Char = 0;    // for Char: the character, Windows-1252
+    uint32_t Device = 0; // for AudioDeviceRemoved: the id of the output device that went away
 };
 
 enum class TMessageIcon { None, Stop };

@@ -50,7 +50,15 @@ bool TAudioOutput::Acquire(int32_t requestedRate) {
 
 void TAudioOutput::Release() {
     if (FUsers == 0) return;
-    if (--FUsers == 0 && FMode == TAudioMode::Device) CloseDevice();
+    if (--FUsers > 0) return;
+    if (FMode == TAudioMode::Device) CloseDevice();
+    FLost = false; // the next opening starts afresh
+}
+
+void TAudioOutput::DeviceRemoved(uint32_t device) {
+    if (FMode != TAudioMode::Device || device == 0 || device != FDevice) return;
+    CloseDevice(); // no callback runs after this, so nothing renders the mixer any more
+    FLost = true;
 }
 
 bool TAudioOutput::OpenDevice(int32_t requestedRate) {

@@ -32,6 +32,14 @@ class TAudioOutput {
     // Gives a reference back; the last one closes the output (after the callback has finished).
     void Release();
     bool IsOpen() const { return FUsers > 0; }
+
+    // The window system's report that an output device went away (unplugged). If it is this
+    // output's device, the device is closed and the output is lost: it stays silent, with its
+    // users' references held, until the last of them releases it. Other ids are ignored.
+    void DeviceRemoved(uint32_t device);
+    bool Lost() const { return FLost; }
+    // SDL's id of the open device; 0 in manual mode, while closed and once lost.
+    uint32_t DeviceId() const { return FDevice; }
     int Users() const { return FUsers; }
 
     // Frames per second of the mix: the granted device rate while open in device mode, the fixed
@@ -61,6 +69,7 @@ class TAudioOutput {
     int32_t FDeviceRate = 0;
     uint32_t FDevice = 0; // SDL audio device id, 0 when none
     int FUsers = 0;
+    bool FLost = false;
     TMixer FMixer;
 };
 

@@ -71,6 +71,8 @@ void TDXSound::Finalize() {
     output.Release();
 }
 
+bool TDXSound::Initialized() const { return FOpen && !TAudioOutput::Instance().Lost(); }
+
 void TDXSound::SetFocused(bool focused) {
     FFocused = focused;
     FBank.SetMuted(!focused);

@@ -32,7 +32,8 @@ class TDXSound : public TComponent {
     void Initialize();
     // Stops every voice and releases voices, masters and the output.
     void Finalize();
-    bool Initialized() const { return FOpen; }
+    // False also once the output's device has gone away: every play then returns at once.
+    bool Initialized() const;
 
     // The window's focus: without it the effects are muted (they play on unheard; the music is
     // not affected). Focused at start.
