@@ -3,7 +3,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
-libfreetype-dev xvfb xauth xdotool imagemagick sox x11-utils"
+libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xdotool imagemagick sox x11-utils ffmpeg"
 
 missing=""
 for p in $PACKAGES; do

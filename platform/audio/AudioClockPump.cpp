@@ -30,7 +30,9 @@ void TAudioClockPump::Advance(uint64_t fromUs, uint64_t toUs) {
     }
     const int32_t rate = FOutput.Rate();
     if (rate <= 0 || toUs <= FStartUs) return;
-    const uint64_t target = (toUs - FStartUs) * static_cast<uint64_t>(rate) / 1000000u;
+    // The nearest sample: frame boundaries (whole microseconds, rounded down from n/60 s) then land
+    // on exact sample counts, 735 per frame at 44100 Hz.
+    const uint64_t target = ((toUs - FStartUs) * static_cast<uint64_t>(rate) + 500000u) / 1000000u;
     while (FFrames < target) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(PieceFrames, target - FFrames));
         FOutput.Render(FBuffer.data(), n);
