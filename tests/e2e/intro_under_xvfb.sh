@@ -28,9 +28,14 @@ windows() { xwininfo -root -tree | awk '/"QVVororEve1"/ {print \$1}'; }
 i=0
 while [ \$i -lt 100 ] && [ -z "\$(windows)" ]; do sleep 0.1; i=\$((i+1)); done
 if [ "$mode" = failure ]; then
-  # The error box is a window of its own; answer it.
-  # The error box is the window of that name now; without a window manager it needs the focus.
-  sleep 1; shot error-box
+  # The error box is a window of its own. Wait until it has drawn its text and button (a busy
+  # machine maps it before it paints), then answer it; without a window manager it needs the focus.
+  i=0
+  while [ \$i -lt 50 ]; do
+    sleep 0.2; shot error-box
+    [ "\$(convert "$shots/error-box.png" -format '%k' info: 2>/dev/null || echo 0)" -gt 2 ] && break
+    i=\$((i+1))
+  done
   box=\$(windows | head -n 1)
   xdotool windowfocus "\$box" 2>/dev/null; sleep 0.2
   xdotool key Return; sleep 1; shot idle-window
@@ -65,5 +70,10 @@ if [ "$mode" = normal ]; then
   # The decrunch bars are many colours: the first frames really were presented.
   colours=$(convert "$shots/decrunch.png" -format '%k' info:)
   [ "$colours" -gt 20 ] || { echo "screenshot shows $colours colours"; exit 1; }
+fi
+if [ "$mode" = failure ]; then
+  # The box was painted: its grey face, its text and its button, not an empty window.
+  colours=$(convert "$shots/error-box.png" -format '%k' info:)
+  [ "$colours" -gt 2 ] || { echo "error box screenshot shows $colours colours"; exit 1; }
 fi
 echo "ok ($mode)"
