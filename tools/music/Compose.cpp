@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -499,6 +500,72 @@ void PutEffectAnywhere(TPattern& p, int row, uint8_t effect, uint8_t param) {
 void SlideVolume(TPattern& p, int channel, int rowFrom, int rowTo, uint8_t param) {
     for (int r = rowFrom; r <= rowTo && r < p.Rows; ++r)
         PutEffect(p, r, channel, FxVolumeSlide, param);
+}
+
+void SoftenCuts(TModule& module, uint8_t slide) {
+    // Only a note that names its instrument resets the volume: before one that does not, a fade
+    // would carry over into the new note.
+    const auto cuts = [](const TCell& c) {
+        return c.Note >= 0 && c.Instrument != 0 && c.Effect != FxTonePorta && c.Effect != FxTonePortaVolSlide;
+    };
+    // A MOD keeps effect slots free where its writer puts speed and tempo (the first row of the
+    // song) and the break that ends a short pattern (its last row).
+    const auto reserved = [&](const TPattern& p, int row) {
+        if (module.Format != EFormat::Mod) return 0;
+        int n = 0;
+        if (row == 0 && !module.Order.empty() && &p == &module.Patterns.at(module.Order[0]))
+            n += (module.Speed != 6) + (module.Tempo != 125);
+        if (row == p.Rows - 1 && p.Rows < 64) n += 1;
+        return n;
+    };
+    const auto fade = [&](TPattern& p, int row, int ch) {
+        TCell& c = p.At(row, ch);
+        if (c.Note != NoteNone || !EffectFree(c)) return;
+        int free = 0;
+        for (int k = 0; k < p.Channels; ++k)
+            free += EffectFree(p.At(row, k));
+        if (free <= reserved(p, row)) return;
+        c.Effect = FxVolumeSlide;
+        c.Param = slide & 0x0F;
+    };
+    // A fade before a note on a silent channel changes nothing: the note resets the volume.
+    for (TPattern& p : module.Patterns) {
+        for (int ch = 0; ch < p.Channels; ++ch) {
+            uint8_t instrument = 0;
+            for (int row = 0; row < p.Rows; ++row) {
+                TCell& c = p.At(row, ch);
+                if (c.Note == NoteOff) {
+                    const bool enveloped = module.Format == EFormat::Xm &&
+                                           (instrument == 0 || instrument > module.Samples.size() ||
+                                            module.Samples[instrument - 1].VolumeEnvelope.Enabled());
+                    if (!enveloped && !c.HasEffect() && c.Volume < 0) {
+                        c.Note = NoteNone;
+                        c.Effect = FxVolumeSlide;
+                        c.Param = 0x0F;
+                    }
+                    continue;
+                }
+                if (c.Note >= 0 && c.Instrument != 0) instrument = c.Instrument;
+                if (row > 0 && cuts(c)) fade(p, row - 1, ch);
+            }
+        }
+    }
+    // Across pattern ends: a pattern's last row fades a channel only if every pattern that follows
+    // it in the order list (the song restarts after the last) strikes a note there on its first row.
+    for (size_t index = 0; index < module.Patterns.size(); ++index) {
+        TPattern& p = module.Patterns[index];
+        for (int ch = 0; ch < p.Channels; ++ch) {
+            bool always = false;
+            for (size_t k = 0; k < module.Order.size(); ++k) {
+                if (module.Order[k] != static_cast<int>(index)) continue;
+                const int next = module.Order[(k + 1) % module.Order.size()];
+                const TPattern& q = module.Patterns.at(static_cast<size_t>(next));
+                always = cuts(q.At(0, ch));
+                if (!always) break;
+            }
+            if (always) fade(p, p.Rows - 1, ch);
+        }
+    }
 }
 
 } // namespace qv::music

@@ -116,4 +116,11 @@ void PutEffectAnywhere(TPattern& p, int row, uint8_t effect, uint8_t param);
 // Volume slide (Axy) on every row of a span whose effect slot is free.
 void SlideVolume(TPattern& p, int channel, int rowFrom, int rowTo, uint8_t param);
 
+// Takes the clicks out of the cuts a tracker makes. A note that cuts a sample still sounding on its
+// channel gets, on the row before, a fade of the old one by `slide` volume steps per tick (A0y), so
+// the cut comes at a lower level; a note-off, which a MOD (and an XM instrument without a volume
+// envelope) plays as an instant drop to volume 0, becomes a fast fade over its row (A0F). Rows whose
+// effect slot is taken, and notes that slide into the next (tone portamento), are left as they are.
+void SoftenCuts(TModule& module, uint8_t slide = 4);
+
 } // namespace qv::music

@@ -67,7 +67,7 @@ TModule BuildNeonHarbour() {
     bassSpec.Filter = EFilter::LowPass;
     bassSpec.CutoffStart = 2400;
     bassSpec.CutoffEnd = 700;
-    bassSpec.CutoffTime = 0.06f;
+    bassSpec.CutoffTime = 0.1f; // closing over several periods: no single bright first edge
     bassSpec.Resonance = 0.4f;
     bassSpec.Decay = 0.12f;
     bassSpec.Sustain = 0.6f;

@@ -28,8 +28,10 @@ std::vector<TModule> BuildSongs() {
     // Mastering: each tune's loudness over one pass (inspect_module, libopenmpt's default render)
     // brought to about -19.5 dBFS RMS by scaling every volume the module holds.
     constexpr double MasterVolume[10] = {1.0, 0.653, 0.676, 0.537, 0.776, 1.0, 0.804, 0.653, 0.708, 0.902};
-    for (size_t i = 0; i < songs.size(); ++i)
+    for (size_t i = 0; i < songs.size(); ++i) {
         songs[i].MasterVolume = MasterVolume[i];
+        SoftenCuts(songs[i]);
+    }
     for (size_t i = 0; i < songs.size(); ++i) {
         const std::string_view name = TuneName(TuneTable[i]);
         if (songs[i].Name != name)

@@ -9,6 +9,10 @@ namespace qv::music {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+constexpr double FadeIn = 0.0008;        // s, raised-cosine start of every sample
+constexpr double OneShotFadeOut = 0.015; // s, raised-cosine end of every one-shot
+constexpr double KickAttack = 0.002;     // s, raised-cosine rise of a kick and its beater
+constexpr double PluckAttack = 0.002;    // s, raised-cosine rise of a plucked string
 
 double PolyBlep(double t, double dt) {
     if (t < dt) {
@@ -45,7 +49,15 @@ size_t EvenFrames(double seconds, double rate) {
     return n + (n & 1);
 }
 
-// Removes the mean, normalises the peak to full scale and fades the last frames of a one-shot.
+// Raised-cosine ramp 0..1 over `frames`, evaluated at frame i (1 from frames on).
+double Ramp(size_t i, size_t frames) {
+    if (i >= frames) return 1.0;
+    return 0.5 - 0.5 * std::cos(Pi * static_cast<double>(i) / static_cast<double>(frames));
+}
+
+// Removes the mean, normalises the peak to full scale, and makes every sample begin at zero with a
+// short fade-in and every one-shot end at zero with a fade-out, so that no note starts or stops
+// with a step.
 void FinishSample(TSample& s) {
     std::vector<float>& d = s.Data;
     if (d.empty()) return;
@@ -55,8 +67,11 @@ void FinishSample(TSample& s) {
         mean += d[i];
     mean /= static_cast<double>(d.size() - from);
     if (s.LoopLength != 0) {
-        for (float& v : d)
-            v -= static_cast<float>(mean);
+        // The loop's offset is taken out gradually over the attack: subtracting it at once would
+        // turn the silent first frame into a step.
+        const size_t settle = std::min<size_t>(s.LoopStart, static_cast<size_t>(s.Rate * 0.02));
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] -= static_cast<float>(mean * Ramp(i, settle));
     } else {
         // A one-shot keeps its attack; a gentle high-pass takes out any slow drift.
         double lowState = 0;
@@ -65,10 +80,13 @@ void FinishSample(TSample& s) {
             lowState += a * (v - lowState);
             v -= static_cast<float>(lowState);
         }
-        const size_t fade = std::min<size_t>(d.size() / 4, static_cast<size_t>(s.Rate * 0.01));
+        const size_t fade = std::min<size_t>(d.size() / 4, static_cast<size_t>(s.Rate * OneShotFadeOut));
         for (size_t i = 0; i < fade; ++i)
-            d[d.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+            d[d.size() - 1 - i] *= static_cast<float>(Ramp(i, fade));
     }
+    const size_t fadeIn = std::min<size_t>(d.size() / 4, static_cast<size_t>(std::ceil(s.Rate * FadeIn)));
+    for (size_t i = 0; i < fadeIn; ++i)
+        d[i] *= static_cast<float>(Ramp(i, fadeIn));
     float peak = 0;
     for (float v : d)
         peak = std::max(peak, std::fabs(v));
@@ -243,17 +261,20 @@ TSample SynthKick(const TKickSpec& spec) {
     const size_t n = EvenFrames(spec.Seconds, spec.Rate);
     s.Data.resize(n);
     double phase = 0;
-    TSvf clickFilter;
+    TSvf clickFilter, toneFilter;
+    const size_t attackFrames = static_cast<size_t>(std::lround(spec.Rate * KickAttack));
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / spec.Rate;
         const double f = spec.EndHz + (spec.StartHz - spec.EndHz) * std::exp(-t / spec.PitchDecay);
         phase += f / spec.Rate;
         double x = std::sin(2.0 * Pi * phase) * std::exp(-t / spec.AmpDecay);
-        const double click = clickFilter.Process(random.Bipolar(), 3000.0, 0.2, spec.Rate).Band;
-        x += spec.Click * click * std::exp(-t / 0.004);
         if (spec.Drive > 0) x = std::tanh(x * (1.0 + 3.0 * spec.Drive));
-        const double attack = std::min(1.0, t / 0.0008);
-        s.Data[i] = static_cast<float>(x * attack);
+        // The beater: band noise that swells in with the body, added after the drive (clipped with the body
+        // it would only break through at the first zero crossing, as a spike).
+        const double click = clickFilter.Process(random.Bipolar(), 3000.0, 0.2, spec.Rate).Band;
+        x = x * Ramp(i, attackFrames) + spec.Click * click * std::exp(-t / 0.004) * Ramp(i, attackFrames);
+        // The driven body's corners rounded off: the knock stays, the tick up to Nyquist goes.
+        s.Data[i] = toneFilter.Process(static_cast<float>(x), spec.Tone, 0.0, spec.Rate).Low;
     }
     FinishSample(s);
     return s;
@@ -332,7 +353,10 @@ TSample SynthPluck(const TPluckSpec& spec) {
     double last = 0, allpass = 0;
     // The fractional part of the period is tuned by a first-order all-pass in the loop.
     const double c = (1.0 - frac) / (1.0 + frac);
-    for (size_t i = 0; i < n; ++i) {
+    // The string runs one period before it is heard: the raw noise of the excitation never sounds,
+    // only what the string has already smoothed, and the pick swells in over PluckAttack.
+    const size_t attack = static_cast<size_t>(std::lround(spec.Rate * PluckAttack));
+    for (size_t i = 0; i < n + delay; ++i) {
         const double cur = line[pos];
         const double next = line[(pos + 1) % delay];
         const double avg = spec.Damping * 0.5 * (cur + next);
@@ -341,7 +365,7 @@ TSample SynthPluck(const TPluckSpec& spec) {
         allpass = ap;
         line[pos] = ap;
         pos = (pos + 1) % delay;
-        s.Data[i] = static_cast<float>(cur);
+        if (i >= delay) s.Data[i - delay] = static_cast<float>(cur * Ramp(i - delay, attack));
     }
     FinishSample(s);
     return s;

@@ -81,6 +81,7 @@ struct TKickSpec {
     float AmpDecay = 0.16f;          // s
     float Click = 0.3f;              // 0..1
     float Drive = 0.4f;              // 0..1
+    float Tone = 3500;               // Hz, low-pass on the driven drum
     uint32_t Seed = 7;
 };
 TSample SynthKick(const TKickSpec& spec);
