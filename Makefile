@@ -35,3 +35,18 @@ FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)
+
+# Windows: the intro cross-built with mingw-w64 from Debian's SDL2 and libopenmpt sources (built
+# once into $(WINDOWS_BUILD)/deps), its media made by the native build's generators, tested under
+# Wine; and the release archive $(WINDOWS_BUILD)/release/qvvororeve1-win64.zip.
+WINDOWS_BUILD ?= build-windows
+.PHONY: test-windows release-windows
+
+test-windows: build
+	tools/windows/install-deps.sh
+	tools/windows/build.sh --host $(BUILD) --jobs $(JOBS) $(WINDOWS_BUILD)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+release-windows: deps
+	tools/windows/install-deps.sh
+	tools/windows/release.sh --jobs $(JOBS) $(WINDOWS_BUILD)

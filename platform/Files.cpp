@@ -67,15 +67,29 @@ void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> b
     const DWORD writeError = GetLastError();
     CloseHandle(h);
     if (!ok) {
-        DeleteFileA(temp.c_str());
+        ::DeleteFileA(temp.c_str());
         RaiseCreateError(fileName, static_cast<int>(writeError));
     }
     SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD e = GetLastError();
-        ::DeleteFileA(temp.c_str());
-        RaiseCreateError(fileName, static_cast<int>(e));
+    const auto replace = [&] {
+        return MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    if (replace()) return;
+    DWORD e = GetLastError();
+    // Windows refuses to rename over a read-only file, where a POSIX rename replaces it: a plain
+    // read-only file under the name loses the flag and the rename is tried once more (and gets the
+    // flag back if that fails too). Directories and links are left as they are.
+    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+    constexpr DWORD Kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & Kept) &&
+        SetFileAttributesA(fileName.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (replace()) return;
+        e = GetLastError();
+        SetFileAttributesA(fileName.c_str(), attributes);
     }
+    ::DeleteFileA(temp.c_str());
+    RaiseCreateError(fileName, static_cast<int>(e));
 }
 
 bool DeleteFileA(const char* fileName) {

@@ -38,6 +38,11 @@ public:
             SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
+#ifdef _WIN32
+            // Real pixels on a scaled desktop: without this, Windows stretches the window's
+            // picture to the display's scale factor and the sharp pixels blur.
+            SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
                 return false;

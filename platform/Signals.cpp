@@ -5,10 +5,35 @@
 
 #include <csignal>
 
+#ifdef _WIN32
+#include <atomic>
+#include <windows.h>
+#endif
+
 namespace qv {
 namespace {
 volatile std::sig_atomic_t QuitRequested = 0;
+
+#ifndef _WIN32
 extern "C" void OnQuitSignal(int) { QuitRequested = 1; }
+#else
+// Windows delivers console events on a thread of their own, not as signals.
+std::atomic<bool> ConsoleQuitRequested{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: ConsoleQuitRequested = true; return TRUE;
+    case CTRL_CLOSE_EVENT:
+        // The process ends as soon as this returns; waiting here lets the message loop run the
+        // shut-down (which removes the files) and exit first, within the few seconds allowed.
+        ConsoleQuitRequested = true;
+        Sleep(4000);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+#endif
 } // namespace
 
 void InstallQuitSignals() {
@@ -16,11 +41,18 @@ void InstallQuitSignals() {
     if (installed) return;
     installed = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SDL must not take them over when it starts
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
+#endif
 }
 
 bool TakeQuitSignal() {
+#ifdef _WIN32
+    if (ConsoleQuitRequested.exchange(false)) return true;
+#endif
     if (!QuitRequested) return false;
     QuitRequested = 0;
     return true;

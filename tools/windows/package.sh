@@ -1,0 +1,35 @@
+#!/bin/sh
+# Packs the release archive: the executable, README.TXT and FILE_ID.DIZ (both as DOS text, CR LF),
+# in a zip (Info-ZIP) whose bytes depend only on its three files and the given time stamp.
+#   package.sh <qvvororeve1.exe> <out.zip> [timestamp]
+# The timestamp, "YYYY-MM-DD HH:MM:SS" in UTC (default: the source tree's last commit), is what
+# every entry carries.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$(realpath "$1")
+out=$(realpath -m "$2")
+export TZ=UTC
+stamp=${3:-$(git -C "$here" log -1 --date=format-local:'%Y-%m-%d %H:%M:%S' --format=%cd 2>/dev/null ||
+  echo '2000-01-01 00:00:00')}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+# The description must keep the scene's rules for a FILE_ID.DIZ: plain ASCII, at most 10 lines of
+# at most 45 characters, and a first line that can stand alone in a file listing.
+diz=$here/release/FILE_ID.DIZ
+if LC_ALL=C grep -q '[^ -~]' "$diz"; then echo "package.sh: FILE_ID.DIZ is not plain ASCII" >&2; exit 1; fi
+[ "$(wc -l < "$diz")" -le 10 ] || { echo "package.sh: FILE_ID.DIZ has more than 10 lines" >&2; exit 1; }
+[ "$(awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }' "$diz")" -le 45 ] ||
+  { echo "package.sh: FILE_ID.DIZ has a line over 45 characters" >&2; exit 1; }
+head -n 1 "$diz" | grep -q '^[^ ]' || { echo "package.sh: FILE_ID.DIZ starts with an empty or indented line" >&2; exit 1; }
+
+cp "$exe" "$stage/qvvororeve1.exe"
+for f in README.TXT FILE_ID.DIZ; do
+  sed 's/$/\r/' "$here/release/$f" > "$stage/$f"
+done
+touch -d "$stamp UTC" "$stage"/*
+mkdir -p "$(dirname "$out")"
+rm -f "$out"
+# -X: no extra fields (owner, access and change times), so only the names, bytes and the stamp count.
+(cd "$stage" && zip -q -X -9 "$out" qvvororeve1.exe README.TXT FILE_ID.DIZ)
+echo "$out"
