@@ -55,6 +55,26 @@ std::string ExpandFileName(const std::string& fileName) {
 
 #ifdef _WIN32
 
+bool ClearReadOnlyOfPlainFile(const std::string& fileName, DWORD& before) {
+    HANDLE h = CreateFileA(fileName.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    constexpr DWORD Kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    bool cleared = false;
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+        !(info.dwFileAttributes & Kept) && info.nNumberOfLinks == 1) {
+        FILE_BASIC_INFO basic{}; // times of zero stay as they are
+        basic.FileAttributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        cleared = SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != 0;
+        before = info.dwFileAttributes;
+    }
+    CloseHandle(h);
+    return cleared;
+}
+
 void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> bytes) {
     TracePlatformCall("CreateFile", fileName);
     const std::string temp = TemporaryNameBeside(fileName);
@@ -76,14 +96,10 @@ void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> b
     };
     if (replace()) return;
     DWORD e = GetLastError();
-    // Windows refuses to rename over a read-only file, where a POSIX rename replaces it: a plain
-    // read-only file under the name loses the flag and the rename is tried once more (and gets the
-    // flag back if that fails too). Directories and links are left as they are.
-    const DWORD attributes = GetFileAttributesA(fileName.c_str());
-    constexpr DWORD Kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & Kept) &&
-        SetFileAttributesA(fileName.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    // Windows refuses to rename over a read-only file, where a POSIX rename replaces it: the flag
+    // is taken off and the rename tried once more (the flag goes back if that fails too).
+    DWORD attributes = 0;
+    if (e == ERROR_ACCESS_DENIED && ClearReadOnlyOfPlainFile(fileName, attributes)) {
         if (replace()) return;
         e = GetLastError();
         SetFileAttributesA(fileName.c_str(), attributes);

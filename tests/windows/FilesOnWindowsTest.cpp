@@ -169,6 +169,68 @@ INSTANTIATE_TEST_SUITE_P(Sharing, FilesHeldOpenTest,
                              return info.param == FILE_SHARE_READ ? "ReadOnly" : "Everything";
                          });
 
+// Before renaming over a read-only file the replacement takes the flag off, but only where that
+// touches nothing else: the flag belongs to the file, not to the name, so a file that also has
+// another name (a hard link) keeps it, and so do directories. (Wine renames over read-only files
+// as POSIX does, so there the rename itself never needs this.)
+struct TReadOnlyCase {
+    const char* Label;
+    void (*Plant)();
+    bool Cleared;
+    friend void PrintTo(const TReadOnlyCase& c, std::ostream* os) { *os << c.Label; }
+};
+
+class FilesReadOnlyTest : public FilesOnWindowsTest, public ::testing::WithParamInterface<TReadOnlyCase> {};
+
+TEST_P(FilesReadOnlyTest, TheFlagComesOffOnlyAPlainFileWithOneName) {
+    const TReadOnlyCase& c = GetParam();
+    c.Plant();
+    const DWORD attributes = GetFileAttributesA("MOD04.mod");
+    unsigned long before = 0;
+    EXPECT_EQ(ClearReadOnlyOfPlainFile("MOD04.mod", before), c.Cleared);
+    if (c.Cleared) {
+        EXPECT_EQ(before, attributes);
+        EXPECT_EQ(GetFileAttributesA("MOD04.mod") & FILE_ATTRIBUTE_READONLY, 0u);
+        EXPECT_EQ(Read("MOD04.mod"), "someone else's");
+    } else {
+        EXPECT_EQ(GetFileAttributesA("MOD04.mod"), attributes);
+    }
+    if (fs::exists("kept.mod")) {
+        EXPECT_NE(GetFileAttributesA("kept.mod") & FILE_ATTRIBUTE_READONLY, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilesReadOnlyTest,
+    ::testing::Values(TReadOnlyCase{"a read-only file",
+                                    [] {
+                                        FilesOnWindowsTest::Write("MOD04.mod", "someone else's");
+                                        SetFileAttributesA("MOD04.mod", FILE_ATTRIBUTE_READONLY);
+                                    },
+                                    true},
+                      TReadOnlyCase{"a read-only file with a second name",
+                                    [] {
+                                        FilesOnWindowsTest::Write("kept.mod", "someone else's");
+                                        SetFileAttributesA("kept.mod", FILE_ATTRIBUTE_READONLY);
+                                        EXPECT_TRUE(CreateHardLinkA("MOD04.mod", "kept.mod", nullptr));
+                                    },
+                                    false},
+                      TReadOnlyCase{"a writable file",
+                                    [] { FilesOnWindowsTest::Write("MOD04.mod", "someone else's"); }, false},
+                      TReadOnlyCase{"a read-only directory",
+                                    [] {
+                                        fs::create_directory("MOD04.mod");
+                                        SetFileAttributesA("MOD04.mod", FILE_ATTRIBUTE_READONLY);
+                                    },
+                                    false},
+                      TReadOnlyCase{"nothing", [] {}, false}),
+    [](const auto& info) {
+        std::string s = info.param.Label;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
+
 TEST_F(FilesOnWindowsTest, DeletionRemovesTheFileOnceAndFailsQuietlyWhenItCannot) {
     const uint8_t bytes[] = {7};
     CreateFileWithBytes("topaz.fon", bytes);

@@ -9,24 +9,33 @@ namespace qv {
 namespace {
 
 // The console's events come on a thread of their own; the flag is read by the message loop.
-bool TakeWithin(int attempts) {
-    for (int i = 0; i < attempts; ++i) {
+// Generous: a busy machine may take a while to run the handler's thread.
+bool TakeWithinSeconds(ULONGLONG seconds) {
+    const ULONGLONG deadline = GetTickCount64() + seconds * 1000;
+    while (GetTickCount64() < deadline) {
         if (TakeQuitSignal()) return true;
-        SwitchToThread();
+        Sleep(1);
     }
     return false;
 }
 
-TEST(QuitSignalsOnWindowsTest, CtrlCInTheConsoleAsksForTheQuitOnce) {
-    // A console of its own, whatever the test was started with: the event goes to every process
-    // attached to the console, and only this one is attached to a new one.
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole()) << GetLastError();
-    InstallQuitSignals();
+class QuitSignalsOnWindowsTest : public ::testing::Test {
+  public:
+    static void SetUpTestSuite() {
+        // A console of its own, whatever the test was started with: the event goes to every
+        // process attached to the console, and only this one is attached to a new one.
+        FreeConsole();
+        ASSERT_TRUE(AllocConsole()) << GetLastError();
+        InstallQuitSignals();
+    }
+};
+
+// (Ctrl+Break takes the same path; Wine cannot send it to a console's process group 0.)
+TEST_F(QuitSignalsOnWindowsTest, CtrlCAsksForTheQuitOnce) {
     while (TakeQuitSignal()) {
     }
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
-    EXPECT_TRUE(TakeWithin(100000000));
+    EXPECT_TRUE(TakeWithinSeconds(60));
     EXPECT_FALSE(TakeQuitSignal()); // taken: the next pass of the loop sees nothing
 }
 

@@ -1,104 +1,186 @@
 #!/bin/sh
-# The Windows executable end to end under Wine, in a real X window under Xvfb. It must start, write
-# its eleven files, present frames, end on Escape with status 0 and leave its working directory as
-# it was. Screenshots of the decrunch bars and of a later scene are kept.
-#   wine-test.sh <qvvororeve1.exe> <screenshot-dir> [normal|failure] [wine-prefix-dir]
-# With "failure", a directory named topaz.fon blocks the first file write: the error box must show
-# the create error for the file's full Windows path, be answered, the window then waits idle until
-# Escape and the directory is left as it was.
+# The Windows executable end to end under Wine, in a real X window under Xvfb (640x480x24).
+#   wine-test.sh <qvvororeve1.exe> <screenshot-dir> <mode> <wine-prefix-dir>
+# normal      it starts, writes its eleven files, presents frames (a screenshot of the decrunch
+#             bars, then one of the ball stage), ends on Escape with status 0 and leaves its
+#             working directory as it was;
+# close       the same start, then the window's close request (taskkill without /f, as Windows
+#             sends it) ends it through the normal shut-down, status 0, directory as it was;
+# blocked     a directory named topaz.fon blocks the first file write;
+# unwritable  the working directory cannot be written at all;
+#             in both, the error box shows the create error for the font file's full Windows
+#             path and the system's cause, is answered, the window then waits idle until Escape
+#             (status 0), and the directory is left as it was.
+# Every wait polls with a generous limit, so a busy machine only makes it slower. Exit status 77:
+# the case cannot be set up here (no way to make a directory unwritable).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+self=$(realpath "$0")
+here=$(dirname "$self")
+
+# Screenshot checks, on a quarter-size sample (every fourth pixel; the bars are 10 rows high).
+# Rows that are one colour throughout, of 120.
+uniform_rows() {
+  convert "$1" -sample 160x120 -crop 160x1 +repage -format '%[fx:standard_deviation<0.0001]\n' info: |
+    grep -c 1 || true
+}
+colours() { convert "$1" -sample 160x120 -format '%k' info:; }
+# Parts per thousand of strongly red pixels: the checkered balls (the pictures before have none).
+red_permille() { convert "$1" -sample 160x120 -fx 'r>0.7&&g<0.3&&b<0.3' -format '%[fx:round(mean*1000)]' info:; }
+is_bars() { [ "$(colours "$1")" -gt 20 ] && [ "$(uniform_rows "$1")" -gt 100 ]; }
+is_ball_stage() { [ "$(uniform_rows "$1")" -lt 60 ] && [ "$(red_permille "$1")" -ge 3 ]; }
+
+# ---- inside Xvfb: drive the program ----------------------------------------------------------
+if [ "${1:-}" = --drive ]; then
+  set +e
+  # Left over from a run on another X display, the prefix's Wine server would draw there.
+  WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  cd "$work"
+  if [ "$mode" = blocked ] || [ "$mode" = unwritable ]; then
+    # Wine's window channel traces the text each window is created with: the box's text.
+    WINEDEBUG=trace+win "$here/wine-run.sh" "$prefix" "$exe" > "$logs/out.txt" 2> "$logs/wine.txt" &
+  else
+    "$here/wine-run.sh" "$prefix" "$exe" > "$logs/out.txt" 2> "$logs/wine.txt" &
+  fi
+  pid=$!
+  fail() { echo "$*"; kill "$pid" 2>/dev/null; exit 1; }
+  running() { kill -0 "$pid" 2>/dev/null; }
+  shot() { import -window root "$1" 2>/dev/null; }
+  # Top-level windows with the program's title, oldest first.
+  windows() { xwininfo -root -tree | awk '/"QVVororEve1"/ {print $1}'; }
+  main_window() { xwininfo -root -tree | awk '/"QVVororEve1".* 640x480\+0\+0/ {print $1; exit}'; }
+  # poll <seconds> <command...>: true as soon as the command is, false after the time.
+  poll() {
+    limit=$(( $(date +%s) + $1 )); shift
+    while ! "$@"; do
+      running || return 1
+      [ "$(date +%s)" -lt "$limit" ] || return 1
+      sleep 0.2
+    done
+  }
+  shot_is() { shot "$logs/poll.png" && "$1" "$logs/poll.png"; }
+  all_files() {
+    for f in topaz.fon MOD01.xm MOD02.mod MOD03.mod MOD04.mod MOD05.mod MOD06.mod MOD07.mod MOD08.mod \
+             MOD09.mod MOD10.mod; do
+      [ -f "$f" ] || return 1
+    done
+  }
+  box_up() { grep -q 'L"Cannot create file' "$logs/wine.txt" && [ -n "$(windows)" ] && shot_is has_pixels; }
+  has_pixels() { [ "$(colours "$1")" -gt 2 ]; }
+  box_gone() { [ -n "$(main_window)" ]; }
+
+  case $mode in
+  normal | close)
+    poll 120 shot_is is_bars || fail "no decrunch bars on the screen"
+    mv "$logs/poll.png" "$shots/decrunch.png"
+    all_files || fail "the eleven files are not all there while it runs: $(ls -A | tr '\n' ' ')"
+    ;;
+  blocked | unwritable)
+    poll 120 box_up || fail "no error box"
+    mv "$logs/poll.png" "$shots/error-box.png"
+    # Without a window manager Wine gives the box no keyboard focus: its button is clicked (at the
+    # middle of its bottom row), again if the box is still there a while later.
+    answered=no
+    for attempt in 1 2 3 4 5; do
+      box=$(windows | head -n 1)
+      [ -n "$box" ] || break
+      eval "$(xdotool getwindowgeometry --shell "$box")"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 17)) click 1
+      if poll 20 box_gone; then answered=yes; break; fi
+    done
+    [ $answered = yes ] || fail "the error box was not answered"
+    shot "$shots/idle-window.png"
+    [ -e MOD02.mod ] && fail "files written despite the failure"
+    ;;
+  esac
+
+  if [ "$mode" = normal ]; then
+    poll 240 shot_is is_ball_stage || fail "the ball stage never showed"
+    mv "$logs/poll.png" "$shots/later.png"
+  fi
+
+  # Quit: Escape to the main window, or the close request; again until it ends (a busy machine
+  # may take a moment to map the window and give it the focus).
+  for attempt in $(seq 30); do
+    running || break
+    if [ "$mode" = close ]; then
+      "$here/wine-run.sh" "$prefix" taskkill.exe /im qvvororeve1.exe >/dev/null 2>&1 || true
+    else
+      win=$(main_window)
+      [ -n "$win" ] && xdotool windowfocus "$win" 2>/dev/null
+      xdotool key Escape 2>/dev/null
+    fi
+    j=0
+    while [ $j -lt 20 ] && running; do sleep 0.1; j=$((j + 1)); done
+  done
+  if running; then kill -9 "$pid"; echo "still running after the quit"; exit 1; fi
+  status=0
+  wait "$pid" || status=$?
+  WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+  exit $status
+fi
+
+# ---- outside: set up, run under Xvfb, check -------------------------------------------------
 exe=$(realpath "$1")
 shots=$(realpath -m "$2")
-mode=${3:-normal}
-prefix=$(realpath -m "${4:-${TMPDIR:-/tmp}/qv-wine-desktop}")
+mode=$3
+prefix=$(realpath -m "$4")
+case $mode in normal | close | blocked | unwritable) ;; *) echo "unknown mode $mode" >&2; exit 2 ;; esac
 mkdir -p "$shots"
-rm -f "$shots"/*.png
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-touch MOD01.mod   # a file of another name must survive
-[ "$mode" = failure ] && mkdir -p topaz.fon/in-the-way
-before=$(ls -A)
+rm -f "$shots"/*.png "$shots"/wine-trace.txt
+logs=$(mktemp -d)
+work=$logs/run
+mkdir "$work"
+locked=no
+cleanup() {
+  [ $locked = yes ] && chattr -i "$work" 2>/dev/null
+  chmod u+w "$work" 2>/dev/null
+  rm -rf "$logs"
+}
+trap cleanup EXIT
+touch "$work/MOD01.mod" # a file of another name must survive
+case $mode in
+blocked) mkdir -p "$work/topaz.fon/in-the-way" ;;
+unwritable)
+  # The immutable attribute stops even root; without the privilege for it, the permission bits
+  # stop everyone else.
+  if chattr +i "$work" 2>/dev/null; then
+    locked=yes
+  elif [ "$(id -u)" -ne 0 ]; then
+    chmod a-w "$work"
+  else
+    echo "no way to make a directory unwritable here"
+    exit 77
+  fi
+  ;;
+esac
+before=$(ls -A "$work")
 
-# Make the prefix first (its first use takes a while), outside the timed part.
+# Make the prefix first (its first use takes a while), before the windowed run.
 "$here/wine-run.sh" "$prefix" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 
-cat > "$work/drive.sh" <<EOS
-#!/bin/sh
-set -u
-cd "$work"
-# A Wine server left from another X display would draw on that one: start this prefix's afresh.
-WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null
-# The message box's text is traced by Wine's window channel: the text it is created with.
-WINEDEBUG=trace+win "$here/wine-run.sh" "$prefix" "$exe" > "$work/out.txt" 2> "$work/wine.txt" &
-pid=\$!
-shot() { import -window root "$shots/\$1.png" 2>/dev/null; }
-fail() { echo "\$*"; kill \$pid 2>/dev/null; exit 1; }
-# Top-level windows with the program's title, newest last.
-windows() { xwininfo -root -tree | awk '/"QVVororEve1"/ {print \$1}'; }
-i=0
-while [ \$i -lt 300 ] && [ -z "\$(windows)" ]; do sleep 0.1; i=\$((i+1)); done
-[ -n "\$(windows)" ] || fail "no window appeared"
-if [ "$mode" = failure ]; then
-  # The error box comes first: the window stays hidden until the start-up is over. Without a
-  # window manager Wine gives the box no keyboard focus, so its button is clicked.
-  sleep 1; shot error-box
-  box=\$(windows | head -n 1)
-  eval \$(xdotool getwindowgeometry --shell "\$box")
-  xdotool mousemove \$((X + WIDTH / 2)) \$((Y + HEIGHT - 17)) click 1
-  i=0
-  while [ \$i -lt 100 ] && ! xwininfo -root -tree | grep -q '"QVVororEve1".* 640x480+0+0'; do sleep 0.1; i=\$((i+1)); done
-  sleep 1; shot idle-window
-  xwininfo -root -tree | grep -q '"QVVororEve1".* 640x480+0+0' || fail "no window after the error box"
-  [ -e "$work/MOD02.mod" ] && fail "files written despite the failure"
-else
-  sleep 1.5; shot decrunch
-  for f in topaz.fon MOD01.xm MOD02.mod MOD03.mod MOD04.mod MOD05.mod MOD06.mod MOD07.mod MOD08.mod \
-           MOD09.mod MOD10.mod; do
-    [ -f "$work/\$f" ] || fail "missing \$f while running"
-  done
-  sleep 11.5; shot later
-fi
-win=\$(windows | head -n 1)
-xdotool windowfocus "\$win" 2>/dev/null || true
-sleep 0.2
-xdotool key Escape
-i=0
-while [ \$i -lt 150 ] && kill -0 \$pid 2>/dev/null; do sleep 0.1; i=\$((i+1)); done
-if kill -0 \$pid 2>/dev/null; then echo "still running after Escape"; kill -9 \$pid; exit 1; fi
-wait \$pid
-status=\$?
-WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -w 2>/dev/null
-exit \$status
-EOS
-chmod +x "$work/drive.sh"
 status=0
-xvfb-run -a -s "-screen 0 640x480x24" "$work/drive.sh" || status=$?
-cat "$work/out.txt" 2>/dev/null || true
-mv wine.txt "$shots/wine-trace.txt"
-rm -f drive.sh out.txt
-[ $status -eq 0 ] || { grep -v -e ':trace:win:' "$shots/wine-trace.txt" | tail -20; echo "exit status $status"; exit 1; }
-# Wine's trace quotes the text as a C string: \\ for a backslash, \" for a quote.
-box_text=$(sed -n 's/.*:trace:win:.*L"\(Cannot create file \([^"\\]\|\\.\)*\)".*/\1/p' "$shots/wine-trace.txt" |
-  head -n 1 | sed -e 's/\\"/"/g' -e 's/\\\\/\\/g')
-after=$(ls -A)
-[ "$after" = "$before" ] || { echo "directory changed: before [$before], after [$(echo $after)]"; exit 1; }
-if [ "$mode" = normal ]; then
-  # The decrunch bars are many colours, row by row; the later scene is a picture, not bars.
-  colours=$(convert "$shots/decrunch.png" -format '%k' info:)
-  [ "$colours" -gt 20 ] || { echo "decrunch screenshot shows $colours colours"; exit 1; }
-  rows() { convert "$1" -crop 640x1 +repage -format '%[fx:standard_deviation==0]\n' info: | grep -c 1 || true; }
-  bars=$(rows "$shots/decrunch.png")
-  later=$(rows "$shots/later.png")
-  [ "$bars" -gt 400 ] || { echo "decrunch screenshot: only $bars of 480 rows are one colour"; exit 1; }
-  [ "$later" -lt 240 ] || { echo "later screenshot: $later of 480 rows are one colour, still bars?"; exit 1; }
-else
-  # Wine writes the drive letter of the Linux root as Z:.
+env here="$here" exe="$exe" shots="$shots" mode="$mode" prefix="$prefix" work="$work" logs="$logs" \
+  xvfb-run -a -s "-screen 0 640x480x24" "$self" --drive || status=$?
+cat "$logs/out.txt" 2>/dev/null || true
+[ -f "$logs/wine.txt" ] && cp "$logs/wine.txt" "$shots/wine-trace.txt"
+if [ $status -ne 0 ]; then
+  grep -v -e ':trace:win:' "$logs/wine.txt" 2>/dev/null | tail -20
+  echo "exit status $status"
+  exit 1
+fi
+after=$(ls -A "$work")
+[ "$after" = "$before" ] || { echo "directory changed: before [$(echo $before)], after [$(echo $after)]"; exit 1; }
+
+case $mode in
+blocked | unwritable)
+  # Wine's trace quotes the text as a C string: \\ for a backslash, \" for a quote.
+  box_text=$(sed -n 's/.*:trace:win:WIN_CreateWindowEx L"\(Cannot create file \([^"\\]\|\\.\)*\)".*/\1/p' \
+    "$logs/wine.txt" | head -n 1 | sed -e 's/\\"/"/g' -e 's/\\\\/\\/g')
+  # Wine names the Linux root drive Z:.
   dir=$(printf 'Z:%s' "$work" | tr / '\\')
   expected="Cannot create file \"$dir\\topaz.fon\". Access denied."
-  [ -n "$box_text" ] || { echo "no error box text in Wine's trace"; exit 1; }
-  printf "box text: %s\n" "$box_text"
-  [ "$box_text" = "$expected" ] || { printf "expected box text: %s\n" "$expected"; exit 1; }
-fi
+  printf 'box text: %s\n' "$box_text"
+  [ "$box_text" = "$expected" ] || { printf 'expected box text: %s\n' "$expected"; exit 1; }
+  ;;
+esac
 echo "ok ($mode)"
