@@ -44,9 +44,9 @@ WINDOWS_BUILD ?= build-windows
 
 test-windows: build
 	tools/windows/install-deps.sh
-	tools/windows/build.sh --host $(BUILD) --jobs $(JOBS) $(WINDOWS_BUILD)
+	tools/windows/build.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WINDOWS_BUILD)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
-release-windows: deps
+release-windows: build
 	tools/windows/install-deps.sh
-	tools/windows/release.sh --jobs $(JOBS) $(WINDOWS_BUILD)
+	tools/windows/release.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WINDOWS_BUILD)

@@ -17,7 +17,9 @@ volatile std::sig_atomic_t QuitRequested = 0;
 #ifndef _WIN32
 extern "C" void OnQuitSignal(int) { QuitRequested = 1; }
 #else
-// Windows delivers console events on a thread of their own, not as signals.
+// Windows delivers console events on a thread of their own, not as signals. They reach programs
+// with a console (the headless tools, a test); the intro itself is a windowed program without one,
+// and its window's close request comes through the window system instead.
 std::atomic<bool> ConsoleQuitRequested{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -25,8 +27,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT: ConsoleQuitRequested = true; return TRUE;
     case CTRL_CLOSE_EVENT:
-        // The process ends as soon as this returns; waiting here lets the message loop run the
-        // shut-down (which removes the files) and exit first, within the few seconds allowed.
+        // Windows ends the process as soon as this returns, or after about five seconds: waiting
+        // here lets the message loop run the shut-down (which removes the files) and end the
+        // process itself first.
         ConsoleQuitRequested = true;
         Sleep(4000);
         return TRUE;
