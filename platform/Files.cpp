@@ -92,7 +92,8 @@ void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> b
     }
     SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     const auto replace = [&] {
-        return MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        return MoveFileExA(temp.c_str(), fileName.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     };
     if (replace()) return;
     DWORD e = GetLastError();
