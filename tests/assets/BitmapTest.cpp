@@ -41,6 +41,14 @@ TEST(BitmapTest, BothRowOrdersDecodeTheSameWayUp) {
     }
 }
 
+// Only pixels must name palette entries: the bytes that pad a row to 4 are not looked at.
+TEST(BitmapTest, RowPaddingMayHoldAnyByte) {
+    auto b = Image(false);
+    const size_t offset = 54 + 4 * 4;
+    b[offset + 3] = b[offset + 4 + 3] = 0xFF;
+    EXPECT_EQ(DecodeBmp(b).Pixels, (std::vector<uint8_t>{0, 1, 2, 3, 0, 1}));
+}
+
 TEST(BitmapTest, RefusesMalformedImages) {
     struct TCase {
         const char* Label;
@@ -57,6 +65,24 @@ TEST(BitmapTest, RefusesMalformedImages) {
         {"most negative height", [](std::vector<uint8_t>& b) { Put32(b, 22, 0x80000000u); }},
         {"huge width", [](std::vector<uint8_t>& b) { Put32(b, 18, 0x7FFFFFFFu); }},
         {"huge height", [](std::vector<uint8_t>& b) { Put32(b, 22, 0x7FFFFFFFu); }},
+        {"negative width", [](std::vector<uint8_t>& b) { Put32(b, 18, 0xFFFFFFFDu); }},
+        // Sizes whose row arithmetic wraps to 0 in 32 bits: 65536 rows of 65536 bytes, four rows
+        // of 2^30, and the same top-down; a decoder computing in 32 bits would accept them.
+        {"rows times stride wraps 32 bits",
+         [](std::vector<uint8_t>& b) {
+             Put32(b, 18, 0x10000u);
+             Put32(b, 22, 0x10000u);
+         }},
+        {"four rows of 2^30 bytes",
+         [](std::vector<uint8_t>& b) {
+             Put32(b, 18, 0x40000000u);
+             Put32(b, 22, 4);
+         }},
+        {"top-down rows times stride wraps 32 bits",
+         [](std::vector<uint8_t>& b) {
+             Put32(b, 18, 0x10000u);
+             Put32(b, 22, static_cast<uint32_t>(-0x10000));
+         }},
         {"offset past end", [](std::vector<uint8_t>& b) { Put32(b, 10, 0xFFFFFFF0u); }},
         {"offset inside palette", [](std::vector<uint8_t>& b) { Put32(b, 10, 60); }},
         {"palette too large", [](std::vector<uint8_t>& b) { Put32(b, 46, 257); }},
