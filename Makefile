@@ -30,7 +30,8 @@ test-sanitize: deps
 ci: test test-sanitize
 
 # Every fuzz target (clang's libFuzzer, address and undefined-behaviour sanitizers) for
-# FUZZ_SECONDS each, seeded with the generated media; needs clang and libclang-rt-14-dev.
+# FUZZ_SECONDS each, seeded with the generated media; installs clang and libclang-rt-14-dev
+# when they are missing.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz:

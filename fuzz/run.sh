@@ -15,6 +15,9 @@ build=${2:-build}
 fuzz_build=${FUZZ_BUILD:-build-fuzz}
 targets=${FUZZ_TARGETS:-"bmp fon fnt wave catalogue"}
 
+# clang with libFuzzer and the sanitizer runtimes, besides what the main build needs.
+tools/install-deps.sh fuzz
+
 # The media come from the main build's generators.
 if [ ! -f "$build/media/topaz.fon" ] || [ ! -f "$build/media/BALLANIM.bmp" ] || [ ! -f "$build/media/Plop.wav" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null

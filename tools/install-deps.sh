@@ -1,9 +1,17 @@
 #!/bin/sh
 # Installs from Debian's archive whatever the build, the intro and its tests need and is missing.
+#
+#   tools/install-deps.sh        the build, the intro and its tests
+#   tools/install-deps.sh fuzz   also clang and its runtime libraries (libFuzzer, the sanitizers)
 set -eu
 
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
 libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xdotool imagemagick sox x11-utils ffmpeg"
+case ${1:-} in
+  "") ;;
+  fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
+  *) echo "usage: $0 [fuzz]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
