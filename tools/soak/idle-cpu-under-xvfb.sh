@@ -11,20 +11,27 @@
 # Needs xvfb-run, xdotool, xwininfo and ImageMagick's display (the other window that takes the
 # focus). With QV_WM=twm the twm window manager runs (windows placed at once, not by hand), so
 # that minimising really iconifies; without one the window is unmapped instead, which is what a
-# window manager does to iconify it.
+# window manager does to iconify it. twm needs the X core fonts (Debian: twm, xfonts-base); it
+# takes no activation requests, so the focus is set directly.
 set -eu
 exe=$(readlink -f "$1")
 seconds=${2:-5}
 opening=${3:-45}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The core font "fixed" everywhere: twm's default fonts are not in a minimal font set.
 printf 'RandomPlacement\nUsePPosition "on"\n' > "$work/twmrc"
+for f in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do echo "$f \"fixed\"" >> "$work/twmrc"; done
 
 cat > "$work/measure.sh" <<EOS
 #!/bin/sh
 set -u
 cd "$work"
-if [ -n "\${QV_WM:-}" ]; then twm -f "$work/twmrc" >/dev/null 2>&1 & sleep 1; fi
+if [ -n "\${QV_WM:-}" ]; then
+  twm -f "$work/twmrc" >"$work/twm.txt" 2>&1 &
+  sleep 1
+  kill -0 \$! 2>/dev/null || { echo "twm did not start:"; grep -v warning "$work/twm.txt"; exit 1; }
+fi
 SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
 pid=\$!
 named() { xwininfo -root -tree | awk -v n="\$1" 'index(\$0, "\"" n "\"") {print \$1}' | tail -n 1; }
@@ -45,7 +52,7 @@ phase() {
   awk -v name="\$1" -v a="\$a" -v b="\$b" -v t="\$ticks" -v s="$seconds" \
     'BEGIN {printf "%-26s %6.1f%% of one core over %ss\n", name, 100 * (b - a) / t / s, s}'
 }
-focus() { if [ -n "\${QV_WM:-}" ]; then xdotool windowactivate "\$1"; else xdotool windowfocus "\$1"; fi; }
+focus() { xdotool windowfocus "\$1"; }
 focus "\$win"; sleep $opening
 phase "showing, focused"
 focus "\$other"
@@ -72,5 +79,5 @@ wait \$pid; echo "exit status \$?"
 EOS
 chmod +x "$work/measure.sh"
 xvfb-run -a -s "-screen 0 640x480x24" "$work/measure.sh"
-left=$(ls -A "$work" | grep -v -e '^measure.sh$' -e '^out.txt$' -e '^twmrc$' || true)
+left=$(ls -A "$work" | grep -v -e '^measure.sh$' -e '^out.txt$' -e '^twmrc$' -e '^twm.txt$' || true)
 [ -z "$left" ] || echo "left behind: $left"
