@@ -5,7 +5,7 @@
 //     type selector (1), name length (1, modulo 40), name, data length (1), data
 //   then, to the end, per lookup: type selector (1), name length (1, modulo 40), name
 //
-// A selector of 0 to 3 is one of the program's resource types; any other value v is the type 257 v,
+// A selector of 0 to 3 is one of the program's resource types; any other value v is the type 257 * v,
 // a type the program never asks for.
 #pragma once
 
