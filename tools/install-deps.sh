@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
-libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xdotool imagemagick sox x11-utils ffmpeg"
+libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xfonts-base xdotool imagemagick sox x11-utils ffmpeg"
 case ${1:-} in
   "") ;;
   fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
