@@ -114,6 +114,17 @@ bool DeleteFileA(const char* fileName) {
     return ::DeleteFileA(fileName) != 0;
 }
 
+std::string WhyFilesCannotBeCreatedIn(const std::string& dir) {
+    // The read-only attribute of a folder does not stop new files, and the access rules that do
+    // are the system's to judge: a file is made and deleted again as it closes.
+    const std::string probe = TemporaryNameBeside((std::filesystem::path(dir) / "write-check").string());
+    const HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return SystemErrorText(static_cast<int>(GetLastError()));
+    CloseHandle(h);
+    return {};
+}
+
 #else
 
 void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> bytes) {
@@ -145,6 +156,11 @@ void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> b
 bool DeleteFileA(const char* fileName) {
     TracePlatformCall("DeleteFile", fileName);
     return ::unlink(fileName) == 0;
+}
+
+std::string WhyFilesCannotBeCreatedIn(const std::string& dir) {
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return SystemErrorText(errno);
+    return {};
 }
 
 #endif

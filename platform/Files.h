@@ -22,6 +22,9 @@ void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> b
 // Removes the file if it exists (a link is removed, not its target). Returns true on success.
 bool DeleteFileA(const char* fileName);
 
+// Empty when new files can be made in the folder; otherwise why not, as the system says it.
+std::string WhyFilesCannotBeCreatedIn(const std::string& dir);
+
 // The full path of a file name relative to the working directory.
 std::string ExpandFileName(const std::string& fileName);
 

@@ -87,7 +87,7 @@ void BM_CapturePngSequence(benchmark::State& state) {
 BENCHMARK(BM_CapturePngSequence)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CaptureFfmpeg(benchmark::State& state, qv::TCaptureFormat format) {
-    const std::string ffmpeg = qv::FindOnPath("ffmpeg", std::getenv("PATH"));
+    const std::string ffmpeg = qv::FindProgramOnPath("ffmpeg", std::getenv("PATH"));
     if (ffmpeg.empty()) {
         state.SkipWithError("ffmpeg is not on the PATH");
         return;

@@ -227,20 +227,6 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
         << "a folder without frames is used";
 }
 
-TEST(CaptureOptions, FfmpegIsFoundOnlyAsAnExecutableFile) {
-    TScratchDir dir;
-    fs::create_directories("a/ffmpeg"); // a folder of that name
-    fs::create_directories("b");
-    std::ofstream("b/ffmpeg") << "#!/bin/sh\n"; // not executable
-    fs::create_directories("c");
-    std::ofstream("c/ffmpeg") << "#!/bin/sh\n";
-    fs::permissions("c/ffmpeg", fs::perms::owner_all);
-    const std::string here = dir.Path().string();
-    EXPECT_EQ(FindOnPath("ffmpeg", (here + "/a:" + here + "/b").c_str()), "");
-    EXPECT_EQ(FindOnPath("ffmpeg", (here + "/a:" + here + "/b:" + here + "/c").c_str()), here + "/c/ffmpeg");
-    EXPECT_EQ(FindOnPath("ffmpeg", nullptr), "");
-}
-
 TEST(CaptureOptions, CombineLineQuotesItsPaths) {
     TCapturePlan plan;
     plan.FrameDir = "it's here/";

@@ -35,7 +35,7 @@ std::vector<std::string> Tree(const fs::path& root) {
 }
 
 std::string Ffmpeg() {
-    return FindOnPath("ffmpeg", std::getenv("PATH"));
+    return FindProgramOnPath("ffmpeg", std::getenv("PATH"));
 }
 
 TEST(CaptureTool, BadInputEndsWithStatus2AndOneLineBeforeAnyWork) {

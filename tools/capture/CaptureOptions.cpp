@@ -1,14 +1,16 @@
 // Command-line parsing and output planning for the capture tool.
 #include "tools/capture/CaptureOptions.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace qv {
 
@@ -74,13 +76,6 @@ std::string FormatSeconds(uint64_t us) {
         s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s + "s";
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 // Replaces the extension of the file name (or adds one).
@@ -330,29 +325,15 @@ std::string PrepareOutputs(const TCapturePlan& plan) {
             made = true;
         }
         std::string error = CheckWritableFile(plan.WavPath, true);
-        if (error.empty() && ::access(dir.c_str(), W_OK | X_OK) != 0)
-            error = CannotWrite(dir, std::strerror(errno));
+        if (error.empty()) {
+            if (std::string why = WhyFilesCannotBeCreatedIn(dir); !why.empty()) error = CannotWrite(dir, why);
+        }
         if (!error.empty() && made) fs::remove_all(dir, ec);
         return error;
     }
     if (std::string error = CheckWritableFile(plan.VideoPath, false); !error.empty()) return error;
     if (std::string error = CheckWritableFile(plan.VideoOnlyPath, false); !error.empty()) return error;
     return CheckWritableFile(plan.WavPath, true);
-}
-
-std::string FindOnPath(const std::string& name, const char* path) {
-    if (!path) return {};
-    std::string_view rest(path);
-    while (true) {
-        const size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) return {};
-        rest.remove_prefix(colon + 1);
-    }
 }
 
 std::string FrameFileName(uint64_t frame) {
@@ -366,8 +347,8 @@ std::string CombineCommand(const TCapturePlan& plan) {
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     const std::string frames = (fs::path(dir) / "frame-%06d.png").string();
-    return "ffmpeg -framerate 60 -i " + Quote(frames) + " -i " + Quote(plan.WavPath) +
-           " -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac -b:a 256k " + Quote(dir + ".mp4");
+    return "ffmpeg -framerate 60 -i " + QuoteForShell(frames) + " -i " + QuoteForShell(plan.WavPath) +
+           " -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac -b:a 256k " + QuoteForShell(dir + ".mp4");
 }
 
 } // namespace qv

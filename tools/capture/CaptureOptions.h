@@ -79,9 +79,6 @@ TPlanResult PlanCapture(const TCaptureOptions& options, const std::string& ffmpe
 // removed whatever it created.
 std::string PrepareOutputs(const TCapturePlan& plan);
 
-// The first executable file named `name` in the directories of `path` (a PATH value), or "".
-std::string FindOnPath(const std::string& name, const char* path);
-
 // The PNG files of frame n: "frame-000123.png".
 std::string FrameFileName(uint64_t frame);
 // A command line that combines a PNG sequence and its audio into an MP4.

@@ -1,20 +1,13 @@
 // PNG frames with zlib, the ffmpeg pipe and the final mux.
 #include "tools/capture/FrameSinks.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-extern char** environ;
 
 namespace qv {
 
@@ -184,50 +177,6 @@ uint64_t TPngSequence::FilesWritten() const {
     return FWritten;
 }
 
-pid_t SpawnProcess(const std::vector<std::string>& args, int stdinFd) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    return pid;
-}
-
-int WaitProcess(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TFfmpegEncoder::TFfmpegEncoder(std::string ffmpeg, TCaptureFormat format, int32_t width, int32_t height,
                                std::string path)
     : FFfmpeg(std::move(ffmpeg)), FPath(std::move(path)), FFormat(format), FWidth(width), FHeight(height) {}
@@ -237,13 +186,6 @@ TFfmpegEncoder::~TFfmpegEncoder() {
 }
 
 bool TFfmpegEncoder::Start() {
-    // A reader that went away must show as a failed write, not end the capture before it cleans up.
-    std::signal(SIGPIPE, SIG_IGN);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        FError = Errno("cannot make a pipe to ffmpeg");
-        return false;
-    }
     std::vector<std::string> args{
         FFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostats",    "-y",
         "-f",         "rawvideo",     "-pix_fmt",  "rgb24",  "-video_size", Dimensions(FWidth, FHeight),
@@ -259,47 +201,30 @@ bool TFfmpegEncoder::Start() {
                                  "-color_primaries", "bt709", "-color_trc", "bt709"});
     }
     args.insert(args.end(), {"-f", "matroska", FPath});
-    FChild = SpawnProcess(args, fds[0]);
-    close(fds[0]);
-    if (FChild < 0) {
-        FError = Errno("cannot start '" + FFfmpeg + "'");
-        close(fds[1]);
+    if (!FChild.Start(args, TChildInput::Pipe)) {
+        FError = FChild.Error();
         return false;
     }
-    FPipe = fds[1];
     return true;
 }
 
 bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
-    if (FPipe < 0 || !FError.empty()) return false;
+    if (!FChild.Started() || !FError.empty()) return false;
     if (frame.Width != FWidth || frame.Height != FHeight) {
         FError = "frame of " + Dimensions(frame.Width, frame.Height) + " for an encoder of " +
                  Dimensions(FWidth, FHeight);
         return false;
     }
-    const uint8_t* p = frame.Rgb;
-    size_t left = static_cast<size_t>(FWidth) * FHeight * 3;
-    while (left > 0) {
-        const ssize_t n = write(FPipe, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            FError = Errno("ffmpeg stopped taking frames");
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+    if (!FChild.WriteInput(frame.Rgb, static_cast<size_t>(FWidth) * FHeight * 3)) {
+        FError = "ffmpeg stopped taking frames: " + FChild.Error();
+        return false;
     }
     return true;
 }
 
 bool TFfmpegEncoder::Close() {
-    if (FPipe >= 0) {
-        close(FPipe);
-        FPipe = -1;
-    }
-    if (FChild > 0) {
-        const int status = WaitProcess(FChild);
-        FChild = -1;
+    if (FChild.Started()) {
+        const int status = FChild.Wait();
         if (status != 0 && FError.empty()) FError = "ffmpeg failed to encode '" + FPath + "'";
     }
     return FError.empty();
@@ -314,9 +239,9 @@ std::string MuxWithAudio(const std::string& ffmpeg, TCaptureFormat format, const
         args.insert(args.end(), {"-c:a", "flac", "-f", "matroska", out});
     else
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4", out});
-    const pid_t pid = SpawnProcess(args, -1);
-    if (pid < 0) return Errno("cannot start '" + ffmpeg + "'");
-    if (WaitProcess(pid) != 0) return "ffmpeg failed to write '" + out + "'";
+    TChildProcess child;
+    if (!child.Start(args, TChildInput::Nothing)) return child.Error();
+    if (child.Wait() != 0) return "ffmpeg failed to write '" + out + "'";
     return {};
 }
 

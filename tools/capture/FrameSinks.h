@@ -2,8 +2,6 @@
 // an ffmpeg encoder; and the final step that puts the encoded picture and the WAV audio together.
 #pragma once
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "tools/capture/CaptureOptions.h"
 
 namespace qv {
@@ -92,19 +91,12 @@ class TFfmpegEncoder final : public IFrameSink {
     std::string FFfmpeg, FPath, FError;
     TCaptureFormat FFormat;
     int32_t FWidth, FHeight;
-    int FPipe = -1;
-    pid_t FChild = -1;
+    TChildProcess FChild;
 };
 
 // Combines the encoded picture and the WAV into the finished MP4 (AAC sound) or MKV (FLAC sound).
 // Returns one line on failure.
 std::string MuxWithAudio(const std::string& ffmpeg, TCaptureFormat format, const std::string& videoOnly,
                          const std::string& wav, const std::string& out);
-
-// Runs a program with arguments in its own process group, its standard input from stdinFd (or
-// /dev/null when -1), and returns its process id, or -1.
-pid_t SpawnProcess(const std::vector<std::string>& args, int stdinFd);
-// Waits for a child; its exit status, or -1 when it did not exit normally.
-int WaitProcess(pid_t pid);
 
 } // namespace qv

@@ -1,7 +1,5 @@
 // qvvororeve1-capture: the intro captured frame-exact to a video file or a PNG sequence with a WAV,
 // on a virtual clock at exactly 60 frames per second. See --help.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/FrameSinks.h"
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
         return ExitDone;
     }
 
-    const TPlanResult planned = PlanCapture(options, FindOnPath("ffmpeg", std::getenv("PATH")));
+    const TPlanResult planned = PlanCapture(options, FindProgramOnPath("ffmpeg", std::getenv("PATH")));
     if (!planned.Error.empty()) return Fail(ExitUsage, planned.Error);
     const TCapturePlan& plan = planned.Plan;
     if (std::string error = PrepareOutputs(plan); !error.empty()) return Fail(ExitUsage, error);
@@ -66,7 +65,8 @@ int main(int argc, char** argv) {
     settings.Scale = options.Scale;
     settings.Keys = options.Keys;
     TFrameCapture capture(settings, *sink, wav);
-    TProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
+    const bool terminal = IsTerminal(stderr);
+    TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
     capture.OnProgress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
     const TCaptureResult result = capture.Run();
     progress.Finish();
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                       static_cast<unsigned long long>(result.Frames), seconds);
         return Fail(ExitInterrupted, text);
     }
-    if (isatty(STDERR_FILENO) == 1)
+    if (terminal)
         std::fprintf(stderr, "%s: %llu frames (%.2f s) in %s, sound in %s\n", Name,
                      static_cast<unsigned long long>(result.Frames), seconds, made.c_str(),
                      plan.WavPath.c_str());

@@ -1,0 +1,71 @@
+// Child programs (started with their standard input from a pipe this process writes, or from
+// nothing, and waited for), the search for a program on the PATH, and terminal checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+enum class TChildInput {
+    Nothing, // the null device: the child reads the end of its input at once
+    Pipe,    // a pipe that WriteInput fills and CloseInput ends
+};
+
+// One child program. It runs in a process group of its own, so a Ctrl+C typed in the terminal
+// reaches only this process, which then ends the child's input and lets it finish. Its standard
+// output and error are this process's. It inherits nothing else: no other file or handle of ours,
+// in particular not the pipe's writing end, so it sees the end of its input once we close it.
+// On POSIX systems the child starts with default signal handling and no blocked signals, and a
+// child that stops reading shows as a failed write, never as SIGPIPE.
+class TChildProcess {
+  public:
+    TChildProcess();
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess(); // ends the input and waits for a child still running
+
+    // Starts args[0], the program's path (no search), with args[1...]. False when it cannot be
+    // started; Error() says why.
+    bool Start(const std::vector<std::string>& args, TChildInput input);
+    // Writes every byte into the child's input pipe. False when the child has stopped reading
+    // (it ended or closed its input), or there is no pipe; Error() says why.
+    bool WriteInput(const void* data, size_t size);
+    // Closes the input pipe: the child reads the end of its input.
+    void CloseInput();
+    // Closes the input and waits for the child to end. Its exit status (0 to 255 on POSIX systems,
+    // the exit code on Windows), or -1 when it was ended by a signal or a crash, or never started.
+    int Wait();
+    bool Started() const;
+    // Why the last call failed, as the system says it; empty when nothing failed.
+    std::string Error() const;
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+// The first executable file named `name` in the folders of `path` (the PATH variable's value:
+// folders separated by ':' on POSIX systems, by ';' on Windows, where a name without an extension
+// is looked for as name.exe), or "" when there is none or path is null.
+std::string FindProgramOnPath(const std::string& name, const char* path);
+
+// The argument as the platform's shell reads it back as one word, always quoted: between single
+// quotes on POSIX systems; between double quotes on Windows, by the rules that Windows programs
+// split their command line with (backslashes before a quote doubled, the quote escaped).
+std::string QuoteForShell(const std::string& argument);
+
+// One argument of a Windows command line, by the rules Windows programs split it with; quoted only
+// when it must be (empty, or holding a space, tab, newline or quote) unless `always`.
+std::string QuoteWindowsArgument(const std::string& argument, bool always = false);
+
+// True when the stream is a terminal (on Windows: a console, not the null device or a file).
+bool IsTerminal(std::FILE* stream);
+// Makes the terminal of the stream interpret the VT escape sequences a progress line uses
+// (Windows consoles need it switched on). True when it does.
+bool EnableTerminalEscapes(std::FILE* stream);
+
+} // namespace qv

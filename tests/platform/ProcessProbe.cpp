@@ -1,0 +1,68 @@
+// A child program for the process tests; what it saw goes into a report file.
+//   process_probe args REPORT ARG...   writes each ARG, each followed by a NUL byte
+//   process_probe input REPORT         reads its standard input to the end; writes "<bytes> <hash>"
+//   process_probe exit N               ends with status N without reading anything
+//   process_probe handle H             status 0 when H (a file descriptor, or a Windows handle in
+//                                      decimal) is not open in this process, 1 when it is
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool Report(const char* path, const std::string& text) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool IsOpen(unsigned long long value) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    return GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), &flags) != 0;
+#else
+    return fcntl(static_cast<int>(value), F_GETFD) != -1;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 100;
+    const std::string mode = argv[1];
+    if (mode == "args") {
+        std::string all;
+        for (int i = 3; i < argc; ++i)
+            all.append(argv[i]).push_back('\0');
+        return Report(argv[2], all) ? 0 : 101;
+    }
+    if (mode == "input") {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        uint64_t bytes = 0, hash = 1469598103934665603ull; // FNV-1a
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+            for (size_t i = 0; i < n; ++i)
+                hash = (hash ^ static_cast<uint8_t>(buffer[i])) * 1099511628211ull;
+            bytes += n;
+        }
+        return Report(argv[2], std::to_string(bytes) + " " + std::to_string(hash)) ? 0 : 101;
+    }
+    if (mode == "exit") return std::atoi(argv[2]);
+    if (mode == "handle") return IsOpen(std::strtoull(argv[2], nullptr, 10)) ? 1 : 0;
+    return 100;
+}

@@ -1,0 +1,243 @@
+// Child programs as the capture tool's encoder uses them, on POSIX systems and on Windows: the
+// arguments arrive exactly, the input pipe delivers every byte and then its end, the child inherits
+// no other file or handle, its exit status comes back, and a child that stops reading shows as a
+// failed write. Also the PATH search, the command-line quoting and the terminal check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/Process.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh working directory for the test's life; the old one is restored and this one removed.
+class TScratch {
+  public:
+    TScratch() : FOld(fs::current_path()) {
+        std::random_device random;
+        FPath = fs::temp_directory_path() / ("qv-process-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directory(FPath);
+        fs::current_path(FPath);
+    }
+    ~TScratch() {
+        fs::current_path(FOld);
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    const fs::path& Path() const { return FPath; }
+    bool Empty() const { return fs::is_empty(FPath); }
+
+  private:
+    fs::path FOld, FPath;
+};
+
+// The probe is built beside the test program.
+std::string Probe() {
+#ifdef _WIN32
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    return (fs::path(self).parent_path() / "process_probe.exe").string();
+#else
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "process_probe").string();
+#endif
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int RunProbe(const std::vector<std::string>& args) {
+    TChildProcess child;
+    EXPECT_TRUE(child.Start(args, TChildInput::Nothing)) << child.Error();
+    return child.Wait();
+}
+
+TEST(ChildProcess, ArgumentsArriveExactlyAsGiven) {
+    TScratch dir;
+    // What command-line splitting gets wrong: spaces, quotes, backslashes before quotes and at the
+    // end (a folder path), empty arguments, and what a shell would expand.
+    const std::vector<std::string> args = {"plain",
+                                           "two words",
+                                           "",
+                                           "tab\there",
+                                           "quote\"inside",
+                                           "\"",
+                                           "ends with a backslash\\",
+                                           "C:\\Program Files\\ffmpeg\\",
+                                           "a\\\\b",
+                                           "a\\\"b",
+                                           "a\\\\\"b\\\\",
+                                           "frames\\frame-%06d.png",
+                                           "it's $HOME; & | < >",
+                                           "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"};
+    std::vector<std::string> command{Probe(), "args", (dir.Path() / "report").string()};
+    command.insert(command.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProbe(command), 0);
+    std::string expected;
+    for (const auto& a : args)
+        expected.append(a).push_back('\0');
+    EXPECT_EQ(ReadAll("report"), expected);
+}
+
+TEST(ChildProcess, InputPipeDeliversEveryByteThenItsEnd) {
+    TScratch dir;
+    std::vector<uint8_t> block(921600); // one 640x480 RGB frame
+    uint64_t hash = 1469598103934665603ull;
+    constexpr int Blocks = 5;
+    TChildProcess child;
+    ASSERT_TRUE(child.Start({Probe(), "input", (dir.Path() / "report").string()}, TChildInput::Pipe))
+        << child.Error();
+    for (int b = 0; b < Blocks; ++b) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<uint8_t>(i * 7 + b + (i >> 11));
+        for (const uint8_t c : block)
+            hash = (hash ^ c) * 1099511628211ull;
+        ASSERT_TRUE(child.WriteInput(block.data(), block.size())) << child.Error();
+    }
+    // The child reads until the end of its input: if it held the writing end itself, this would
+    // never return.
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ReadAll("report"), std::to_string(block.size() * Blocks) + " " + std::to_string(hash));
+}
+
+TEST(ChildProcess, NoInputIsAnEmptyInput) {
+    TScratch dir;
+    EXPECT_EQ(RunProbe({Probe(), "input", (dir.Path() / "report").string()}), 0);
+    EXPECT_EQ(ReadAll("report"), "0 1469598103934665603");
+}
+
+TEST(ChildProcess, ExitStatusComesBack) {
+    for (const int status : {0, 1, 3, 42, 255})
+        EXPECT_EQ(RunProbe({Probe(), "exit", std::to_string(status)}), status);
+}
+
+TEST(ChildProcess, AChildThatStopsReadingIsAFailedWrite) {
+    TChildProcess child;
+    ASSERT_TRUE(child.Start({Probe(), "exit", "0"}, TChildInput::Pipe)) << child.Error();
+    // Far more than any pipe holds: the writes fail once the child has gone, and this process
+    // lives on (no SIGPIPE).
+    const std::vector<uint8_t> block(1 << 20);
+    bool failed = false;
+    for (int i = 0; i < 256 && !failed; ++i)
+        failed = !child.WriteInput(block.data(), block.size());
+    EXPECT_TRUE(failed);
+    EXPECT_NE(child.Error(), "");
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_FALSE(child.WriteInput(block.data(), 1)) << "the input is closed after the wait";
+}
+
+TEST(ChildProcess, AMissingProgramDoesNotStart) {
+    TScratch dir;
+    const std::string missing = (dir.Path() / "no-such-program").string();
+    TChildProcess child;
+    EXPECT_FALSE(child.Start({missing, "x"}, TChildInput::Pipe));
+    EXPECT_NE(child.Error().find(missing), std::string::npos) << child.Error();
+    EXPECT_FALSE(child.Started());
+    EXPECT_EQ(child.Wait(), -1);
+    EXPECT_TRUE(dir.Empty());
+}
+
+// An inheritable file of ours, open while the child starts: the child must not get it.
+TEST(ChildProcess, InheritsNoOtherFile) {
+    TScratch dir;
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE h = CreateFileA("held", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string value = std::to_string(reinterpret_cast<uintptr_t>(h));
+#else
+    const int fd = ::open("held", O_WRONLY | O_CREAT, 0644); // no O_CLOEXEC
+    ASSERT_GE(fd, 0);
+    const std::string value = std::to_string(fd);
+#endif
+    EXPECT_EQ(RunProbe({Probe(), "handle", value}), 0);
+#ifdef _WIN32
+    CloseHandle(h);
+#else
+    ::close(fd);
+#endif
+}
+
+TEST(ChildProcess, WindowsCommandLineQuoting) {
+    struct TCase {
+        const char* Argument;
+        const char* Quoted;
+    };
+    const TCase cases[] = {
+        {"plain", "plain"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {"a\\b", "a\\b"},                         // backslashes alone are literal
+        {"a\"b", "\"a\\\"b\""},                   // a quote is escaped
+        {"a\\\"b", "\"a\\\\\\\"b\""},             // and the backslashes before it doubled
+        {"dir name\\", "\"dir name\\\\\""},       // as are those before the closing quote
+        {"C:\\a b\\c\\\\", "\"C:\\a b\\c\\\\\\\\\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuoteWindowsArgument(c.Argument), c.Quoted) << c.Argument;
+    EXPECT_EQ(QuoteWindowsArgument("plain", true), "\"plain\"");
+}
+
+TEST(ProgramSearch, FindsOnlyAnExecutableFile) {
+    TScratch dir;
+    const std::string here = dir.Path().string();
+#ifdef _WIN32
+    const char sep = ';';
+    const std::string program = "ffmpeg.exe";
+#else
+    const char sep = ':';
+    const std::string program = "ffmpeg";
+#endif
+    fs::create_directories("a/" + program); // a folder of that name
+    fs::create_directories("b");
+    std::ofstream("b/ffmpeg") << "#!/bin/sh\n"; // not executable (on Windows: not an .exe)
+    fs::create_directories("c");
+    std::ofstream("c/" + program) << "#!/bin/sh\n";
+    fs::permissions("c/" + program, fs::perms::owner_all);
+    const std::string ab = here + "/a" + sep + here + "/b";
+    EXPECT_EQ(FindProgramOnPath("ffmpeg", ab.c_str()), "");
+    const std::string abc = ab + sep + here + "/c";
+    const std::string found = FindProgramOnPath("ffmpeg", abc.c_str());
+    EXPECT_EQ(fs::path(found), fs::path(here) / "c" / program);
+    EXPECT_EQ(FindProgramOnPath("ffmpeg", nullptr), "");
+#ifdef _WIN32
+    // Folders in quotes (as installers write them), empty entries, and a name given with .exe.
+    const std::string quoted = ";\"" + here + "\\c\";";
+    EXPECT_EQ(fs::path(FindProgramOnPath("ffmpeg", quoted.c_str())), fs::path(here) / "c" / program);
+    EXPECT_EQ(fs::path(FindProgramOnPath("ffmpeg.exe", abc.c_str())), fs::path(here) / "c" / program);
+#endif
+}
+
+TEST(Terminal, FilesAndTheNullDeviceAreNoTerminal) {
+    TScratch dir;
+#ifdef _WIN32
+    const char* null = "NUL";
+#else
+    const char* null = "/dev/null";
+#endif
+    for (const char* path : {"plain-file", null}) {
+        std::FILE* f = std::fopen(path, "w");
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_FALSE(IsTerminal(f)) << path;
+        EXPECT_FALSE(EnableTerminalEscapes(f)) << path;
+        std::fclose(f);
+    }
+}
+
+} // namespace
+} // namespace qv
