@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs from Debian's archive whatever the Windows build and its Wine tests need and is missing:
-# the mingw-w64 cross compiler (posix threads), Wine, apt's source tools, GoogleTest's sources and
-# the X tools the windowed test drives, and Wine's own fonts (without them its message boxes have no text).
+# the mingw-w64 cross compiler (posix threads) and its zlib, Wine, apt's source tools, GoogleTest's
+# sources and the X tools the windowed test drives, and Wine's own fonts (without them its message
+# boxes have no text).
 set -eu
 
 PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest wine64 libgl1-mesa-dri xvfb xauth xdotool
-x11-utils imagemagick zip unzip libgl1 fonts-wine"
+binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
+xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine"
 
 missing=""
 for p in $PACKAGES; do
