@@ -2,8 +2,8 @@
 //   process_probe args REPORT ARG...   writes each ARG, each followed by a NUL byte
 //   process_probe input REPORT         reads its standard input to the end; writes "<bytes> <hash>"
 //   process_probe exit N               ends with status N without reading anything
-//   process_probe handle H             status 0 when H (a file descriptor, or a Windows handle in
-//                                      decimal) is not open in this process, 1 when it is
+//   process_probe handle H NAME        status 1 when H (a file descriptor, or a Windows handle in
+//                                      decimal) is open in this process on a file named NAME, else 0
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -28,13 +27,20 @@ bool Report(const char* path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool IsOpen(unsigned long long value) {
+// The same number may name another file of this process; only the file itself counts.
+bool IsOpenOn(unsigned long long value, const std::string& name) {
+    char path[4096] = {};
 #ifdef _WIN32
-    DWORD flags = 0;
-    return GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), &flags) != 0;
+    const auto h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    if (GetFileType(h) != FILE_TYPE_DISK) return false;
+    if (GetFinalPathNameByHandleA(h, path, sizeof path - 1, 0) == 0) return false;
 #else
-    return fcntl(static_cast<int>(value), F_GETFD) != -1;
+    const std::string link = "/proc/self/fd/" + std::to_string(value);
+    if (readlink(link.c_str(), path, sizeof path - 1) < 0) return false;
 #endif
+    const std::string p = path;
+    return p.size() > name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
+           (p[p.size() - name.size() - 1] == '/' || p[p.size() - name.size() - 1] == '\\');
 }
 
 } // namespace
@@ -63,6 +69,6 @@ int main(int argc, char** argv) {
         return Report(argv[2], std::to_string(bytes) + " " + std::to_string(hash)) ? 0 : 101;
     }
     if (mode == "exit") return std::atoi(argv[2]);
-    if (mode == "handle") return IsOpen(std::strtoull(argv[2], nullptr, 10)) ? 1 : 0;
+    if (mode == "handle" && argc == 4) return IsOpenOn(std::strtoull(argv[2], nullptr, 10), argv[3]) ? 1 : 0;
     return 100;
 }

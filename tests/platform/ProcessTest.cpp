@@ -29,7 +29,8 @@ class TScratch {
   public:
     TScratch() : FOld(fs::current_path()) {
         std::random_device random;
-        FPath = fs::temp_directory_path() / ("qv-process-" + std::to_string(random()) + std::to_string(random()));
+        FPath =
+            fs::temp_directory_path() / ("qv-process-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directory(FPath);
         fs::current_path(FPath);
     }
@@ -157,15 +158,15 @@ TEST(ChildProcess, InheritsNoOtherFile) {
     TScratch dir;
 #ifdef _WIN32
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE h = CreateFileA("held", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE h = CreateFileA("held-by-the-parent", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     const std::string value = std::to_string(reinterpret_cast<uintptr_t>(h));
 #else
-    const int fd = ::open("held", O_WRONLY | O_CREAT, 0644); // no O_CLOEXEC
+    const int fd = ::open("held-by-the-parent", O_WRONLY | O_CREAT, 0644); // no O_CLOEXEC
     ASSERT_GE(fd, 0);
     const std::string value = std::to_string(fd);
 #endif
-    EXPECT_EQ(RunProbe({Probe(), "handle", value}), 0);
+    EXPECT_EQ(RunProbe({Probe(), "handle", value, "held-by-the-parent"}), 0);
 #ifdef _WIN32
     CloseHandle(h);
 #else
@@ -182,10 +183,10 @@ TEST(ChildProcess, WindowsCommandLineQuoting) {
         {"plain", "plain"},
         {"", "\"\""},
         {"two words", "\"two words\""},
-        {"a\\b", "a\\b"},                         // backslashes alone are literal
-        {"a\"b", "\"a\\\"b\""},                   // a quote is escaped
-        {"a\\\"b", "\"a\\\\\\\"b\""},             // and the backslashes before it doubled
-        {"dir name\\", "\"dir name\\\\\""},       // as are those before the closing quote
+        {"a\\b", "a\\b"},                   // backslashes alone are literal
+        {"a\"b", "\"a\\\"b\""},             // a quote is escaped
+        {"a\\\"b", "\"a\\\\\\\"b\""},       // and the backslashes before it doubled
+        {"dir name\\", "\"dir name\\\\\""}, // as are those before the closing quote
         {"C:\\a b\\c\\\\", "\"C:\\a b\\c\\\\\\\\\""},
     };
     for (const auto& c : cases)

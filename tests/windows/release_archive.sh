@@ -1,23 +1,26 @@
 #!/bin/sh
-# The release archive: exactly the executable, README.TXT and FILE_ID.DIZ; the executable as built;
+# The release archive: exactly the intro, the capture program, README.TXT and FILE_ID.DIZ; the
+# executables as built;
 # DOS text files; a FILE_ID.DIZ by the scene's rules; a README that names the keys and the files
 # the intro writes; and the same bytes whatever the time or the time zone it is made in.
-#   release_archive.sh <package.sh> <qvvororeve1.exe>
+#   release_archive.sh <package.sh> <qvvororeve1.exe> <qvvororeve1-capture.exe>
 set -eu
 package=$1
 exe=$2
+capture=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stamp="2024-05-01 12:00:00"
-"$package" "$exe" "$work/a.zip" "$stamp" >/dev/null
-TZ=America/New_York "$package" "$exe" "$work/b.zip" "$stamp" >/dev/null
+"$package" "$exe" "$capture" "$work/a.zip" "$stamp" >/dev/null
+TZ=America/New_York "$package" "$exe" "$capture" "$work/b.zip" "$stamp" >/dev/null
 status=0
 fail() { echo "$*"; status=1; }
 cmp -s "$work/a.zip" "$work/b.zip" || fail "two packings of the same files differ"
 names=$(unzip -Z1 "$work/a.zip" | sort | tr '\n' ' ')
-[ "$names" = "FILE_ID.DIZ README.TXT qvvororeve1.exe " ] || fail "archive holds: $names"
+[ "$names" = "FILE_ID.DIZ README.TXT qvvororeve1-capture.exe qvvororeve1.exe " ] || fail "archive holds: $names"
 unzip -q "$work/a.zip" -d "$work/x"
-cmp -s "$exe" "$work/x/qvvororeve1.exe" || fail "the packed executable is not the built one"
+cmp -s "$exe" "$work/x/qvvororeve1.exe" || fail "the packed intro is not the built one"
+cmp -s "$capture" "$work/x/qvvororeve1-capture.exe" || fail "the packed capture program is not the built one"
 for f in README.TXT FILE_ID.DIZ; do
   t=$work/x/$f
   LC_ALL=C grep -q '[^ -~'"$(printf '\r')"']' "$t" && fail "$f is not plain ASCII"
@@ -31,7 +34,8 @@ widest=$(printf '%s\n' "$diz" | awk '{ if (length($0) > m) m = length($0) } END 
 printf '%s\n' "$diz" | head -n 1 | grep -q '^QVVororEve1 - ' || fail "FILE_ID.DIZ does not open with the title"
 readme=$(tr -d '\r' < "$work/x/README.TXT")
 for fact in "topaz.fon" "MOD01.xm" "MOD10.mod" "Esc or Space" "0               play tune 10" \
-            "sound effects on or off" "deletes the eleven files" "needs no DLL"; do
+            "sound effects on or off" "deletes the eleven files" "needs no DLL" \
+            "qvvororeve1-capture --length 30s" "735 samples" "Ctrl+C"; do
   printf '%s\n' "$readme" | grep -qF "$fact" || fail "README.TXT does not say: $fact"
 done
 [ $status -eq 0 ] && echo "archive: $names($(stat -c %s "$work/a.zip") bytes)"

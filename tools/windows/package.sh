@@ -1,15 +1,16 @@
 #!/bin/sh
-# Packs the release archive: the executable, README.TXT and FILE_ID.DIZ (both as DOS text, CR LF),
-# in a zip (Info-ZIP) whose bytes depend only on its three files and the given time stamp.
-#   package.sh <qvvororeve1.exe> <out.zip> [timestamp]
+# Packs the release archive: the intro, the capture program, README.TXT and FILE_ID.DIZ (both as DOS
+# text, CR LF), in a zip (Info-ZIP) whose bytes depend only on its four files and the given stamp.
+#   package.sh <qvvororeve1.exe> <qvvororeve1-capture.exe> <out.zip> [timestamp]
 # The timestamp, "YYYY-MM-DD HH:MM:SS" in UTC (default: the source tree's last commit), is what
 # every entry carries.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
-out=$(realpath -m "$2")
+capture=$(realpath "$2")
+out=$(realpath -m "$3")
 export TZ=UTC
-stamp=${3:-$(git -C "$here" log -1 --date=format-local:'%Y-%m-%d %H:%M:%S' --format=%cd 2>/dev/null ||
+stamp=${4:-$(git -C "$here" log -1 --date=format-local:'%Y-%m-%d %H:%M:%S' --format=%cd 2>/dev/null ||
   echo '2000-01-01 00:00:00')}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -24,6 +25,7 @@ if LC_ALL=C grep -q '[^ -~]' "$diz"; then echo "package.sh: FILE_ID.DIZ is not p
 head -n 1 "$diz" | grep -q '^[^ ]' || { echo "package.sh: FILE_ID.DIZ starts with an empty or indented line" >&2; exit 1; }
 
 cp "$exe" "$stage/qvvororeve1.exe"
+cp "$capture" "$stage/qvvororeve1-capture.exe"
 for f in README.TXT FILE_ID.DIZ; do
   sed 's/$/\r/' "$here/release/$f" > "$stage/$f"
 done
@@ -31,5 +33,5 @@ touch -d "$stamp UTC" "$stage"/*
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
 # -X: no extra fields (owner, access and change times), so only the names, bytes and the stamp count.
-(cd "$stage" && zip -q -X -9 "$out" qvvororeve1.exe README.TXT FILE_ID.DIZ)
+(cd "$stage" && zip -q -X -9 "$out" qvvororeve1.exe qvvororeve1-capture.exe README.TXT FILE_ID.DIZ)
 echo "$out"
