@@ -143,25 +143,25 @@ TEST(ClickScan, FindsEachKindOfDiscontinuityAndPassesItsSmoothForm) {
 // body and then driven, so that the clipped body hid it until the first zero crossing, where it
 // came through as a spike; a linear rise, no low-pass.
 TSample KickBeaterThroughTheDrive() {
-    TKickSpec spec;
-    spec.Rate = ModRate(12);
-    spec.StartHz = 150;
-    spec.EndHz = 48;
-    spec.AmpDecay = 0.14f;
+    TKickRecipe recipe;
+    recipe.Rate = ModRate(12);
+    recipe.StartHz = 150;
+    recipe.EndHz = 48;
+    recipe.AmpDecay = 0.14f;
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
     TSvf clickFilter;
-    const size_t n = static_cast<size_t>(std::lround(spec.Seconds * spec.Rate)) & ~size_t{1};
+    const size_t n = static_cast<size_t>(std::lround(recipe.Seconds * recipe.Rate)) & ~size_t{1};
     s.Data.resize(n);
     double phase = 0, peak = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
-        phase += (spec.EndHz + (spec.StartHz - spec.EndHz) * std::exp(-t / spec.PitchDecay)) / spec.Rate;
-        double x = std::sin(2.0 * Pi * phase) * std::exp(-t / spec.AmpDecay);
-        x += spec.Click * clickFilter.Process(random.Bipolar(), 3000.0, 0.2, spec.Rate).Band *
+        const double t = static_cast<double>(i) / recipe.Rate;
+        phase += (recipe.EndHz + (recipe.StartHz - recipe.EndHz) * std::exp(-t / recipe.PitchDecay)) / recipe.Rate;
+        double x = std::sin(2.0 * Pi * phase) * std::exp(-t / recipe.AmpDecay);
+        x += recipe.Click * clickFilter.Process(random.Bipolar(), 3000.0, 0.2, recipe.Rate).Band *
              std::exp(-t / 0.004);
-        x = std::tanh(x * (1.0 + 3.0 * spec.Drive)) * std::min(1.0, t / 0.0008);
+        x = std::tanh(x * (1.0 + 3.0 * recipe.Drive)) * std::min(1.0, t / 0.0008);
         if (n - i < 160) x *= static_cast<double>(n - i) / 160.0;
         s.Data[i] = static_cast<float>(x);
         peak = std::max(peak, std::fabs(x));
@@ -177,12 +177,12 @@ TEST(ClickScan, FlagsTheKickWhoseBeaterBrokeThroughAndPassesTheOneThatReplacedIt
             Note(p, row, 64);
     };
     EXPECT_GE(CountedClicks(Bytes(OneVoice(KickBeaterThroughTheDrive(), beats))), 4u);
-    TKickSpec spec;
-    spec.Rate = ModRate(12);
-    spec.StartHz = 150;
-    spec.EndHz = 48;
-    spec.AmpDecay = 0.14f;
-    EXPECT_EQ(CountedClicks(Bytes(OneVoice(SynthKick(spec), beats))), 0u);
+    TKickRecipe recipe;
+    recipe.Rate = ModRate(12);
+    recipe.StartHz = 150;
+    recipe.EndHz = 48;
+    recipe.AmpDecay = 0.14f;
+    EXPECT_EQ(CountedClicks(Bytes(OneVoice(SynthKick(recipe), beats))), 0u);
 }
 
 // One pass of each generated tune: no click counts.

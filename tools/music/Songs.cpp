@@ -25,7 +25,7 @@ std::vector<TModule> BuildSongs() {
     songs.push_back(BuildTundraLullaby());
     songs.push_back(BuildUnderChromeMoon());
     songs.push_back(BuildDustlight());
-    // Mastering: each tune's loudness over one pass (inspect_module, libopenmpt's default render)
+    // Mastering: each tune's loudness over one pass (describe_module, libopenmpt's default render)
     // brought to about -19.5 dBFS RMS by scaling every volume the module holds.
     constexpr double MasterVolume[10] = {1.0, 0.653, 0.676, 0.537, 0.776, 1.0, 0.804, 0.653, 0.708, 0.902};
     for (size_t i = 0; i < songs.size(); ++i) {

@@ -35,12 +35,12 @@ inline double ModRate(int semitones) {
 // Concert A of the MOD tunes: a period-32 sample at C-2 sounds exactly MIDI 60.
 inline const double ModA4 = 440.0 * (ModC2Rate / 32.0) / MidiHz(60.0);
 
-// A tone spec whose Frequency is rootMidi in the MOD tuning at ModRate(rateSemitones).
-inline TToneSpec ModTone(int rootMidi, int rateSemitones) {
-    TToneSpec spec;
-    spec.Rate = ModRate(rateSemitones);
-    spec.Frequency = MidiHz(rootMidi, ModA4);
-    return spec;
+// A tone recipe whose Frequency is rootMidi in the MOD tuning at ModRate(rateSemitones).
+inline TToneRecipe ModTone(int rootMidi, int rateSemitones) {
+    TToneRecipe recipe;
+    recipe.Rate = ModRate(rateSemitones);
+    recipe.Frequency = MidiHz(rootMidi, ModA4);
+    return recipe;
 }
 
 // Appends a sample as the next instrument and returns its 1-based number.

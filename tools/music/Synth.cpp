@@ -139,30 +139,30 @@ double MidiHz(double midi, double a4) {
     return a4 * std::pow(2.0, (midi - 69.0) / 12.0);
 }
 
-TSample SynthTone(const TToneSpec& spec) {
+TSample SynthTone(const TToneRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const int voices = std::max(spec.Voices, 1);
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const int voices = std::max(recipe.Voices, 1);
     std::vector<TOscillator> osc(voices), sub(voices);
     std::vector<double> dts(voices);
     for (int v = 0; v < voices; ++v) {
         const double cents =
-            voices == 1 ? 0.0 : spec.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
-        dts[v] = spec.Frequency * std::pow(2.0, cents / 1200.0) / spec.Rate;
+            voices == 1 ? 0.0 : recipe.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
+        dts[v] = recipe.Frequency * std::pow(2.0, cents / 1200.0) / recipe.Rate;
         osc[v].Phase = voices == 1 ? 0.0 : random.Unit();
     }
 
     // A cycle loop repeats whole periods once every envelope has settled.
-    size_t bodyFrames = EvenFrames(spec.Seconds, spec.Rate);
+    size_t bodyFrames = EvenFrames(recipe.Seconds, recipe.Rate);
     size_t cycleFrames = 0, periodFrames = 0;
-    if (spec.Loop == ELoop::Cycle) {
-        const double period = spec.Rate / spec.Frequency;
+    if (recipe.Loop == ELoop::Cycle) {
+        const double period = recipe.Rate / recipe.Frequency;
         cycleFrames = static_cast<size_t>(std::lround(period));
-        if (std::fabs(period - static_cast<double>(cycleFrames)) > 1e-6 || voices != 1 || spec.Noise != 0 ||
-            spec.PulseSweep != 0)
+        if (std::fabs(period - static_cast<double>(cycleFrames)) > 1e-6 || voices != 1 || recipe.Noise != 0 ||
+            recipe.PulseSweep != 0)
             throw std::runtime_error("a cycle loop needs one steady voice at a whole-frame period");
-        if (spec.Sub != 0) cycleFrames *= 2;
+        if (recipe.Sub != 0) cycleFrames *= 2;
         periodFrames = cycleFrames;
         size_t loop = cycleFrames;
         while (loop < 256 || loop % 2 != 0)
@@ -170,7 +170,7 @@ TSample SynthTone(const TToneSpec& spec) {
         cycleFrames = loop;
         bodyFrames += cycleFrames + (bodyFrames % 2);
     }
-    const size_t loopFrames = spec.Loop == ELoop::Crossfade ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    const size_t loopFrames = recipe.Loop == ELoop::Crossfade ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
     const size_t total = bodyFrames + loopFrames;
 
     TSvf filter;
@@ -179,63 +179,63 @@ TSample SynthTone(const TToneSpec& spec) {
     // A cycle loop freezes envelope and filter a few periods before the loop, so the looped
     // periods are identical.
     const double freezeAt =
-        spec.Loop == ELoop::Cycle
+        recipe.Loop == ELoop::Cycle
             ? static_cast<double>(total - cycleFrames - std::min(total - cycleFrames, 4 * periodFrames)) /
-                  spec.Rate
+                  recipe.Rate
             : 1e9;
     for (size_t i = 0; i < total; ++i) {
-        const double t = std::min(static_cast<double>(i) / spec.Rate, freezeAt);
+        const double t = std::min(static_cast<double>(i) / recipe.Rate, freezeAt);
         double x = 0;
-        const double width = std::clamp(spec.PulseWidth + spec.PulseSweep * t, 0.05, 0.95);
+        const double width = std::clamp(recipe.PulseWidth + recipe.PulseSweep * t, 0.05, 0.95);
         for (int v = 0; v < voices; ++v) {
             const double dt = dts[v];
             double y = 0;
-            if (spec.Saw != 0) y += spec.Saw * osc[v].Saw(dt);
-            if (spec.Square != 0) y += spec.Square * osc[v].Square(dt, width);
-            if (spec.Triangle != 0) y += spec.Triangle * osc[v].Triangle();
-            if (spec.Sine != 0) y += spec.Sine * osc[v].Sine();
-            if (spec.Sub != 0) y += spec.Sub * sub[v].Square(dt * 0.5, 0.5);
+            if (recipe.Saw != 0) y += recipe.Saw * osc[v].Saw(dt);
+            if (recipe.Square != 0) y += recipe.Square * osc[v].Square(dt, width);
+            if (recipe.Triangle != 0) y += recipe.Triangle * osc[v].Triangle();
+            if (recipe.Sine != 0) y += recipe.Sine * osc[v].Sine();
+            if (recipe.Sub != 0) y += recipe.Sub * sub[v].Square(dt * 0.5, 0.5);
             osc[v].Advance(dt);
             sub[v].Advance(dt * 0.5);
             x += y;
         }
         x *= norm;
-        if (spec.Noise != 0) x += spec.Noise * random.Bipolar();
-        if (spec.Filter != EFilter::None) {
-            const double glide = std::exp(-t / std::max<double>(spec.CutoffTime, 1e-4));
-            const double cutoff = spec.CutoffEnd * std::pow(spec.CutoffStart / spec.CutoffEnd, glide);
-            const TSvf::TOut f = filter.Process(static_cast<float>(x), cutoff, spec.Resonance, spec.Rate);
-            x = spec.Filter == EFilter::LowPass ? f.Low : spec.Filter == EFilter::BandPass ? f.Band : f.High;
+        if (recipe.Noise != 0) x += recipe.Noise * random.Bipolar();
+        if (recipe.Filter != EFilter::None) {
+            const double glide = std::exp(-t / std::max<double>(recipe.CutoffTime, 1e-4));
+            const double cutoff = recipe.CutoffEnd * std::pow(recipe.CutoffStart / recipe.CutoffEnd, glide);
+            const TSvf::TOut f = filter.Process(static_cast<float>(x), cutoff, recipe.Resonance, recipe.Rate);
+            x = recipe.Filter == EFilter::LowPass ? f.Low : recipe.Filter == EFilter::BandPass ? f.Band : f.High;
         }
-        if (spec.Drive > 0) x = std::tanh(x * (1.0 + 4.0 * spec.Drive)) / std::tanh(1.0 + 4.0 * spec.Drive);
-        s.Data[i] = static_cast<float>(x * Envelope(t, spec.Attack, spec.Decay, spec.Sustain));
+        if (recipe.Drive > 0) x = std::tanh(x * (1.0 + 4.0 * recipe.Drive)) / std::tanh(1.0 + 4.0 * recipe.Drive);
+        s.Data[i] = static_cast<float>(x * Envelope(t, recipe.Attack, recipe.Decay, recipe.Sustain));
     }
 
-    if (spec.Loop == ELoop::Cycle) {
+    if (recipe.Loop == ELoop::Cycle) {
         // The last whole periods: by now envelope and filter sweep have settled to a constant.
         s.LoopStart = static_cast<uint32_t>(total - cycleFrames);
         s.LoopLength = static_cast<uint32_t>(cycleFrames);
         if (s.LoopStart % 2 != 0) throw std::runtime_error("odd cycle loop start");
-    } else if (spec.Loop == ELoop::Crossfade) {
+    } else if (recipe.Loop == ELoop::Crossfade) {
         CrossfadeLoop(s, bodyFrames, total);
     }
     FinishSample(s);
     return s;
 }
 
-TSample SynthChord(TToneSpec spec, const std::vector<int>& intervals) {
+TSample SynthChord(TToneRecipe recipe, const std::vector<int>& intervals) {
     TSample sum;
-    const double root = spec.Frequency;
-    uint32_t seed = spec.Seed;
-    const ELoop loop = spec.Loop;
-    spec.Loop = ELoop::None;
+    const double root = recipe.Frequency;
+    uint32_t seed = recipe.Seed;
+    const ELoop loop = recipe.Loop;
+    recipe.Loop = ELoop::None;
     for (int interval : intervals) {
-        spec.Frequency = root * std::pow(2.0, interval / 12.0);
-        spec.Seed = seed++ * 2654435761u;
-        const double seconds = spec.Seconds;
-        spec.Seconds = seconds + (loop == ELoop::Crossfade ? spec.LoopSeconds : 0.0);
-        TSample voice = SynthTone(spec);
-        spec.Seconds = seconds;
+        recipe.Frequency = root * std::pow(2.0, interval / 12.0);
+        recipe.Seed = seed++ * 2654435761u;
+        const double seconds = recipe.Seconds;
+        recipe.Seconds = seconds + (loop == ELoop::Crossfade ? recipe.LoopSeconds : 0.0);
+        TSample voice = SynthTone(recipe);
+        recipe.Seconds = seconds;
         if (sum.Data.empty()) {
             sum = voice;
         } else {
@@ -245,109 +245,109 @@ TSample SynthChord(TToneSpec spec, const std::vector<int>& intervals) {
     }
     sum.LoopStart = sum.LoopLength = 0;
     if (loop == ELoop::Crossfade) {
-        const size_t body = EvenFrames(spec.Seconds, spec.Rate);
+        const size_t body = EvenFrames(recipe.Seconds, recipe.Rate);
         const size_t end =
-            std::min(sum.Data.size() & ~size_t{1}, body + EvenFrames(spec.LoopSeconds, spec.Rate));
+            std::min(sum.Data.size() & ~size_t{1}, body + EvenFrames(recipe.LoopSeconds, recipe.Rate));
         CrossfadeLoop(sum, body, end);
     }
     FinishSample(sum);
     return sum;
 }
 
-TSample SynthKick(const TKickSpec& spec) {
+TSample SynthKick(const TKickRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const size_t n = EvenFrames(recipe.Seconds, recipe.Rate);
     s.Data.resize(n);
     double phase = 0;
     TSvf clickFilter, toneFilter;
-    const size_t attackFrames = static_cast<size_t>(std::lround(spec.Rate * KickAttack));
+    const size_t attackFrames = static_cast<size_t>(std::lround(recipe.Rate * KickAttack));
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
-        const double f = spec.EndHz + (spec.StartHz - spec.EndHz) * std::exp(-t / spec.PitchDecay);
-        phase += f / spec.Rate;
-        double x = std::sin(2.0 * Pi * phase) * std::exp(-t / spec.AmpDecay);
-        if (spec.Drive > 0) x = std::tanh(x * (1.0 + 3.0 * spec.Drive));
+        const double t = static_cast<double>(i) / recipe.Rate;
+        const double f = recipe.EndHz + (recipe.StartHz - recipe.EndHz) * std::exp(-t / recipe.PitchDecay);
+        phase += f / recipe.Rate;
+        double x = std::sin(2.0 * Pi * phase) * std::exp(-t / recipe.AmpDecay);
+        if (recipe.Drive > 0) x = std::tanh(x * (1.0 + 3.0 * recipe.Drive));
         // The beater: band noise that swells in with the body, added after the drive (clipped with the body
         // it would only break through at the first zero crossing, as a spike).
-        const double click = clickFilter.Process(random.Bipolar(), 3000.0, 0.2, spec.Rate).Band;
-        x = x * Ramp(i, attackFrames) + spec.Click * click * std::exp(-t / 0.004) * Ramp(i, attackFrames);
+        const double click = clickFilter.Process(random.Bipolar(), 3000.0, 0.2, recipe.Rate).Band;
+        x = x * Ramp(i, attackFrames) + recipe.Click * click * std::exp(-t / 0.004) * Ramp(i, attackFrames);
         // The driven body's corners rounded off: the knock stays, the tick up to Nyquist goes.
-        s.Data[i] = toneFilter.Process(static_cast<float>(x), spec.Tone, 0.0, spec.Rate).Low;
+        s.Data[i] = toneFilter.Process(static_cast<float>(x), recipe.Tone, 0.0, recipe.Rate).Low;
     }
     FinishSample(s);
     return s;
 }
 
-TSample SynthSnare(const TSnareSpec& spec) {
+TSample SynthSnare(const TSnareRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const size_t n = EvenFrames(recipe.Seconds, recipe.Rate);
     s.Data.resize(n);
     TSvf noiseFilter, toneFilter;
     double p1 = 0, p2 = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
-        p1 += spec.ToneHz * (1.0 + 0.5 * std::exp(-t / 0.01)) / spec.Rate;
-        p2 += spec.ToneHz * 1.71 / spec.Rate;
+        const double t = static_cast<double>(i) / recipe.Rate;
+        p1 += recipe.ToneHz * (1.0 + 0.5 * std::exp(-t / 0.01)) / recipe.Rate;
+        p2 += recipe.ToneHz * 1.71 / recipe.Rate;
         double tone =
-            (std::sin(2.0 * Pi * p1) + 0.5 * std::sin(2.0 * Pi * p2)) * std::exp(-t / spec.ToneDecay);
-        double noiseEnv = std::exp(-t / spec.NoiseDecay);
-        if (spec.Clap) {
+            (std::sin(2.0 * Pi * p1) + 0.5 * std::sin(2.0 * Pi * p2)) * std::exp(-t / recipe.ToneDecay);
+        double noiseEnv = std::exp(-t / recipe.NoiseDecay);
+        if (recipe.Clap) {
             // Three short bursts 9 ms apart, then the tail.
             const double burst = std::fmod(t, 0.009);
-            noiseEnv = t < 0.027 ? std::exp(-burst / 0.003) : std::exp(-(t - 0.027) / spec.NoiseDecay);
+            noiseEnv = t < 0.027 ? std::exp(-burst / 0.003) : std::exp(-(t - 0.027) / recipe.NoiseDecay);
         }
-        const double noise = noiseFilter.Process(random.Bipolar(), spec.NoiseCutoff, 0.1, spec.Rate).High;
-        const double x = (1.0 - spec.NoiseLevel) * tone + spec.NoiseLevel * noise * noiseEnv * 1.4;
+        const double noise = noiseFilter.Process(random.Bipolar(), recipe.NoiseCutoff, 0.1, recipe.Rate).High;
+        const double x = (1.0 - recipe.NoiseLevel) * tone + recipe.NoiseLevel * noise * noiseEnv * 1.4;
         s.Data[i] = static_cast<float>(
-            toneFilter.Process(static_cast<float>(x), spec.Rate * 0.4, 0.0, spec.Rate).Low);
+            toneFilter.Process(static_cast<float>(x), recipe.Rate * 0.4, 0.0, recipe.Rate).Low);
     }
     FinishSample(s);
     return s;
 }
 
-TSample SynthHat(const THatSpec& spec) {
+TSample SynthHat(const THatRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const size_t n = EvenFrames(recipe.Seconds, recipe.Rate);
     s.Data.resize(n);
     constexpr double Metals[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
     std::vector<TOscillator> osc(6);
     TSvf high, top;
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
+        const double t = static_cast<double>(i) / recipe.Rate;
         double metal = 0;
         for (int k = 0; k < 6; ++k) {
-            const double dt = Metals[k] * 7.0 / spec.Rate;
+            const double dt = Metals[k] * 7.0 / recipe.Rate;
             metal += osc[k].Square(std::min(dt, 0.4), 0.5);
             osc[k].Advance(dt);
         }
-        const double x = spec.Metal * metal / 6.0 + (1.0 - spec.Metal) * random.Bipolar();
-        const double hp = high.Process(static_cast<float>(x), spec.Cutoff, 0.3, spec.Rate).High;
-        const double smooth = top.Process(static_cast<float>(hp), spec.Rate * 0.42, 0.0, spec.Rate).Low;
-        const double env = std::exp(-t / spec.Decay) * std::min(1.0, t / 0.0005);
+        const double x = recipe.Metal * metal / 6.0 + (1.0 - recipe.Metal) * random.Bipolar();
+        const double hp = high.Process(static_cast<float>(x), recipe.Cutoff, 0.3, recipe.Rate).High;
+        const double smooth = top.Process(static_cast<float>(hp), recipe.Rate * 0.42, 0.0, recipe.Rate).Low;
+        const double env = std::exp(-t / recipe.Decay) * std::min(1.0, t / 0.0005);
         s.Data[i] = static_cast<float>(smooth * env);
     }
     FinishSample(s);
     return s;
 }
 
-TSample SynthPluck(const TPluckSpec& spec) {
+TSample SynthPluck(const TPluckRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const double period = spec.Rate / spec.Frequency;
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const double period = recipe.Rate / recipe.Frequency;
     const size_t delay = static_cast<size_t>(period);
     const double frac = period - static_cast<double>(delay);
     std::vector<double> line(delay + 2);
     TSvf shaper;
     for (double& v : line)
-        v = shaper.Process(random.Bipolar(), 300.0 + 8000.0 * spec.Brightness, 0.0, spec.Rate).Low * 2.0;
-    const size_t n = EvenFrames(spec.Seconds, spec.Rate);
+        v = shaper.Process(random.Bipolar(), 300.0 + 8000.0 * recipe.Brightness, 0.0, recipe.Rate).Low * 2.0;
+    const size_t n = EvenFrames(recipe.Seconds, recipe.Rate);
     s.Data.resize(n);
     size_t pos = 0;
     double last = 0, allpass = 0;
@@ -355,11 +355,11 @@ TSample SynthPluck(const TPluckSpec& spec) {
     const double c = (1.0 - frac) / (1.0 + frac);
     // The string runs one period before it is heard: the raw noise of the excitation never sounds,
     // only what the string has already smoothed, and the pick swells in over PluckAttack.
-    const size_t attack = static_cast<size_t>(std::lround(spec.Rate * PluckAttack));
+    const size_t attack = static_cast<size_t>(std::lround(recipe.Rate * PluckAttack));
     for (size_t i = 0; i < n + delay; ++i) {
         const double cur = line[pos];
         const double next = line[(pos + 1) % delay];
-        const double avg = spec.Damping * 0.5 * (cur + next);
+        const double avg = recipe.Damping * 0.5 * (cur + next);
         const double ap = c * (avg - allpass) + last;
         last = avg;
         allpass = ap;
@@ -371,24 +371,24 @@ TSample SynthPluck(const TPluckSpec& spec) {
     return s;
 }
 
-TSample SynthFm(const TFmSpec& spec) {
+TSample SynthFm(const TFmRecipe& recipe) {
     TSample s;
-    s.Rate = spec.Rate;
-    const size_t body = EvenFrames(spec.Seconds, spec.Rate);
-    const size_t loop = spec.Sustain > 0 ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    s.Rate = recipe.Rate;
+    const size_t body = EvenFrames(recipe.Seconds, recipe.Rate);
+    const size_t loop = recipe.Sustain > 0 ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
     s.Data.resize(body + loop);
     double pc = 0, pm = 0;
     for (size_t i = 0; i < s.Data.size(); ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
-        const double index = spec.Index * (0.15 + 0.85 * std::exp(-t / spec.IndexDecay));
+        const double t = static_cast<double>(i) / recipe.Rate;
+        const double index = recipe.Index * (0.15 + 0.85 * std::exp(-t / recipe.IndexDecay));
         const double mod = std::sin(2.0 * Pi * pm) * index;
         double x = std::sin(2.0 * Pi * pc + mod);
-        pc += spec.Frequency / spec.Rate;
-        pm += spec.Frequency * spec.Ratio / spec.Rate;
+        pc += recipe.Frequency / recipe.Rate;
+        pm += recipe.Frequency * recipe.Ratio / recipe.Rate;
         pc -= std::floor(pc);
         pm -= std::floor(pm);
-        const double env = std::min(1.0, t / spec.Attack) *
-                           (spec.Sustain + (1.0 - spec.Sustain) * std::exp(-t / spec.AmpDecay));
+        const double env = std::min(1.0, t / recipe.Attack) *
+                           (recipe.Sustain + (1.0 - recipe.Sustain) * std::exp(-t / recipe.AmpDecay));
         s.Data[i] = static_cast<float>(x * env);
     }
     if (loop != 0) CrossfadeLoop(s, body, body + loop);
@@ -396,44 +396,44 @@ TSample SynthFm(const TFmSpec& spec) {
     return s;
 }
 
-TSample SynthVowel(const TVowelSpec& spec) {
+TSample SynthVowel(const TVowelRecipe& recipe) {
     // Formant centres and bandwidths (Hz) of a, e, i, o, u.
     constexpr double Formants[5][3] = {
         {800, 1150, 2900}, {400, 1700, 2600}, {300, 2200, 3000}, {450, 800, 2830}, {325, 700, 2530}};
     constexpr double Gains[3] = {1.0, 0.5, 0.25};
     TSample s;
-    s.Rate = spec.Rate;
-    TRandom random(spec.Seed);
-    const size_t body = EvenFrames(spec.Seconds, spec.Rate);
-    const size_t loop = spec.Looped ? EvenFrames(spec.LoopSeconds, spec.Rate) : 0;
+    s.Rate = recipe.Rate;
+    TRandom random(recipe.Seed);
+    const size_t body = EvenFrames(recipe.Seconds, recipe.Rate);
+    const size_t loop = recipe.Looped ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
     const size_t total = body + loop;
     s.Data.resize(total);
-    const int voices = std::max(spec.Voices, 1);
+    const int voices = std::max(recipe.Voices, 1);
     std::vector<TOscillator> osc(voices);
     for (int v = 0; v < voices; ++v)
         osc[v].Phase = voices == 1 ? 0.0 : random.Unit();
     TSvf filters[3];
     for (size_t i = 0; i < total; ++i) {
-        const double t = static_cast<double>(i) / spec.Rate;
+        const double t = static_cast<double>(i) / recipe.Rate;
         double source = 0;
         for (int v = 0; v < voices; ++v) {
             const double cents =
-                voices == 1 ? 0.0 : spec.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
+                voices == 1 ? 0.0 : recipe.DetuneCents * (static_cast<double>(v) / (voices - 1) - 0.5);
             // A slow, small pitch wander per singer keeps the choir alive.
             const double wander = 1.0 + 0.002 * std::sin(2.0 * Pi * (0.7 + 0.23 * v) * t + v);
-            const double dt = spec.Frequency * std::pow(2.0, cents / 1200.0) * wander / spec.Rate;
+            const double dt = recipe.Frequency * std::pow(2.0, cents / 1200.0) * wander / recipe.Rate;
             source += osc[v].Saw(dt);
             osc[v].Advance(dt);
         }
-        source = source / voices + spec.Breath * random.Bipolar();
-        const double glide = spec.Looped ? 0.0 : std::clamp(t / std::max(spec.Seconds * 0.6, 1e-3), 0.0, 1.0);
+        source = source / voices + recipe.Breath * random.Bipolar();
+        const double glide = recipe.Looped ? 0.0 : std::clamp(t / std::max(recipe.Seconds * 0.6, 1e-3), 0.0, 1.0);
         double x = 0;
         for (int f = 0; f < 3; ++f) {
-            const double fc = Formants[spec.VowelFrom][f] +
-                              (Formants[spec.VowelTo][f] - Formants[spec.VowelFrom][f]) * glide;
-            x += Gains[f] * filters[f].Process(static_cast<float>(source), fc, 0.9, spec.Rate).Band;
+            const double fc = Formants[recipe.VowelFrom][f] +
+                              (Formants[recipe.VowelTo][f] - Formants[recipe.VowelFrom][f]) * glide;
+            x += Gains[f] * filters[f].Process(static_cast<float>(source), fc, 0.9, recipe.Rate).Band;
         }
-        s.Data[i] = static_cast<float>(x * Envelope(t, spec.Attack, spec.Decay, spec.Sustain));
+        s.Data[i] = static_cast<float>(x * Envelope(t, recipe.Attack, recipe.Decay, recipe.Sustain));
     }
     if (loop != 0) CrossfadeLoop(s, body, total);
     FinishSample(s);
@@ -441,14 +441,14 @@ TSample SynthVowel(const TVowelSpec& spec) {
 }
 
 TSample SynthCymbal(double rate, double seconds, float decay, uint32_t seed) {
-    THatSpec spec;
-    spec.Rate = rate;
-    spec.Seconds = seconds;
-    spec.Decay = decay;
-    spec.Metal = 0.35f;
-    spec.Cutoff = 4000;
-    spec.Seed = seed;
-    return SynthHat(spec);
+    THatRecipe recipe;
+    recipe.Rate = rate;
+    recipe.Seconds = seconds;
+    recipe.Decay = decay;
+    recipe.Metal = 0.35f;
+    recipe.Cutoff = 4000;
+    recipe.Seed = seed;
+    return SynthHat(recipe);
 }
 
 } // namespace qv::music

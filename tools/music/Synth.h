@@ -46,7 +46,7 @@ enum class EFilter { None, LowPass, BandPass, HighPass };
 enum class ELoop { None, Cycle, Crossfade };
 
 // A subtractive voice: mixed oscillators, a swept filter, an attack/decay/sustain envelope.
-struct TToneSpec {
+struct TToneRecipe {
     double Rate = 16574.28;   // Hz, sample rate of the data
     double Frequency = 261.6; // Hz at that rate
     double Seconds = 1.0;     // length of the rendered body before looping
@@ -68,12 +68,12 @@ struct TToneSpec {
 };
 
 // Renders the voice into a sample (rate, data, loop); the caller sets name, root and volume.
-TSample SynthTone(const TToneSpec& spec);
-// Several voices of one spec summed, each at Frequency * 2^(interval/12), crossfade-looped when the
-// spec loops: chord samples.
-TSample SynthChord(TToneSpec spec, const std::vector<int>& intervals);
+TSample SynthTone(const TToneRecipe& recipe);
+// Several voices of one recipe summed, each at Frequency * 2^(interval/12), crossfade-looped when the
+// recipe loops: chord samples.
+TSample SynthChord(TToneRecipe recipe, const std::vector<int>& intervals);
 
-struct TKickSpec {
+struct TKickRecipe {
     double Rate = 16574.28;
     double Seconds = 0.35;
     float StartHz = 180, EndHz = 48; // pitch glide
@@ -84,9 +84,9 @@ struct TKickSpec {
     float Tone = 3500;               // Hz, low-pass on the driven drum
     uint32_t Seed = 7;
 };
-TSample SynthKick(const TKickSpec& spec);
+TSample SynthKick(const TKickRecipe& recipe);
 
-struct TSnareSpec {
+struct TSnareRecipe {
     double Rate = 16574.28;
     double Seconds = 0.25;
     float ToneHz = 190;       // body pitch
@@ -97,9 +97,9 @@ struct TSnareSpec {
     bool Clap = false;        // three fast re-triggers of the noise before the tail
     uint32_t Seed = 11;
 };
-TSample SynthSnare(const TSnareSpec& spec);
+TSample SynthSnare(const TSnareRecipe& recipe);
 
-struct THatSpec {
+struct THatRecipe {
     double Rate = 27874.0;
     double Seconds = 0.09;
     float Decay = 0.03f; // s
@@ -107,10 +107,10 @@ struct THatSpec {
     float Cutoff = 7000; // Hz, high-pass
     uint32_t Seed = 13;
 };
-TSample SynthHat(const THatSpec& spec);
+TSample SynthHat(const THatRecipe& recipe);
 
 // Karplus-Strong string: decays by itself, never loops.
-struct TPluckSpec {
+struct TPluckRecipe {
     double Rate = 16574.28;
     double Frequency = 261.6;
     double Seconds = 0.8;
@@ -118,10 +118,10 @@ struct TPluckSpec {
     float Damping = 0.996f;  // loop gain per period
     uint32_t Seed = 17;
 };
-TSample SynthPluck(const TPluckSpec& spec);
+TSample SynthPluck(const TPluckRecipe& recipe);
 
 // Two-operator FM: electric pianos and bells.
-struct TFmSpec {
+struct TFmRecipe {
     double Rate = 16574.28;
     double Frequency = 261.6;
     double Seconds = 1.2;
@@ -133,11 +133,11 @@ struct TFmSpec {
     float Sustain = 0.0f;    // 0..1; non-zero sustains and crossfade-loops the tail
     double LoopSeconds = 0.4;
 };
-TSample SynthFm(const TFmSpec& spec);
+TSample SynthFm(const TFmRecipe& recipe);
 
 // A sung vowel: a pulse train through three formant resonators, crossfade-looped, or a one-shot
 // syllable gliding from the first vowel to the second.
-struct TVowelSpec {
+struct TVowelRecipe {
     double Rate = 16574.28;
     double Frequency = 220;
     double Seconds = 1.0;
@@ -150,7 +150,7 @@ struct TVowelSpec {
     double LoopSeconds = 0.5;
     uint32_t Seed = 19;
 };
-TSample SynthVowel(const TVowelSpec& spec);
+TSample SynthVowel(const TVowelRecipe& recipe);
 
 // Noise cymbal, one-shot.
 TSample SynthCymbal(double rate, double seconds, float decay, uint32_t seed);

@@ -45,13 +45,13 @@ TSample ShadeBall(float x, float y, const TBallPlace& ball) {
     const float bounce = std::max(0.0f, ny) * 0.10f;
     const float hx = lx, hy = ly, hz = lz + 1; // half vector towards the viewer
     const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 24.0f);
+    const float specular = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 24.0f);
     const float limb = ball.Even ? 0.8f + 0.2f * nz : 0.55f + 0.45f * std::pow(nz, 0.6f);
 
     const TRgb base = red ? Rgb8(222, 22, 30) : Rgb8(244, 242, 236);
     const float light =
         ball.Even ? (0.5f + 0.6f * diffuse) * limb : (0.16f + 0.92f * diffuse + bounce) * limb;
-    TRgb c = base * light + Grey((red ? 0.55f : 0.7f) * spec);
+    TRgb c = base * light + Grey((red ? 0.55f : 0.7f) * specular);
     return {c, 1.0f};
 }
 

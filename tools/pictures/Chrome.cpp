@@ -60,8 +60,8 @@ TSample ShadeChrome(const TDistance& shape, float x, float y, const TChromeStyle
     const float lx = -0.45f, ly = -0.65f, lz = 0.61f;
     const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
     const float hx = lx, hy = ly, hz = lz + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 28.0f);
-    c = c * (0.45f + 0.55f * diffuse / lz) + Grey(0.9f * spec);
+    const float specular = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 28.0f);
+    c = c * (0.45f + 0.55f * diffuse / lz) + Grey(0.9f * specular);
     // The outermost rim catches the light all round.
     const float rim = 1 - Smoothstep(0.0f, 1.1f / style.Unit, depth);
     c = Mix(c, Grey(1.0f), 0.35f * rim * (0.4f + 0.6f * std::max(0.0f, -(gx * 0.6f + gy * 0.8f))));

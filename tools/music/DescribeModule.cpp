@@ -1,4 +1,4 @@
-// inspect_module <in> [--patterns]: what a module holds and how it sounds, as text: metadata, one
+// describe_module <in> [--patterns]: what a module holds and how it sounds, as text: metadata, one
 // pass's length, level and DC of the whole mix and of each channel alone, the level of each order
 // position, notes per channel, and optionally every pattern in tracker notation.
 #include <algorithm>
@@ -70,7 +70,7 @@ double Db(double v) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: inspect_module <in> [--patterns]\n");
+        std::fprintf(stderr, "usage: describe_module <in> [--patterns]\n");
         return 2;
     }
     const bool patterns = argc > 2 && std::strcmp(argv[2], "--patterns") == 0;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "inspect_module: %s\n", e.what());
+        std::fprintf(stderr, "describe_module: %s\n", e.what());
         return 1;
     }
     return 0;
