@@ -59,7 +59,10 @@ wait \$pid
 EOS
 chmod +x "$work/drive.sh"
 status=0
-xvfb-run -a -s "-screen 0 640x480x24" "$work/drive.sh" || status=$?
+# -noreset: without it the server resets when its last client leaves. The error box is such a
+# client, and the program connects again for its window a moment after the box closes; a connection
+# that meets the reset fails and the program would find no display.
+xvfb-run -a -s "-noreset -screen 0 640x480x24" "$work/drive.sh" || status=$?
 cat "$work/out.txt" 2>/dev/null || true
 [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
 left=$(ls -A "$work" | grep -v -e '^drive.sh$' -e '^out.txt$' -e '^MOD01.mod$' -e '^topaz.fon$' || true)

@@ -34,6 +34,7 @@ kill -0 \$pid 2>/dev/null && { echo "still running after Escape"; kill -9 \$pid;
 wait \$pid
 EOS
 chmod +x "$work/drive.sh"
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 640x480x24" "$work/drive.sh"
+# -noreset: a server that resets when its last client leaves can refuse the next one.
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-noreset -screen 0 640x480x24" "$work/drive.sh"
 cat "$work/out.txt"
 ls "$shots"

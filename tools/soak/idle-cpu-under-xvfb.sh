@@ -78,6 +78,7 @@ if kill -0 \$pid 2>/dev/null; then echo "still running after Escape"; kill -9 \$
 wait \$pid; echo "exit status \$?"
 EOS
 chmod +x "$work/measure.sh"
-xvfb-run -a -s "-screen 0 640x480x24" "$work/measure.sh"
+# -noreset: a server that resets when its last client leaves can refuse the next one.
+xvfb-run -a -s "-noreset -screen 0 640x480x24" "$work/measure.sh"
 left=$(ls -A "$work" | grep -v -e '^measure.sh$' -e '^out.txt$' -e '^twmrc$' -e '^twm.txt$' || true)
 [ -z "$left" ] || echo "left behind: $left"

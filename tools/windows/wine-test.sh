@@ -159,8 +159,9 @@ before=$(ls -A "$work")
 "$here/wine-run.sh" "$prefix" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 
 status=0
+# -noreset: a server that resets when its last client leaves can refuse the next one.
 env here="$here" exe="$exe" shots="$shots" mode="$mode" prefix="$prefix" work="$work" logs="$logs" \
-  xvfb-run -a -s "-screen 0 640x480x24" "$self" --drive || status=$?
+  xvfb-run -a -s "-noreset -screen 0 640x480x24" "$self" --drive || status=$?
 cat "$logs/out.txt" 2>/dev/null || true
 [ -f "$logs/wine.txt" ] && cp "$logs/wine.txt" "$shots/wine-trace.txt"
 if [ $status -ne 0 ]; then
