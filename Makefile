@@ -44,10 +44,10 @@ WINDOWS_BUILD ?= build-windows
 .PHONY: test-windows release-windows
 
 test-windows: build
-	tools/windows/install-deps.sh
+	tools/install-deps.sh windows
 	tools/windows/build.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WINDOWS_BUILD)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 release-windows: build
-	tools/windows/install-deps.sh
+	tools/install-deps.sh windows
 	tools/windows/release.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WINDOWS_BUILD)

@@ -1,16 +1,23 @@
 #!/bin/sh
-# Installs from Debian's archive whatever the build, the intro and its tests need and is missing.
+# Installs from Debian's archive whatever is needed and missing.
 #
-#   tools/install-deps.sh        the build, the intro and its tests
-#   tools/install-deps.sh fuzz   also clang and its runtime libraries (libFuzzer, the sanitizers)
+#   tools/install-deps.sh          the build, the intro and its tests
+#   tools/install-deps.sh fuzz     also clang and its runtime libraries (libFuzzer, the sanitizers)
+#   tools/install-deps.sh windows  the Windows build and its Wine tests: the mingw-w64 cross
+#                                  compiler (posix threads) and its zlib, Wine, apt's source tools,
+#                                  GoogleTest's sources, the X tools the windowed test drives and
+#                                  Wine's own fonts (without them its message boxes have no text)
 set -eu
 
-PACKAGES="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
+BASE="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
 libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xfonts-base xdotool imagemagick sox x11-utils ffmpeg"
 case ${1:-} in
-  "") ;;
-  fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
-  *) echo "usage: $0 [fuzz]" >&2; exit 2 ;;
+  "") PACKAGES=$BASE ;;
+  fuzz) PACKAGES="$BASE clang libclang-rt-14-dev" ;;
+  windows) PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
+xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine" ;;
+  *) echo "usage: $0 [fuzz|windows]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -24,7 +24,7 @@ build=${1:-$root/build-windows}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 for tool in x86_64-w64-mingw32-g++-posix cmake make pkg-config; do
-  command -v $tool >/dev/null || { echo "build.sh: $tool missing (tools/windows/install-deps.sh)" >&2; exit 1; }
+  command -v $tool >/dev/null || { echo "build.sh: $tool missing (tools/install-deps.sh windows)" >&2; exit 1; }
 done
 now() { date +%s; }
 
