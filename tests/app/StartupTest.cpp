@@ -86,6 +86,9 @@ struct TFailureCase {
     std::string (*ExpectedText)(const fs::path& dir);
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Label; }
+
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(StartupFailureTest, ShowsTheErrorBoxKeepsTheWindowIdleAndShutsDownOnEscape) {

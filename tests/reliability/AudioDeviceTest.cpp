@@ -144,6 +144,9 @@ struct TWaitCase {
     uint32_t MinOverLengthMs, MaxOverLengthMs; // the wait beyond the effect's length
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const TWaitCase& c, std::ostream* os) { *os << c.Name; }
+
 class WaitingPlay : public ::testing::TestWithParam<TWaitCase> {};
 
 TEST_P(WaitingPlay, EndsWithTheVoiceOrAtItsBoundAndTheShowGoesOn) {

@@ -32,6 +32,9 @@ struct TFocusCase {
     std::vector<K> Leave, Return; // window events as SDL reports them
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const TFocusCase& c, std::ostream* os) { *os << c.Name; }
+
 class Focus : public ::testing::TestWithParam<TFocusCase> {};
 
 TEST_P(Focus, AwayTheShowPausesWithoutSpinningAndResumesWhereItWas) {

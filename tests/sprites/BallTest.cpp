@@ -102,6 +102,9 @@ const TBallCase BallCases[] = {
     {"resting again", 200, 354, -1, 0, 3, 199, 354, -0.8, 0, 4, false},
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const TBallCase& c, std::ostream* os) { *os << c.Label; }
+
 class BallMoveTest : public ::testing::TestWithParam<TBallCase> {};
 
 TEST_P(BallMoveTest, OneMove) {
