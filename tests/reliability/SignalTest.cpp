@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
@@ -93,7 +88,7 @@ TEST_P(QuitSignalToTheExecutable, EndsItNormallyAndLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(intro.TermSignal(), 0);
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"MOD01.mod"});
-    EXPECT_EQ(ReadFile("MOD01.mod"), "someone else's file of another name");
+    EXPECT_EQ(ReadFileText("MOD01.mod"), "someone else's file of another name");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalToTheExecutable, ::testing::ValuesIn(QuitSignals), SignalName);
@@ -119,7 +114,7 @@ TEST(KilledIntro, LeavesItsFilesWhichTheNextStartReplacesAndRemovesAtItsExit) {
     TIntroProcess intro(dir.Path(), DummyDrivers());
     ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
     for (const std::string& name : AssetFileNames())
-        EXPECT_EQ(ReadFile(name), ReadFile(fs::path(QV_MEDIA_DIR) / name)) << name << " was not replaced";
+        EXPECT_EQ(ReadFileText(name), ReadFileText(fs::path(QV_MEDIA_DIR) / name)) << name << " was not replaced";
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();

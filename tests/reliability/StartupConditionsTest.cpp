@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A directory nobody may write to, not even root: the immutable attribute where the file system
 // and the privileges allow it, otherwise the permission bits (which stop everyone but root).
 class TReadOnlyDir {
@@ -97,12 +92,12 @@ TEST(StartupConditions, AModuleNamePlantedAsALinkIsReplacedNotFollowed) {
     TIntroProcess intro(dir.Path(), DummyDrivers());
     ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
     EXPECT_FALSE(fs::is_symlink("MOD05.mod"));
-    EXPECT_EQ(ReadFile("MOD05.mod"), ReadFile(fs::path(QV_MEDIA_DIR) / "MOD05.mod"));
+    EXPECT_EQ(ReadFileText("MOD05.mod"), ReadFileText(fs::path(QV_MEDIA_DIR) / "MOD05.mod"));
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
-    EXPECT_EQ(ReadFile(outside), "not the intro's");
+    EXPECT_EQ(ReadFileText(outside), "not the intro's");
     fs::remove(outside);
 }
 

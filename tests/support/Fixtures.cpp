@@ -2,6 +2,8 @@
 #include "tests/support/Fixtures.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/Forms.h"
@@ -33,6 +35,11 @@ std::vector<std::string> TScratchDir::Files() const {
         if (!e.is_directory() || e.is_symlink()) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string ReadFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 namespace {

@@ -27,6 +27,9 @@ private:
     std::filesystem::path FPath, FOld;
 };
 
+// The whole file as bytes in a string; empty when it cannot be read.
+std::string ReadFileText(const std::filesystem::path& path);
+
 // An 8-bit uncompressed BMP file image; pixel (x, y) = fill(x, y); palette entry i = palette[i].
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
                              uint8_t (*fill)(int32_t x, int32_t y), bool topDown = false);
