@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/common/PolyBlep.h"
+
 namespace qv::music {
 namespace {
 
@@ -13,18 +15,6 @@ constexpr double FadeIn = 0.0008;        // s, raised-cosine start of every samp
 constexpr double OneShotFadeOut = 0.015; // s, raised-cosine end of every one-shot
 constexpr double KickAttack = 0.002;     // s, raised-cosine rise of a kick and its beater
 constexpr double PluckAttack = 0.002;    // s, raised-cosine rise of a plucked string
-
-double PolyBlep(double t, double dt) {
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
-    }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
-    }
-    return 0.0;
-}
 
 // Phase-accumulating oscillator with band-limited edges.
 struct TOscillator {

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tools/common/PolyBlep.h"
+
 namespace qv {
 
 inline constexpr double TwoPi = 2.0 * std::numbers::pi;
@@ -137,19 +139,6 @@ inline double SmoothStep(double u) {
 
 inline double DbToGain(double db) {
     return std::pow(10.0, db / 20.0);
-}
-
-// Band-limiting correction for a unit step at phase 0 of a phase accumulator advancing dt per sample.
-inline double PolyBlep(double t, double dt) {
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
-    }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
-    }
-    return 0.0;
 }
 
 // Raised-cosine fade over the first fadeIn and last fadeOut samples; the first and last samples become 0.
