@@ -12,6 +12,7 @@
 #include "assets/Bitmap.h"
 #include "fuzz/Catalogue.h"
 #include "platform/audio/RiffWave.h"
+#include "tools/common/Bmp.h"
 
 namespace fs = std::filesystem;
 
@@ -47,30 +48,11 @@ uint32_t Get32(const TBytes& b, size_t at) {
 // A w by h piece of the bitmap from (x0, y0), as an 8-bit BMP with the whole palette and the
 // original's row order.
 TBytes CropBmp(const qv::TBitmap8& bmp, int32_t x0, int32_t y0, int32_t w, int32_t h, bool topDown) {
-    const size_t stride = (static_cast<size_t>(w) + 3) & ~size_t{3};
-    const size_t offset = 54 + 4 * bmp.Palette.size();
-    TBytes b(offset + stride * h, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, static_cast<uint32_t>(offset));
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(w));
-    Put32(b, 22, static_cast<uint32_t>(topDown ? -h : h));
-    Put16(b, 26, 1);
-    Put16(b, 28, 8);
-    Put32(b, 46, static_cast<uint32_t>(bmp.Palette.size()));
-    for (size_t i = 0; i < bmp.Palette.size(); ++i) {
-        b[54 + 4 * i] = static_cast<uint8_t>(bmp.Palette[i] >> 16);
-        b[55 + 4 * i] = static_cast<uint8_t>(bmp.Palette[i] >> 8);
-        b[56 + 4 * i] = static_cast<uint8_t>(bmp.Palette[i]);
-    }
-    for (int32_t y = 0; y < h; ++y) {
-        const size_t row = topDown ? y : h - 1 - y;
+    TBytes pixels(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            b[offset + row * stride + x] = bmp.Index(x0 + x, y0 + y);
-    }
-    return b;
+            pixels[static_cast<size_t>(y) * w + x] = bmp.Index(x0 + x, y0 + y);
+    return qv::EncodeBmp8(w, h, pixels, bmp.Palette, {.TopDown = topDown, .StoreImageSize = false});
 }
 
 // The first samples of an effect as a RIFF WAVE image of the same format.

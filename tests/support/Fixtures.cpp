@@ -8,6 +8,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Trace.h"
+#include "tools/common/Bmp.h"
 
 namespace qv::test {
 
@@ -54,29 +55,11 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
                              uint8_t (*fill)(int32_t, int32_t), bool topDown) {
-    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
-    const size_t offset = 54 + 4 * palette.size();
-    std::vector<uint8_t> b(offset + stride * height, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, static_cast<uint32_t>(offset));
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(width));
-    Put32(b, 22, static_cast<uint32_t>(topDown ? -height : height));
-    Put16(b, 26, 1);
-    Put16(b, 28, 8);
-    Put32(b, 46, static_cast<uint32_t>(palette.size()));
-    for (size_t i = 0; i < palette.size(); ++i) {
-        b[54 + 4 * i] = static_cast<uint8_t>(palette[i] >> 16); // blue
-        b[55 + 4 * i] = static_cast<uint8_t>(palette[i] >> 8);
-        b[56 + 4 * i] = static_cast<uint8_t>(palette[i]);
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t stored = topDown ? y : height - 1 - y;
-        for (int32_t x = 0; x < width; ++x) b[offset + stored * stride + x] = fill(x, y);
-    }
-    return b;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = fill(x, y);
+    // biSizeImage stays 0, which the loader must accept for an uncompressed picture.
+    return EncodeBmp8(width, height, pixels, palette, {.TopDown = topDown, .StoreImageSize = false});
 }
 
 std::vector<uint8_t> MakeWave(uint32_t rate, uint16_t bits, uint32_t samples) {

@@ -1,7 +1,5 @@
-// PNG frames with zlib, the ffmpeg pipe and the final mux.
+// PNG frames through the common PNG writer, the ffmpeg pipe and the final mux.
 #include "tools/capture/FrameSinks.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,23 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/common/Png.h"
+
 namespace qv {
 
 namespace {
-
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8)
-        v.push_back(static_cast<uint8_t>(x >> s));
-}
-
-void PutChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t size) {
-    Put32(png, static_cast<uint32_t>(size));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data, data + size);
-    const uLong crc = crc32(0L, png.data() + start, static_cast<uInt>(size + 4));
-    Put32(png, static_cast<uint32_t>(crc));
-}
 
 std::string Errno(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -38,46 +24,7 @@ std::string Dimensions(int32_t w, int32_t h) {
 } // namespace
 
 std::vector<uint8_t> EncodeFramePng(const TRgbFrame& frame, int level) {
-    const int32_t w = frame.Width, h = frame.Height;
-    const size_t stride = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> raw((stride + 1) * h);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = frame.Rgb + stride * y;
-        uint8_t* out = raw.data() + (stride + 1) * y;
-        if (frame.Scale > 1 && y % frame.Scale != 0) {
-            out[0] = 2; // Up: the same as the row above, so all zeros
-            const uint8_t* above = row - stride;
-            for (size_t i = 0; i < stride; ++i)
-                out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
-            continue;
-        }
-        // No filter: the show's dithered pictures pack smaller unfiltered than with any of the
-        // predicting filters.
-        out[0] = 0;
-        std::memcpy(out + 1, row, stride);
-    }
-
-    z_stream z{};
-    deflateInit(&z, level);
-    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-
-    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(packed.size() + 64);
-    std::vector<uint8_t> header;
-    Put32(header, static_cast<uint32_t>(w));
-    Put32(header, static_cast<uint32_t>(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, no interlace
-    PutChunk(png, "IHDR", header.data(), header.size());
-    PutChunk(png, "IDAT", packed.data(), packed.size());
-    PutChunk(png, "IEND", nullptr, 0);
-    return png;
+    return EncodePngRgb(frame.Width, frame.Height, frame.Rgb, {.Level = level, .RepeatRows = frame.Scale});
 }
 
 // A presented picture, encoded once by whichever worker needs it first.

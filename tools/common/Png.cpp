@@ -1,52 +1,33 @@
-// PNG encoding with uncompressed deflate: no dependencies, exact pixels.
+// PNG encoding: 8-bit truecolour, filter none or Up per row, stored or zlib-compressed deflate.
 #include "tools/common/Png.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace qv {
 namespace {
 
-std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
-    }
-    return t;
-}
-
-uint32_t Crc(const uint8_t* p, size_t n, uint32_t crc = 0xFFFFFFFFu) {
-    static const auto table = MakeCrcTable();
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
-
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        v.push_back(static_cast<uint8_t>(x >> s));
 }
 
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    Put32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
+void PutChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t size) {
+    Put32(png, static_cast<uint32_t>(size));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    if (size > 0) png.insert(png.end(), data, data + size);
+    const uLong crc = crc32(0L, png.data() + start, static_cast<uInt>(size + 4));
+    Put32(png, static_cast<uint32_t>(crc));
 }
 
-} // namespace
-
-std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb) {
-    std::vector<uint8_t> raw;
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    raw.reserve((rowBytes + 1) * height);
-    for (int32_t y = 0; y < height; ++y) {
-        raw.push_back(0); // filter: none
-        raw.insert(raw.end(), rgb + y * rowBytes, rgb + (y + 1) * rowBytes);
-    }
+// The zlib stream of raw in stored blocks of at most 65535 bytes: no compression at all.
+std::vector<uint8_t> StoredDeflate(const std::vector<uint8_t>& raw) {
     std::vector<uint8_t> z{0x78, 0x01};
+    z.reserve(raw.size() + raw.size() / 65535 * 5 + 16);
     size_t pos = 0;
     do {
         const size_t n = std::min<size_t>(65535, raw.size() - pos);
@@ -56,30 +37,66 @@ std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* 
         z.push_back(static_cast<uint8_t>(n >> 8));
         z.push_back(static_cast<uint8_t>(~n));
         z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
         pos += n;
     } while (pos < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, (b << 16) | a);
-
-    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    Put32(ihdr, static_cast<uint32_t>(width));
-    Put32(ihdr, static_cast<uint32_t>(height));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, no interlace
-    Chunk(out, "IHDR", ihdr);
-    Chunk(out, "IDAT", z);
-    Chunk(out, "IEND", {});
-    return out;
+    Put32(z, static_cast<uint32_t>(adler32(1L, raw.data(), static_cast<uInt>(raw.size()))));
+    return z;
 }
 
-bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb) {
-    const auto bytes = EncodePngRgb(width, height, rgb);
-    FILE* f = std::fopen(path.c_str(), "wb");
+std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& raw, int level) {
+    z_stream z{};
+    deflateInit(&z, level);
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = const_cast<uint8_t*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb,
+                                  const TPngOptions& options) {
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> raw((stride + 1) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = rgb + stride * y;
+        uint8_t* out = raw.data() + (stride + 1) * y;
+        if (options.RepeatRows > 1 && y % options.RepeatRows != 0) {
+            out[0] = 2; // Up: the difference from the row above
+            const uint8_t* above = row - stride;
+            for (size_t i = 0; i < stride; ++i)
+                out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+            continue;
+        }
+        // No filter: dithered pictures pack smaller unfiltered than with any of the predicting
+        // filters.
+        out[0] = 0;
+        std::memcpy(out + 1, row, stride);
+    }
+    const std::vector<uint8_t> z = options.Level < 0 ? StoredDeflate(raw) : ZlibDeflate(raw, options.Level);
+
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.reserve(z.size() + 64);
+    std::vector<uint8_t> header;
+    Put32(header, static_cast<uint32_t>(width));
+    Put32(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, no interlace
+    PutChunk(png, "IHDR", header.data(), header.size());
+    PutChunk(png, "IDAT", z.data(), z.size());
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb,
+                 const TPngOptions& options) {
+    const auto bytes = EncodePngRgb(width, height, rgb, options);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;

@@ -1,4 +1,4 @@
-// A small lossless PNG writer (stored deflate blocks) for frame dumps, contact sheets and tests.
+// The PNG writer of every tool that saves pictures: frame dumps, contact sheets, tests, captures.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,21 @@
 
 namespace qv {
 
-// rgb holds width * height * 3 bytes, top row first. Returns false when the file cannot be written.
-bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb);
+struct TPngOptions {
+    // -1: stored (uncompressed) deflate blocks, exact and quick to write; 0..9: zlib's level.
+    int Level = -1;
+    // Rows come in runs of this many equal rows (a picture scaled up with sharp pixels): every row
+    // but the first of a run takes the Up filter, which makes it all zeros; the others none.
+    int RepeatRows = 1;
+};
+
+// The PNG file image of 8-bit RGB pixels: rgb holds width * height * 3 bytes, top row first.
+std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb,
+                                  const TPngOptions& options = {});
+// Writes it to a file. Returns false when the file cannot be written.
+bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb,
+                 const TPngOptions& options = {});
 // Writes a 16-bit surface, each pixel expanded to 8 bits per channel.
 bool WritePng(const std::string& path, const TSurface16& surface);
-// The PNG file image in memory.
-std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb);
 
 } // namespace qv

@@ -43,39 +43,41 @@ int main(int argc, char** argv) {
     const TOutput outputs[] = {
         {"BALLANIM.bmp",
          [&] {
-             return EncodeBmp8(strips().Spin, {16, false, 2});
+             return EncodeBmp8(strips().Spin, {.PaletteEntries = 16, .TopDown = false, .TrailingBytes = 2});
          }},
         {"BIGLOGO.bmp",
          [] {
-             return EncodeBmp8(MakeBigLogo(), {256, false, 2});
+             return EncodeBmp8(MakeBigLogo(), {.PaletteEntries = 256, .TopDown = false, .TrailingBytes = 2});
          }},
         {"BACKGROUND.bmp",
          [] {
-             return EncodeBmp8(MakeBackground(), {256, false, 0});
+             return EncodeBmp8(MakeBackground(),
+                               {.PaletteEntries = 256, .TopDown = false, .TrailingBytes = 0});
          }},
         {"BALLSHRINK.bmp",
          [&] {
-             return EncodeBmp8(strips().Shrink, {16, false, 2});
+             return EncodeBmp8(strips().Shrink, {.PaletteEntries = 16, .TopDown = false, .TrailingBytes = 2});
          }},
         {"BIGFONT.bmp",
          [] {
-             return EncodeBmp8(MakeBigFont(), {212, false, 2});
+             return EncodeBmp8(MakeBigFont(), {.PaletteEntries = 212, .TopDown = false, .TrailingBytes = 2});
          }},
         {"C64RULES.bmp",
          [] {
-             return EncodeBmp8(MakeVault(), {256, true, 2});
+             return EncodeBmp8(MakeVault(), {.PaletteEntries = 256, .TopDown = true, .TrailingBytes = 2});
          }},
         {"SC_LOGO.bmp",
          [] {
-             return EncodeBmp8(MakeSmallLogo(), {256, false, 0});
+             return EncodeBmp8(MakeSmallLogo(),
+                               {.PaletteEntries = 256, .TopDown = false, .TrailingBytes = 0});
          }},
         {"SC_DILDO.bmp",
          [] {
-             return EncodeBmp8(MakeRocket(), {256, false, 0});
+             return EncodeBmp8(MakeRocket(), {.PaletteEntries = 256, .TopDown = false, .TrailingBytes = 0});
          }},
         {"SC_GRUFFO.bmp",
          [] {
-             return EncodeBmp8(MakeOldMan(), {92, false, 2});
+             return EncodeBmp8(MakeOldMan(), {.PaletteEntries = 92, .TopDown = false, .TrailingBytes = 2});
          }},
         {"MAINICON.ico",
          [] {
