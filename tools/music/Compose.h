@@ -50,15 +50,15 @@ std::vector<int> VoiceLead(const TChord& chord, const TKey& key, const std::vect
 
 // A melodic or bass voice as the notation functions write it.
 struct TVoice {
-    int Channel = 0;
-    uint8_t Instrument = 1;
+    int Channel = 0;        // tracker channel, 0-based
+    uint8_t Instrument = 1; // sample number, 1-based
     int StepRows = 1;       // pattern rows per notation token
-    int Volume = -1;        // volume of each new note, -1 for the sample default
-    int Accent = 64;        // volume of "!" notes
-    int Soft = 32;          // volume of "?" notes
-    uint8_t Vibrato = 0x34; // 4xy of "~"
-    uint8_t Porta = 0x20;   // 3xx of slides
-    uint8_t Fade = 0x02;    // A0y of ">"
+    int Volume = -1;        // 0..64, volume of each new note; -1 for the sample's own volume
+    int Accent = 64;        // 0..64, volume of "!" notes
+    int Soft = 32;          // 0..64, volume of "?" notes
+    uint8_t Vibrato = 0x34; // 4xy of "~": x speed, y depth
+    uint8_t Porta = 0x20;   // 3xx of slides: xx the speed per tick
+    uint8_t Fade = 0x02;    // A0y of ">": y volume steps down per tick
     int Transpose = 0;      // semitones added to every note
 };
 
@@ -74,10 +74,10 @@ void WriteBass(TPattern& p, int row0, std::string_view text, const TVoice& voice
                const std::vector<TChord>& chords, int firstStep, int bassLow);
 
 struct TDrumHit {
-    uint8_t Instrument;
-    int Note;   // MIDI note the sample is played at
-    int Volume; // 0..64, -1 for the default
-    uint8_t Effect = 0, Param = 0;
+    uint8_t Instrument;            // sample number, 1-based
+    int Note;                      // MIDI note the sample is played at
+    int Volume;                    // 0..64, -1 for the sample's own volume
+    uint8_t Effect = 0, Param = 0; // an effect played with the hit (E9x retriggers: a roll)
 };
 using TKit = std::map<char, TDrumHit>;
 

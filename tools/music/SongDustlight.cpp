@@ -12,23 +12,13 @@ TModule BuildDustlight() {
     m.Tempo = 122;
     const TKey key{62, Major}; // D4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 150;
-    kickRecipe.EndHz = 48;
-    kickRecipe.AmpDecay = 0.14f;
+    const TKickRecipe kickRecipe{.Rate = ModRate(12), .StartHz = 150, .EndHz = 48, .AmpDecay = 0.14f};
     const TSample kickSample = SynthKick(kickRecipe);
     const uint8_t kick = AddInstrument(m, kickSample, "kick - joo", 60, 64);
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = ModRate(12);
-    snareRecipe.ToneHz = 200;
-    snareRecipe.NoiseDecay = 0.09f;
-    snareRecipe.NoiseLevel = 0.75f;
+    const TSnareRecipe snareRecipe{
+        .Rate = ModRate(12), .ToneHz = 200, .NoiseDecay = 0.09f, .NoiseLevel = 0.75f};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "snare", 60, 56);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(21);
-    hatRecipe.Seconds = 0.06;
-    hatRecipe.Decay = 0.018f;
+    THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.018f};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "hat", 60, 40);
     hatRecipe.Seconds = 0.32;
     hatRecipe.Decay = 0.11f;
@@ -42,71 +32,80 @@ TModule BuildDustlight() {
     crash.Padding = true;
     const uint8_t kickCrash = AddInstrument(m, crash, "kick+crash", 60, 64);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 0.8f;
-    bassRecipe.Square = 0.35f;
-    bassRecipe.PulseWidth = 0.4f;
-    bassRecipe.Filter = EFilter::LowPass;
-    bassRecipe.CutoffStart = 2200;
-    bassRecipe.CutoffEnd = 520;
-    bassRecipe.CutoffTime = 0.07f;
-    bassRecipe.Resonance = 0.35f;
-    bassRecipe.Decay = 0.18f;
-    bassRecipe.Sustain = 0.55f;
-    bassRecipe.Seconds = 0.5;
-    bassRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.5,
+                                 .Saw = 0.8f,
+                                 .Square = 0.35f,
+                                 .PulseWidth = 0.4f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 2200,
+                                 .CutoffEnd = 520,
+                                 .CutoffTime = 0.07f,
+                                 .Resonance = 0.35f,
+                                 .Decay = 0.18f,
+                                 .Sustain = 0.55f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "finger bass", 48, 58);
 
-    TToneRecipe padRecipe = ModTone(60, 12);
-    padRecipe.Voices = 3;
-    padRecipe.DetuneCents = 16;
-    padRecipe.Filter = EFilter::LowPass;
-    padRecipe.CutoffStart = 900;
-    padRecipe.CutoffEnd = 2100;
-    padRecipe.CutoffTime = 0.4f;
-    padRecipe.Attack = 0.18f;
-    padRecipe.Decay = 0.6f;
-    padRecipe.Sustain = 0.8f;
-    padRecipe.Seconds = 0.7;
-    padRecipe.Loop = ELoop::Crossfade;
-    padRecipe.LoopSeconds = 1.6;
+    TToneRecipe padRecipe{.Rate = ModRate(12),
+                          .Frequency = MidiHz(60, ModA4),
+                          .Seconds = 0.7,
+                          .Voices = 3,
+                          .DetuneCents = 16,
+                          .Filter = EFilter::LowPass,
+                          .CutoffStart = 900,
+                          .CutoffEnd = 2100,
+                          .CutoffTime = 0.4f,
+                          .Attack = 0.18f,
+                          .Decay = 0.6f,
+                          .Sustain = 0.8f,
+                          .Loop = ELoop::Crossfade,
+                          .LoopSeconds = 1.6};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "warm pad maj", 60, 40);
     padRecipe.Seed = 5;
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "warm pad min", 60, 40);
 
-    TToneRecipe leadRecipe = ModTone(60, 0);
-    leadRecipe.Saw = 0.6f;
-    leadRecipe.Square = 0.5f;
-    leadRecipe.PulseWidth = 0.3f;
-    leadRecipe.Voices = 2;
-    leadRecipe.DetuneCents = 9;
-    leadRecipe.Filter = EFilter::LowPass;
-    leadRecipe.CutoffStart = 3800;
-    leadRecipe.CutoffEnd = 2300;
-    leadRecipe.CutoffTime = 0.12f;
-    leadRecipe.Decay = 0.3f;
-    leadRecipe.Sustain = 0.72f;
-    leadRecipe.Seconds = 0.35;
-    leadRecipe.Loop = ELoop::Crossfade;
-    leadRecipe.LoopSeconds = 0.45;
+    const TToneRecipe leadRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.35,
+                                 .Saw = 0.6f,
+                                 .Square = 0.5f,
+                                 .PulseWidth = 0.3f,
+                                 .Voices = 2,
+                                 .DetuneCents = 9,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 3800,
+                                 .CutoffEnd = 2300,
+                                 .CutoffTime = 0.12f,
+                                 .Decay = 0.3f,
+                                 .Sustain = 0.72f,
+                                 .Loop = ELoop::Crossfade,
+                                 .LoopSeconds = 0.45};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "dust lead", 60, 50);
 
-    TFmRecipe epRecipe;
-    epRecipe.Rate = ModRate(0);
-    epRecipe.Frequency = MidiHz(60, ModA4);
-    epRecipe.Ratio = 1.0f;
-    epRecipe.Index = 2.0f;
-    epRecipe.IndexDecay = 0.2f;
-    epRecipe.AmpDecay = 0.7f;
-    epRecipe.Seconds = 1.4;
+    const TFmRecipe epRecipe{.Rate = ModRate(0),
+                             .Frequency = MidiHz(60, ModA4),
+                             .Seconds = 1.4,
+                             .Ratio = 1.0f,
+                             .Index = 2.0f,
+                             .IndexDecay = 0.2f,
+                             .AmpDecay = 0.7f};
     const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 44);
 
     const int stepsPerPattern = 64;
-    const TKit kit{
-        {'K', {kick, 60, 64}},    {'k', {kick, 60, 40}},      {'S', {snare, 60, 56}},
-        {'s', {snare, 60, 20}},   {'h', {hat, 60, 26}},       {'H', {hat, 60, 44}},
-        {'o', {openHat, 60, 34}}, {'X', {kickCrash, 60, 64}}, {'R', {snare, 60, -1, FxExtended, 0x93}},
-    };
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 64,
+                              .GhostKickVolume = 40,
+                              .Snare = snare,
+                              .SnareVolume = 56,
+                              .GhostSnareVolume = 20,
+                              .Hat = hat,
+                              .HatVolume = 26,
+                              .AccentHatVolume = 44,
+                              .OpenHat = openHat,
+                              .OpenHatVolume = 34},
+                             {{'X', {.Instrument = kickCrash, .Note = 60, .Volume = 64}}});
     const std::string groove = "K.h.S.hhK.hKS.ho";
     const std::string grooveB = "K.hoS.hhK.hoS.hk";
     const std::string fill = "K.h.S.hsK.S.SsSS";
@@ -119,10 +118,19 @@ TModule BuildDustlight() {
     const std::vector<TChord> chordsB2 = progression("IV V I I");
     const std::vector<TChord> chordsBreak = progression("vi IV I V");
 
-    TVoice padVoice{3, padMajor, 1, 36};
-    TVoice bassVoice{1, bass, 1, 50, 58, 40};
-    TVoice leadVoice{2, lead, 2, 46, 56, 34, 0x44, 0x18, 0x02};
-    TVoice pianoVoice{2, piano, 2, 30, 40, 22};
+    TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 36};
+    TVoice bassVoice{.Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 50, .Accent = 58, .Soft = 40};
+    TVoice leadVoice{.Channel = 2,
+                     .Instrument = lead,
+                     .StepRows = 2,
+                     .Volume = 46,
+                     .Accent = 56,
+                     .Soft = 34,
+                     .Vibrato = 0x44,
+                     .Porta = 0x18,
+                     .Fade = 0x02};
+    TVoice pianoVoice{
+        .Channel = 2, .Instrument = piano, .StepRows = 2, .Volume = 30, .Accent = 40, .Soft = 22};
     const int bassLow = 38;
 
     const std::string bassOctaves = "1 - 8 - 1 - 8 - 1 - 8 - 1 - 8 p";
@@ -140,8 +148,7 @@ TModule BuildDustlight() {
         "6, - - - 1 - 2 - | 3 - - - 2 - 1 - | 5, - - - 6, - 1 - | /2 - ~ ~ ~ ~ . .";
 
     const auto drums = [&](TPattern& p, const std::string& bar, const std::string& last, bool crashFirst) {
-        for (int b = 0; b < 4; ++b)
-            WriteDrums(p, 0, b * 16, b == 3 ? last : bar, kit);
+        WriteDrumBars(p, 0, kit, {.First = bar, .Last = last});
         if (crashFirst) WriteDrums(p, 0, 0, "X", kit);
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
@@ -163,8 +170,7 @@ TModule BuildDustlight() {
     pads(intro2, chordsA);
     WriteArpeggio(intro2, 0, 64, arpOrder, pianoVoice, key, chordsA, 0, 57);
     bassLine(intro2, bassLong, chordsA);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(intro2, 0, b * 16, b == 3 ? "K...h...K.K.S.SS" : "K...h...K...h.h.", kit);
+    WriteDrumBars(intro2, 0, kit, {.First = "K...h...K...h.h.", .Last = "K...h...K.K.S.SS"});
 
     // Theme A, then its answer with the turnaround.
     TPattern a1(64, 4);
@@ -195,21 +201,18 @@ TModule BuildDustlight() {
     pads(break1, chordsBreak);
     bassLine(break1, bassLong, chordsBreak);
     WriteArpChords(break1, 0, 64, pianoVoice, key, chordsBreak, 0, 57, 72, "x - - x - - x -");
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(break1, 0, b * 16, "....h.......h...", kit);
+    WriteDrumBars(break1, 0, kit, {.First = "....h.......h..."});
     TPattern break2(64, 4);
     pads(break2, chordsBreak);
     bassLine(break2, bassLong, chordsBreak);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(break2, 0, b * 16, "....h.......h.h.", kit);
+    WriteDrumBars(break2, 0, kit, {.First = "....h.......h.h."});
     TPattern break3(64, 4);
     pads(break3, chordsBreak);
     bassLine(break3, bassLong, chordsBreak);
     TVoice softLead = leadVoice;
     softLead.Volume = 36;
     WriteMelody(break3, 0, melodyBreak, softLead, key);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(break3, 0, b * 16, "k...h...k...h...", kit);
+    WriteDrumBars(break3, 0, kit, {.First = "k...h...k...h..."});
     TPattern break4(64, 4);
     pads(break4, chordsBreak);
     bassLine(break4, bassLong, chordsBreak);

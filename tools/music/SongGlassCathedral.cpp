@@ -13,101 +13,110 @@ TModule BuildGlassCathedral() {
     m.Tempo = 70;
     const TKey key{65, Major}; // F4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 110;
-    kickRecipe.EndHz = 45;
-    kickRecipe.AmpDecay = 0.22f;
-    kickRecipe.Click = 0.05f;
-    kickRecipe.Drive = 0.05f;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .StartHz = 110, .EndHz = 45, .AmpDecay = 0.22f, .Click = 0.05f, .Drive = 0.05f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "soft kick - orrin", 60, 56);
-    TSnareRecipe brushRecipe;
-    brushRecipe.Rate = ModRate(12);
-    brushRecipe.ToneHz = 180;
-    brushRecipe.ToneDecay = 0.03f;
-    brushRecipe.NoiseDecay = 0.2f;
-    brushRecipe.NoiseLevel = 0.9f;
-    brushRecipe.NoiseCutoff = 2500;
-    brushRecipe.Seconds = 0.35;
+    const TSnareRecipe brushRecipe{.Rate = ModRate(12),
+                                   .Seconds = 0.35,
+                                   .ToneHz = 180,
+                                   .ToneDecay = 0.03f,
+                                   .NoiseDecay = 0.2f,
+                                   .NoiseLevel = 0.9f,
+                                   .NoiseCutoff = 2500};
     const uint8_t brush = AddInstrument(m, SynthSnare(brushRecipe), "brush", 60, 40);
-    THatRecipe rideRecipe;
-    rideRecipe.Rate = ModRate(19);
-    rideRecipe.Seconds = 0.4;
-    rideRecipe.Decay = 0.16f;
-    rideRecipe.Metal = 0.7f;
-    rideRecipe.Cutoff = 5000;
+    const THatRecipe rideRecipe{
+        .Rate = ModRate(19), .Seconds = 0.4, .Decay = 0.16f, .Metal = 0.7f, .Cutoff = 5000};
     const uint8_t ride = AddInstrument(m, SynthHat(rideRecipe), "ride - lumina", 60, 24);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 0.3f;
-    bassRecipe.Sine = 1.0f;
-    bassRecipe.Filter = EFilter::LowPass;
-    bassRecipe.CutoffStart = 900;
-    bassRecipe.CutoffEnd = 500;
-    bassRecipe.CutoffTime = 0.2f;
-    bassRecipe.Decay = 0.5f;
-    bassRecipe.Sustain = 0.7f;
-    bassRecipe.Seconds = 0.8;
-    bassRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.8,
+                                 .Saw = 0.3f,
+                                 .Sine = 1.0f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 900,
+                                 .CutoffEnd = 500,
+                                 .CutoffTime = 0.2f,
+                                 .Decay = 0.5f,
+                                 .Sustain = 0.7f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "fretless", 48, 52);
 
-    TFmRecipe glassRecipe;
-    glassRecipe.Rate = ModRate(0);
-    glassRecipe.Frequency = MidiHz(60, ModA4);
-    glassRecipe.Ratio = 2.0f;
-    glassRecipe.Index = 1.2f;
-    glassRecipe.IndexDecay = 0.5f;
-    glassRecipe.AmpDecay = 1.4f;
-    glassRecipe.Seconds = 2.2;
+    const TFmRecipe glassRecipe{.Rate = ModRate(0),
+                                .Frequency = MidiHz(60, ModA4),
+                                .Seconds = 2.2,
+                                .Ratio = 2.0f,
+                                .Index = 1.2f,
+                                .IndexDecay = 0.5f,
+                                .AmpDecay = 1.4f};
     TSample glassSample = SynthFm(glassRecipe);
     glassSample.Padding = true;
     const uint8_t glass = AddInstrument(m, glassSample, "glass bell - lumina", 60, 46);
 
-    TVowelRecipe choirRecipe;
-    choirRecipe.Rate = ModRate(0);
-    choirRecipe.Frequency = MidiHz(60, ModA4);
-    choirRecipe.Voices = 5;
-    choirRecipe.DetuneCents = 18;
-    choirRecipe.VowelFrom = choirRecipe.VowelTo = 3;
-    choirRecipe.Breath = 0.15f;
-    choirRecipe.Attack = 0.2f;
-    choirRecipe.Seconds = 0.6;
-    choirRecipe.LoopSeconds = 1.5;
+    const TVowelRecipe choirRecipe{.Rate = ModRate(0),
+                                   .Frequency = MidiHz(60, ModA4),
+                                   .Seconds = 0.6,
+                                   .VowelFrom = 3,
+                                   .VowelTo = 3,
+                                   .Breath = 0.15f,
+                                   .Voices = 5,
+                                   .DetuneCents = 18,
+                                   .Attack = 0.2f,
+                                   .LoopSeconds = 1.5};
     const uint8_t choir = AddInstrument(m, SynthVowel(choirRecipe), "cathedral choir", 60, 56);
 
-    TToneRecipe stringRecipe = ModTone(60, 0);
-    stringRecipe.Voices = 4;
-    stringRecipe.DetuneCents = 18;
-    stringRecipe.Filter = EFilter::LowPass;
-    stringRecipe.CutoffStart = 1300;
-    stringRecipe.CutoffEnd = 1300;
-    stringRecipe.Attack = 0.45f;
-    stringRecipe.Sustain = 0.9f;
-    stringRecipe.Seconds = 0.7;
-    stringRecipe.Loop = ELoop::Crossfade;
-    stringRecipe.LoopSeconds = 1.1;
+    TToneRecipe stringRecipe{.Rate = ModRate(0),
+                             .Frequency = MidiHz(60, ModA4),
+                             .Seconds = 0.7,
+                             .Voices = 4,
+                             .DetuneCents = 18,
+                             .Filter = EFilter::LowPass,
+                             .CutoffStart = 1300,
+                             .CutoffEnd = 1300,
+                             .Attack = 0.45f,
+                             .Sustain = 0.9f,
+                             .Loop = ELoop::Crossfade,
+                             .LoopSeconds = 1.1};
     const uint8_t strMajor =
         AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 42);
     stringRecipe.Seed = 21;
     const uint8_t strMinor =
         AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 42);
 
-    const TKit kit{{'K', {kick, 60, 56}},
-                   {'k', {kick, 60, 34}},
-                   {'S', {brush, 60, 40}},
-                   {'s', {brush, 60, 20}},
-                   {'r', {ride, 60, 22}},
-                   {'o', {ride, 60, 32}},
-                   {'R', {brush, 60, -1, FxExtended, 0x93}}};
+    // The ride stands in for the hats: "r" and its accent, "o".
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 56,
+                              .GhostKickVolume = 34,
+                              .Snare = brush,
+                              .SnareVolume = 40,
+                              .GhostSnareVolume = 20,
+                              .OpenHat = ride,
+                              .OpenHatVolume = 32},
+                             {{'r', {.Instrument = ride, .Note = 60, .Volume = 22}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("I iii vi IV");
     const std::vector<TChord> chordsB = progression("IV V iii vi");
     const std::vector<TChord> chordsB2 = progression("ii V I I");
 
-    const TVoice bassVoice{1, bass, 1, 50, 58, 36, 0x23, 0x10};
-    const TVoice choirVoice{2, choir, 2, 50, 60, 36, 0x24, 0x10};
-    const TVoice glassVoice{2, glass, 2, 46, 56, 30};
-    const TVoice stringVoice{3, strMajor, 1, 40};
+    const TVoice bassVoice{.Channel = 1,
+                           .Instrument = bass,
+                           .StepRows = 1,
+                           .Volume = 50,
+                           .Accent = 58,
+                           .Soft = 36,
+                           .Vibrato = 0x23,
+                           .Porta = 0x10};
+    const TVoice choirVoice{.Channel = 2,
+                            .Instrument = choir,
+                            .StepRows = 2,
+                            .Volume = 50,
+                            .Accent = 60,
+                            .Soft = 36,
+                            .Vibrato = 0x24,
+                            .Porta = 0x10};
+    const TVoice glassVoice{
+        .Channel = 2, .Instrument = glass, .StepRows = 2, .Volume = 46, .Accent = 56, .Soft = 30};
+    const TVoice stringVoice{.Channel = 3, .Instrument = strMajor, .StepRows = 1, .Volume = 40};
     const int bassLow = 38;
     const std::string ballad = "K...r...S...r.r.";
     const std::string ballad2 = "K...r..kS...r.ro";
@@ -129,9 +138,7 @@ TModule BuildGlassCathedral() {
         strings(p, chords);
         WriteMelody(p, 0, melody, voice, key);
         WriteBass(p, 0, Bars(drums ? bassWalk : bassLong), bassVoice, key, chords, 0, bassLow);
-        if (drums)
-            for (int bar = 0; bar < 4; ++bar)
-                WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? ballad2 : ballad), kit);
+        if (drums) WriteDrumBars(p, 0, kit, {.First = ballad, .Second = ballad2, .Last = last});
         return p;
     };
 

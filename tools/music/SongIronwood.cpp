@@ -13,13 +13,8 @@ TModule BuildIronwood() {
     m.Tempo = 96;
     const TKey key{60, HarmonicMinor}; // C4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 140;
-    kickRecipe.EndHz = 40;
-    kickRecipe.AmpDecay = 0.25f;
-    kickRecipe.Seconds = 0.45;
-    kickRecipe.Drive = 0.6f;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .Seconds = 0.45, .StartHz = 140, .EndHz = 40, .AmpDecay = 0.25f, .Drive = 0.6f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "war drum - teki", 60, 64);
     TKickRecipe tomRecipe = kickRecipe;
     tomRecipe.StartHz = 260;
@@ -28,81 +23,79 @@ TModule BuildIronwood() {
     tomRecipe.AmpDecay = 0.18f;
     tomRecipe.Seed = 3;
     const uint8_t tom = AddInstrument(m, SynthKick(tomRecipe), "tom", 60, 56);
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = ModRate(12);
-    snareRecipe.ToneHz = 170;
-    snareRecipe.NoiseDecay = 0.16f;
-    snareRecipe.NoiseLevel = 0.8f;
-    snareRecipe.NoiseCutoff = 1200;
-    snareRecipe.Seconds = 0.35;
+    const TSnareRecipe snareRecipe{.Rate = ModRate(12),
+                                   .Seconds = 0.35,
+                                   .ToneHz = 170,
+                                   .NoiseDecay = 0.16f,
+                                   .NoiseLevel = 0.8f,
+                                   .NoiseCutoff = 1200};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "field snare", 60, 54);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(19);
-    hatRecipe.Seconds = 0.07;
-    hatRecipe.Decay = 0.025f;
+    const THatRecipe hatRecipe{.Rate = ModRate(19), .Seconds = 0.07, .Decay = 0.025f};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "hat", 60, 30);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 1.0f;
-    bassRecipe.Square = 0.4f;
-    bassRecipe.Filter = EFilter::LowPass;
-    bassRecipe.CutoffStart = 1600;
-    bassRecipe.CutoffEnd = 600;
-    bassRecipe.CutoffTime = 0.1f;
-    bassRecipe.Drive = 0.5f;
-    bassRecipe.Decay = 0.3f;
-    bassRecipe.Sustain = 0.7f;
-    bassRecipe.Seconds = 0.6;
-    bassRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.6,
+                                 .Saw = 1.0f,
+                                 .Square = 0.4f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 1600,
+                                 .CutoffEnd = 600,
+                                 .CutoffTime = 0.1f,
+                                 .Drive = 0.5f,
+                                 .Decay = 0.3f,
+                                 .Sustain = 0.7f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "iron bass", 48, 56);
 
-    TPluckRecipe pizzRecipe;
-    pizzRecipe.Rate = ModRate(0);
-    pizzRecipe.Frequency = MidiHz(60, ModA4);
-    pizzRecipe.Seconds = 0.5;
-    pizzRecipe.Brightness = 0.35f;
-    pizzRecipe.Damping = 0.985f;
+    const TPluckRecipe pizzRecipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(60, ModA4),
+                                  .Seconds = 0.5,
+                                  .Brightness = 0.35f,
+                                  .Damping = 0.985f};
     const uint8_t pizz = AddInstrument(m, SynthPluck(pizzRecipe), "pizzicato", 60, 50);
 
-    TToneRecipe hornRecipe = ModTone(60, 0);
-    hornRecipe.Saw = 1.0f;
-    hornRecipe.Square = 0.2f;
-    hornRecipe.Voices = 2;
-    hornRecipe.DetuneCents = 6;
-    hornRecipe.Filter = EFilter::LowPass;
-    hornRecipe.CutoffStart = 500;
-    hornRecipe.CutoffEnd = 1800;
-    hornRecipe.CutoffTime = 0.08f;
-    hornRecipe.Attack = 0.04f;
-    hornRecipe.Decay = 0.4f;
-    hornRecipe.Sustain = 0.85f;
-    hornRecipe.Seconds = 0.4;
-    hornRecipe.Loop = ELoop::Crossfade;
-    hornRecipe.LoopSeconds = 0.5;
+    const TToneRecipe hornRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.4,
+                                 .Saw = 1.0f,
+                                 .Square = 0.2f,
+                                 .Voices = 2,
+                                 .DetuneCents = 6,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 500,
+                                 .CutoffEnd = 1800,
+                                 .CutoffTime = 0.08f,
+                                 .Attack = 0.04f,
+                                 .Decay = 0.4f,
+                                 .Sustain = 0.85f,
+                                 .Loop = ELoop::Crossfade,
+                                 .LoopSeconds = 0.5};
     const uint8_t horn = AddInstrument(m, SynthTone(hornRecipe), "horn", 60, 52);
 
-    TVowelRecipe choirRecipe;
-    choirRecipe.Rate = ModRate(0);
-    choirRecipe.Frequency = MidiHz(60, ModA4);
-    choirRecipe.Voices = 4;
-    choirRecipe.DetuneCents = 16;
-    choirRecipe.VowelFrom = choirRecipe.VowelTo = 0;
-    choirRecipe.Attack = 0.12f;
-    choirRecipe.Seconds = 0.5;
-    choirRecipe.LoopSeconds = 1.2;
+    const TVowelRecipe choirRecipe{.Rate = ModRate(0),
+                                   .Frequency = MidiHz(60, ModA4),
+                                   .Seconds = 0.5,
+                                   .VowelFrom = 0,
+                                   .VowelTo = 0,
+                                   .Voices = 4,
+                                   .DetuneCents = 16,
+                                   .Attack = 0.12f,
+                                   .LoopSeconds = 1.2};
     const uint8_t choir = AddInstrument(m, SynthVowel(choirRecipe), "dark choir", 60, 54);
 
-    TToneRecipe stringRecipe = ModTone(60, 12);
-    stringRecipe.Voices = 3;
-    stringRecipe.DetuneCents = 14;
-    stringRecipe.Filter = EFilter::LowPass;
-    stringRecipe.CutoffStart = 1600;
-    stringRecipe.CutoffEnd = 1600;
-    stringRecipe.Attack = 0.25f;
-    stringRecipe.Sustain = 0.9f;
-    stringRecipe.Seconds = 0.6;
-    stringRecipe.Loop = ELoop::Crossfade;
-    stringRecipe.LoopSeconds = 1.4;
+    TToneRecipe stringRecipe{.Rate = ModRate(12),
+                             .Frequency = MidiHz(60, ModA4),
+                             .Seconds = 0.6,
+                             .Voices = 3,
+                             .DetuneCents = 14,
+                             .Filter = EFilter::LowPass,
+                             .CutoffStart = 1600,
+                             .CutoffEnd = 1600,
+                             .Attack = 0.25f,
+                             .Sustain = 0.9f,
+                             .Loop = ELoop::Crossfade,
+                             .LoopSeconds = 1.4};
     TSample strMinor = SynthChord(stringRecipe, {0, 3, 7});
     const uint8_t stringsMinor = AddInstrument(m, strMinor, "strings min", 60, 40);
     stringRecipe.Seed = 77;
@@ -111,21 +104,45 @@ TModule BuildIronwood() {
     boom.Padding = true;
     const uint8_t gong = AddInstrument(m, boom, "gong", 60, 40);
 
-    const TKit kit{{'K', {kick, 60, 64}}, {'k', {kick, 60, 40}},  {'T', {tom, 60, 56}},
-                   {'t', {tom, 55, 50}},  {'S', {snare, 60, 54}}, {'s', {snare, 60, 22}},
-                   {'h', {hat, 60, 22}},  {'G', {gong, 60, 48}},  {'R', {snare, 60, -1, FxExtended, 0x93}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 64,
+                              .GhostKickVolume = 40,
+                              .Snare = snare,
+                              .SnareVolume = 54,
+                              .GhostSnareVolume = 22,
+                              .Hat = hat,
+                              .HatVolume = 22},
+                             {{'T', {.Instrument = tom, .Note = 60, .Volume = 56}},
+                              {'t', {.Instrument = tom, .Note = 55, .Volume = 50}},
+                              {'G', {.Instrument = gong, .Note = 60, .Volume = 48}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i iv V i");
     const std::vector<TChord> chordsA2 = progression("i VI iv V");
     const std::vector<TChord> chordsB = progression("VI bVII i V");
     const std::vector<TChord> chordsC = progression("i i VI V");
 
-    const TVoice bassVoice{1, bass, 1, 54, 62, 40};
-    const TVoice hornVoice{2, horn, 2, 50, 60, 36, 0x34, 0x14};
-    const TVoice choirVoice{2, choir, 2, 50, 60, 36, 0x23};
-    const TVoice pizzVoice{3, pizz, 1, 42, 52, 28};
-    const TVoice pizzLead{2, pizz, 1, 40, 50, 26};
-    const TVoice stringVoice{3, stringsMajor, 1, 40};
+    const TVoice bassVoice{
+        .Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 54, .Accent = 62, .Soft = 40};
+    const TVoice hornVoice{.Channel = 2,
+                           .Instrument = horn,
+                           .StepRows = 2,
+                           .Volume = 50,
+                           .Accent = 60,
+                           .Soft = 36,
+                           .Vibrato = 0x34,
+                           .Porta = 0x14};
+    const TVoice choirVoice{.Channel = 2,
+                            .Instrument = choir,
+                            .StepRows = 2,
+                            .Volume = 50,
+                            .Accent = 60,
+                            .Soft = 36,
+                            .Vibrato = 0x23};
+    const TVoice pizzVoice{
+        .Channel = 3, .Instrument = pizz, .StepRows = 1, .Volume = 42, .Accent = 52, .Soft = 28};
+    const TVoice pizzLead{
+        .Channel = 2, .Instrument = pizz, .StepRows = 1, .Volume = 40, .Accent = 50, .Soft = 26};
+    const TVoice stringVoice{.Channel = 3, .Instrument = stringsMajor, .StepRows = 1, .Volume = 40};
     const int bassLow = 36;
 
     const std::string march = "K...h.h.S...h.kh";
@@ -144,8 +161,7 @@ TModule BuildIronwood() {
         "3' - ~ ~ 8 - ~ ~ | 4' - ~ ~ 2' - ~ ~ | 5' - ~ ~ 3' - ~ ~ | 2' - ~ ~ 7 - ~ ~";
 
     const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? b : a), kit);
+        WriteDrumBars(p, 0, kit, {.First = a, .Second = b, .Last = last});
     };
     const auto strings = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, stringVoice, stringsMajor, stringsMinor, key, chords, 0, 53);
@@ -189,8 +205,7 @@ TModule BuildIronwood() {
     softChoir.Volume = 36;
     WriteMelody(break1, 0, melodyB1, softChoir, key);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(break1, 0, bar * 16, bar == 3 ? "t.......t...t.t." : "t...............", kit);
+    WriteDrumBars(break1, 0, kit, {.First = "t...............", .Last = "t.......t...t.t."});
     TPattern break2(64, 4);
     strings(break2, chordsA2);
     WriteMelody(break2, 0, melodyA2, softChoir, key);

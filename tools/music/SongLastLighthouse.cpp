@@ -13,50 +13,43 @@ TModule BuildLastLighthouse() {
     m.Tempo = 138;
     const TKey key{69, Minor}; // A4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 190;
-    kickRecipe.EndHz = 50;
-    kickRecipe.AmpDecay = 0.13f;
-    kickRecipe.Drive = 0.7f;
-    kickRecipe.Seconds = 0.3;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .Seconds = 0.3, .StartHz = 190, .EndHz = 50, .AmpDecay = 0.13f, .Drive = 0.7f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "kick - skarn/nullpoint", 60, 64);
-    TSnareRecipe clapRecipe;
-    clapRecipe.Rate = ModRate(12);
-    clapRecipe.Clap = true;
-    clapRecipe.NoiseLevel = 0.95f;
-    clapRecipe.NoiseDecay = 0.09f;
-    clapRecipe.NoiseCutoff = 1100;
-    clapRecipe.Seconds = 0.22;
+    const TSnareRecipe clapRecipe{.Rate = ModRate(12),
+                                  .Seconds = 0.22,
+                                  .NoiseDecay = 0.09f,
+                                  .NoiseLevel = 0.95f,
+                                  .NoiseCutoff = 1100,
+                                  .Clap = true};
     const uint8_t clap = AddInstrument(m, SynthSnare(clapRecipe), "clap", 60, 52);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(21);
-    hatRecipe.Seconds = 0.16;
-    hatRecipe.Decay = 0.05f;
+    const THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.16, .Decay = 0.05f};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "offbeat hat", 60, 36);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 1.0f;
-    bassRecipe.Filter = EFilter::LowPass;
-    bassRecipe.CutoffStart = 2000;
-    bassRecipe.CutoffEnd = 400;
-    bassRecipe.CutoffTime = 0.05f;
-    bassRecipe.Decay = 0.08f;
-    bassRecipe.Sustain = 0.0f;
-    bassRecipe.Seconds = 0.25;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.25,
+                                 .Saw = 1.0f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 2000,
+                                 .CutoffEnd = 400,
+                                 .CutoffTime = 0.05f,
+                                 .Decay = 0.08f,
+                                 .Sustain = 0.0f};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "offbeat bass", 48, 60);
 
-    TToneRecipe sawRecipe = ModTone(60, 0);
-    sawRecipe.Voices = 5;
-    sawRecipe.DetuneCents = 34;
-    sawRecipe.Filter = EFilter::LowPass;
-    sawRecipe.CutoffStart = 3500;
-    sawRecipe.CutoffEnd = 3500;
-    sawRecipe.Attack = 0.02f;
-    sawRecipe.Sustain = 0.85f;
-    sawRecipe.Seconds = 0.4;
-    sawRecipe.Loop = ELoop::Crossfade;
-    sawRecipe.LoopSeconds = 1.0;
+    TToneRecipe sawRecipe{.Rate = ModRate(0),
+                          .Frequency = MidiHz(60, ModA4),
+                          .Seconds = 0.4,
+                          .Voices = 5,
+                          .DetuneCents = 34,
+                          .Filter = EFilter::LowPass,
+                          .CutoffStart = 3500,
+                          .CutoffEnd = 3500,
+                          .Attack = 0.02f,
+                          .Sustain = 0.85f,
+                          .Loop = ELoop::Crossfade,
+                          .LoopSeconds = 1.0};
     const uint8_t sawMinor = AddInstrument(m, SynthChord(sawRecipe, {0, 3, 7, 12}), "supersaw min", 60, 38);
     sawRecipe.Seed = 4;
     const uint8_t sawMajor = AddInstrument(m, SynthChord(sawRecipe, {0, 4, 7, 12}), "supersaw maj", 60, 38);
@@ -66,32 +59,32 @@ TModule BuildLastLighthouse() {
     leadRecipe.Seed = 12;
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "supersaw lead", 60, 46);
 
-    TToneRecipe pluckRecipe = ModTone(60, 0);
-    pluckRecipe.Saw = 1.0f;
-    pluckRecipe.Square = 0.3f;
-    pluckRecipe.Filter = EFilter::LowPass;
-    pluckRecipe.CutoffStart = 5000;
-    pluckRecipe.CutoffEnd = 500;
-    pluckRecipe.CutoffTime = 0.06f;
-    pluckRecipe.Decay = 0.12f;
-    pluckRecipe.Sustain = 0.0f;
-    pluckRecipe.Seconds = 0.3;
+    const TToneRecipe pluckRecipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(60, ModA4),
+                                  .Seconds = 0.3,
+                                  .Saw = 1.0f,
+                                  .Square = 0.3f,
+                                  .Filter = EFilter::LowPass,
+                                  .CutoffStart = 5000,
+                                  .CutoffEnd = 500,
+                                  .CutoffTime = 0.06f,
+                                  .Decay = 0.12f,
+                                  .Sustain = 0.0f};
     const uint8_t pluck = AddInstrument(m, SynthTone(pluckRecipe), "pluck", 60, 40);
 
     // Vocal chops: short sung syllables gliding between two vowels.
     const auto chop = [&](int from, int to, const std::string& name, uint32_t seed) {
-        TVowelRecipe recipe;
-        recipe.Rate = ModRate(0);
-        recipe.Frequency = MidiHz(60, ModA4);
-        recipe.VowelFrom = from;
-        recipe.VowelTo = to;
-        recipe.Looped = false;
-        recipe.Seconds = 0.45;
-        recipe.Attack = 0.01f;
-        recipe.Decay = 0.25f;
-        recipe.Sustain = 0.0f;
-        recipe.Breath = 0.2f;
-        recipe.Seed = seed;
+        const TVowelRecipe recipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(60, ModA4),
+                                  .Seconds = 0.45,
+                                  .VowelFrom = from,
+                                  .VowelTo = to,
+                                  .Breath = 0.2f,
+                                  .Attack = 0.01f,
+                                  .Decay = 0.25f,
+                                  .Sustain = 0.0f,
+                                  .Looped = false,
+                                  .Seed = seed};
         return AddInstrument(m, SynthVowel(recipe), name, 60, 56);
     };
     const uint8_t chopAh = chop(0, 3, "vox ah-oh - pipa", 61);
@@ -100,20 +93,35 @@ TModule BuildLastLighthouse() {
     riser.Padding = true;
     const uint8_t crash = AddInstrument(m, riser, "crash", 60, 40);
 
-    const TKit kit{{'K', {kick, 60, 64}}, {'S', {clap, 60, 52}},  {'s', {clap, 60, 26}},
-                   {'h', {hat, 60, 30}},  {'C', {crash, 60, 44}}, {'R', {clap, 60, -1, FxExtended, 0x93}}};
-    const TKit hats{{'h', {hat, 60, 30}}, {'H', {hat, 60, 40}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 64,
+                              .Snare = clap,
+                              .SnareVolume = 52,
+                              .GhostSnareVolume = 26,
+                              .Hat = hat,
+                              .HatVolume = 30},
+                             {{'C', {.Instrument = crash, .Note = 60, .Volume = 44}}});
+    const TKit hats = MakeKit({.Hat = hat, .HatVolume = 30, .AccentHatVolume = 40});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i VII VI VII");
     const std::vector<TChord> chordsB = progression("VI VII III i");
 
-    const TVoice bassVoice{1, bass, 1, 56};
-    const TVoice chopVoice{2, chopAh, 1, 50};
+    const TVoice bassVoice{.Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 56};
+    const TVoice chopVoice{.Channel = 2, .Instrument = chopAh, .StepRows = 1, .Volume = 50};
     TVoice chopVoice2 = chopVoice;
     chopVoice2.Instrument = chopEe;
-    const TVoice leadVoice{2, lead, 4, 46, 56, 30, 0x35, 0x28, 0x03, -12};
-    const TVoice padVoice{3, sawMajor, 1, 36};
-    const TVoice arpVoice{3, pluck, 1, 34};
+    const TVoice leadVoice{.Channel = 2,
+                           .Instrument = lead,
+                           .StepRows = 4,
+                           .Volume = 46,
+                           .Accent = 56,
+                           .Soft = 30,
+                           .Vibrato = 0x35,
+                           .Porta = 0x28,
+                           .Fade = 0x03,
+                           .Transpose = -12};
+    const TVoice padVoice{.Channel = 3, .Instrument = sawMajor, .StepRows = 1, .Volume = 36};
+    const TVoice arpVoice{.Channel = 3, .Instrument = pluck, .StepRows = 1, .Volume = 34};
     const int bassLow = 41;
     const std::string four = "K...K...K...K...";
     const std::string drive = "K.h.K.h.K.h.K.h.";
@@ -123,8 +131,7 @@ TModule BuildLastLighthouse() {
 
     // Kick and clap share the drum channel with the hats, the clap on the backbeat of the kick.
     const auto beat = [&](TPattern& p, const std::string& bar, const std::string& last) {
-        for (int b = 0; b < 4; ++b)
-            WriteDrums(p, 0, b * 16, b == 3 ? last : bar, kit);
+        WriteDrumBars(p, 0, kit, {.First = bar, .Last = last});
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57);
@@ -164,8 +171,7 @@ TModule BuildLastLighthouse() {
     TPattern break1(64, 4);
     pads(break1, chordsB);
     WriteMelody(break1, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - ~ ~ | 3 - ~ ~", leadVoice, key);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(break1, 0, b * 16, "..h...h...h...h.", hats);
+    WriteDrumBars(break1, 0, hats, {.First = "..h...h...h...h."});
     TPattern build(64, 4);
     pads(build, chordsB);
     WriteMelody(build, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - 4 - | /5 - ~ ~", leadVoice, key);

@@ -24,32 +24,23 @@ TModule BuildNeonHarbour() {
     m.Tempo = 118;
     const TKey key{64, Minor}; // E4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = 22050;
-    kickRecipe.StartHz = 170;
-    kickRecipe.EndHz = 45;
-    kickRecipe.AmpDecay = 0.15f;
-    kickRecipe.Seconds = 0.32;
+    const TKickRecipe kickRecipe{
+        .Rate = 22050, .Seconds = 0.32, .StartHz = 170, .EndHz = 45, .AmpDecay = 0.15f};
     TSample kickSample = SynthKick(kickRecipe);
     kickSample.SixteenBit = true;
     const uint8_t kick = AddInstrument(m, kickSample, "kick by zy", 60, 64);
 
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = 22050;
-    snareRecipe.Clap = true;
-    snareRecipe.NoiseDecay = 0.1f;
-    snareRecipe.NoiseLevel = 0.85f;
-    snareRecipe.NoiseCutoff = 1200;
-    snareRecipe.Seconds = 0.22;
+    const TSnareRecipe snareRecipe{.Rate = 22050,
+                                   .Seconds = 0.22,
+                                   .NoiseDecay = 0.1f,
+                                   .NoiseLevel = 0.85f,
+                                   .NoiseCutoff = 1200,
+                                   .Clap = true};
     TSample snareSample = SynthSnare(snareRecipe);
     snareSample.SixteenBit = true;
     const uint8_t snare = AddInstrument(m, snareSample, "clap snare", 60, 52);
 
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = 33075;
-    hatRecipe.Seconds = 0.05;
-    hatRecipe.Decay = 0.015f;
-    hatRecipe.Cutoff = 8000;
+    THatRecipe hatRecipe{.Rate = 33075, .Seconds = 0.05, .Decay = 0.015f, .Cutoff = 8000};
     TSample hatSample = SynthHat(hatRecipe);
     hatSample.Padding = true; // 8-bit: takes the odd bytes of the padding
     const uint8_t hat = AddInstrument(m, hatSample, "hat", 60, 36);
@@ -59,40 +50,40 @@ TModule BuildNeonHarbour() {
     const uint8_t openHat = AddInstrument(m, SynthHat(hatRecipe), "open hat", 60, 28);
 
     // Bass: a whole-period loop, so the rate is chosen to hold exactly 128 frames per cycle.
-    TToneRecipe bassRecipe;
-    bassRecipe.Frequency = MidiHz(40);
-    bassRecipe.Rate = bassRecipe.Frequency * 256.0;
-    bassRecipe.Saw = 1.0f;
-    bassRecipe.Sub = 0.5f;
-    bassRecipe.Filter = EFilter::LowPass;
-    bassRecipe.CutoffStart = 2400;
-    bassRecipe.CutoffEnd = 700;
-    bassRecipe.CutoffTime = 0.1f; // closing over several periods: no single bright first edge
-    bassRecipe.Resonance = 0.4f;
-    bassRecipe.Decay = 0.12f;
-    bassRecipe.Sustain = 0.6f;
-    bassRecipe.Seconds = 0.25;
-    bassRecipe.Loop = ELoop::Cycle;
+    const double bassHz = MidiHz(40);
+    const TToneRecipe bassRecipe{.Rate = bassHz * 256.0,
+                                 .Frequency = bassHz,
+                                 .Seconds = 0.25,
+                                 .Saw = 1.0f,
+                                 .Sub = 0.5f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 2400,
+                                 .CutoffEnd = 700,
+                                 .CutoffTime =
+                                     0.1f, // closing over several periods: no single bright first edge
+                                 .Resonance = 0.4f,
+                                 .Decay = 0.12f,
+                                 .Sustain = 0.6f,
+                                 .Loop = ELoop::Cycle};
     TSample bassSample = SynthTone(bassRecipe);
     bassSample.SixteenBit = true;
     bassSample.VolumeEnvelope = Adsr(0, 12, 44);
     bassSample.Fadeout = 2000;
     const uint8_t bass = AddInstrument(m, bassSample, "harbour bass", 40, 56);
 
-    TToneRecipe leadRecipe;
-    leadRecipe.Rate = 22050;
-    leadRecipe.Frequency = MidiHz(72);
-    leadRecipe.Saw = 1.0f;
-    leadRecipe.Square = 0.3f;
-    leadRecipe.Voices = 3;
-    leadRecipe.DetuneCents = 14;
-    leadRecipe.Filter = EFilter::LowPass;
-    leadRecipe.CutoffStart = 6000;
-    leadRecipe.CutoffEnd = 3200;
-    leadRecipe.CutoffTime = 0.15f;
-    leadRecipe.Seconds = 0.2;
-    leadRecipe.Loop = ELoop::Crossfade;
-    leadRecipe.LoopSeconds = 0.5;
+    const TToneRecipe leadRecipe{.Rate = 22050,
+                                 .Frequency = MidiHz(72),
+                                 .Seconds = 0.2,
+                                 .Saw = 1.0f,
+                                 .Square = 0.3f,
+                                 .Voices = 3,
+                                 .DetuneCents = 14,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 6000,
+                                 .CutoffEnd = 3200,
+                                 .CutoffTime = 0.15f,
+                                 .Loop = ELoop::Crossfade,
+                                 .LoopSeconds = 0.5};
     TSample leadSample = SynthTone(leadRecipe);
     leadSample.SixteenBit = true;
     leadSample.VolumeEnvelope = Adsr(2, 30, 46);
@@ -103,12 +94,8 @@ TModule BuildNeonHarbour() {
     leadSample.VibratoRate = 10;
     const uint8_t lead = AddInstrument(m, leadSample, "neon lead", 72, 50);
 
-    TPluckRecipe pluckRecipe;
-    pluckRecipe.Rate = 22050;
-    pluckRecipe.Frequency = MidiHz(60);
-    pluckRecipe.Seconds = 0.45;
-    pluckRecipe.Brightness = 0.7f;
-    pluckRecipe.Damping = 0.993f;
+    const TPluckRecipe pluckRecipe{
+        .Rate = 22050, .Frequency = MidiHz(60), .Seconds = 0.45, .Brightness = 0.7f, .Damping = 0.993f};
     TSample pluckSample = SynthPluck(pluckRecipe);
     pluckSample.SixteenBit = true;
     // The arpeggio wanders across the stereo field.
@@ -117,18 +104,17 @@ TModule BuildNeonHarbour() {
     pluckSample.PanEnvelope.LoopEnd = 2;
     const uint8_t pluck = AddInstrument(m, pluckSample, "glass pluck", 60, 40);
 
-    TToneRecipe padRecipe;
-    padRecipe.Rate = 16726;
-    padRecipe.Frequency = MidiHz(60);
-    padRecipe.Voices = 3;
-    padRecipe.DetuneCents = 20;
-    padRecipe.Filter = EFilter::LowPass;
-    padRecipe.CutoffStart = 1800;
-    padRecipe.CutoffEnd = 1800;
-    padRecipe.Attack = 0.01f;
-    padRecipe.Seconds = 0.12;
-    padRecipe.Loop = ELoop::Crossfade;
-    padRecipe.LoopSeconds = 1.0;
+    const TToneRecipe padRecipe{.Rate = 16726,
+                                .Frequency = MidiHz(60),
+                                .Seconds = 0.12,
+                                .Voices = 3,
+                                .DetuneCents = 20,
+                                .Filter = EFilter::LowPass,
+                                .CutoffStart = 1800,
+                                .CutoffEnd = 1800,
+                                .Attack = 0.01f,
+                                .Loop = ELoop::Crossfade,
+                                .LoopSeconds = 1.0};
     TSample padMajorSample = SynthChord(padRecipe, {0, 4, 7});
     padMajorSample.SixteenBit = true;
     padMajorSample.VolumeEnvelope = Adsr(24, 30, 52);
@@ -140,20 +126,35 @@ TModule BuildNeonHarbour() {
     const uint8_t padMajor = AddInstrument(m, padMajorSample, "night pad maj", 60, 40);
     const uint8_t padMinor = AddInstrument(m, padMinorSample, "night pad min", 60, 40);
 
-    const TKit kicks{{'K', {kick, 60, 64}}, {'k', {kick, 60, 44}}};
-    const TKit tops{
-        {'h', {hat, 60, 24}},   {'H', {hat, 60, 40}},   {'o', {openHat, 60, 36}},
-        {'S', {snare, 60, 56}}, {'s', {snare, 60, 22}}, {'R', {snare, 60, 40, FxExtended, 0x93}},
-    };
+    const TKit kicks = MakeKit({.Kick = kick, .KickVolume = 64, .GhostKickVolume = 44});
+    const TKit tops = MakeKit({.Snare = snare,
+                               .SnareVolume = 56,
+                               .GhostSnareVolume = 22,
+                               .RollVolume = 40,
+                               .Hat = hat,
+                               .HatVolume = 24,
+                               .AccentHatVolume = 40,
+                               .OpenHat = openHat,
+                               .OpenHatVolume = 36});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i VI III VII");
     const std::vector<TChord> chordsB = progression("VI VII v i");
     const std::vector<TChord> chordsB2 = progression("VI VII III i");
 
-    const TVoice bassVoice{2, bass, 1, 50, 60, 36};
-    const TVoice leadVoice{3, lead, 2, 48, 58, 34, 0x45, 0x20, 0x03};
-    const TVoice arpVoice{4, pluck, 1, 30, 40, 20};
-    const TVoice padVoice{5, padMajor, 1, 40};
+    const TVoice bassVoice{
+        .Channel = 2, .Instrument = bass, .StepRows = 1, .Volume = 50, .Accent = 60, .Soft = 36};
+    const TVoice leadVoice{.Channel = 3,
+                           .Instrument = lead,
+                           .StepRows = 2,
+                           .Volume = 48,
+                           .Accent = 58,
+                           .Soft = 34,
+                           .Vibrato = 0x45,
+                           .Porta = 0x20,
+                           .Fade = 0x03};
+    const TVoice arpVoice{
+        .Channel = 4, .Instrument = pluck, .StepRows = 1, .Volume = 30, .Accent = 40, .Soft = 20};
+    const TVoice padVoice{.Channel = 5, .Instrument = padMajor, .StepRows = 1, .Volume = 40};
     const int bassLow = 40;
 
     const std::string melodyA1 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 5 - 3 - | 2 - 3 - 5 - 7 - | 7 - 6 5 4 - ~ ~";
@@ -169,10 +170,8 @@ TModule BuildNeonHarbour() {
     const auto bars = [](const std::string& bar) { return bar + " " + bar + " " + bar + " " + bar; };
     const auto rhythm = [&](TPattern& p, const std::string& kickBar, const std::string& topBar,
                             const std::string& lastTop) {
-        for (int b = 0; b < 4; ++b) {
-            WriteDrums(p, 0, b * 16, kickBar, kicks);
-            WriteDrums(p, 1, b * 16, b == 3 ? lastTop : topBar, tops);
-        }
+        WriteDrumBars(p, 0, kicks, {.First = kickBar});
+        WriteDrumBars(p, 1, tops, {.First = topBar, .Last = lastTop});
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, int rows = 64) {
         WriteChordSamples(p, 0, rows, padVoice, padMajor, padMinor, key, chords, 0, 52);
@@ -192,8 +191,7 @@ TModule BuildNeonHarbour() {
     pads(intro2, chordsA);
     arp(intro2, chordsA, arpVoice);
     WriteBass(intro2, 0, bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(intro2, 0, b * 16, "K...K...K...K...", kicks);
+    WriteDrumBars(intro2, 0, kicks, {.First = "K...K...K...K..."});
     WriteDrums(intro2, 1, 48, topFill, tops);
 
     const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,

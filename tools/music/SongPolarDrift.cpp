@@ -10,85 +10,86 @@ TModule BuildPolarDrift() {
     m.Tempo = 90;
     const TKey key{62, Dorian}; // D4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 120;
-    kickRecipe.EndHz = 46;
-    kickRecipe.AmpDecay = 0.2f;
-    kickRecipe.Click = 0.1f;
-    kickRecipe.Drive = 0.1f;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .StartHz = 120, .EndHz = 46, .AmpDecay = 0.2f, .Click = 0.1f, .Drive = 0.1f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "soft kick - moxie", 60, 60);
-    TSnareRecipe rimRecipe;
-    rimRecipe.Rate = ModRate(12);
-    rimRecipe.ToneHz = 420;
-    rimRecipe.ToneDecay = 0.02f;
-    rimRecipe.NoiseDecay = 0.05f;
-    rimRecipe.NoiseLevel = 0.5f;
-    rimRecipe.NoiseCutoff = 3000;
-    rimRecipe.Seconds = 0.15;
+    const TSnareRecipe rimRecipe{.Rate = ModRate(12),
+                                 .Seconds = 0.15,
+                                 .ToneHz = 420,
+                                 .ToneDecay = 0.02f,
+                                 .NoiseDecay = 0.05f,
+                                 .NoiseLevel = 0.5f,
+                                 .NoiseCutoff = 3000};
     const uint8_t rim = AddInstrument(m, SynthSnare(rimRecipe), "rim", 60, 44);
-    THatRecipe shakerRecipe;
-    shakerRecipe.Rate = ModRate(19);
-    shakerRecipe.Seconds = 0.09;
-    shakerRecipe.Decay = 0.03f;
-    shakerRecipe.Metal = 0.1f;
-    shakerRecipe.Cutoff = 5000;
+    const THatRecipe shakerRecipe{
+        .Rate = ModRate(19), .Seconds = 0.09, .Decay = 0.03f, .Metal = 0.1f, .Cutoff = 5000};
     const uint8_t shaker = AddInstrument(m, SynthHat(shakerRecipe), "shaker", 60, 30);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 0;
-    bassRecipe.Sine = 1.0f;
-    bassRecipe.Triangle = 0.35f;
-    bassRecipe.Decay = 0.4f;
-    bassRecipe.Sustain = 0.8f;
-    bassRecipe.Seconds = 0.6;
-    bassRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.6,
+                                 .Saw = 0,
+                                 .Triangle = 0.35f,
+                                 .Sine = 1.0f,
+                                 .Decay = 0.4f,
+                                 .Sustain = 0.8f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "sub - dr. kaltex", 48, 50);
 
-    TFmRecipe bellRecipe;
-    bellRecipe.Rate = ModRate(0);
-    bellRecipe.Frequency = MidiHz(60, ModA4);
-    bellRecipe.Ratio = 3.5f;
-    bellRecipe.Index = 1.6f;
-    bellRecipe.IndexDecay = 0.4f;
-    bellRecipe.AmpDecay = 1.1f;
-    bellRecipe.Seconds = 2.2;
+    const TFmRecipe bellRecipe{.Rate = ModRate(0),
+                               .Frequency = MidiHz(60, ModA4),
+                               .Seconds = 2.2,
+                               .Ratio = 3.5f,
+                               .Index = 1.6f,
+                               .IndexDecay = 0.4f,
+                               .AmpDecay = 1.1f};
     TSample bellSample = SynthFm(bellRecipe);
     bellSample.Padding = true;
     const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
 
-    TToneRecipe padRecipe = ModTone(60, 12);
-    padRecipe.Saw = 0.4f;
-    padRecipe.Triangle = 1.0f;
-    padRecipe.Voices = 4;
-    padRecipe.DetuneCents = 22;
-    padRecipe.Filter = EFilter::LowPass;
-    padRecipe.CutoffStart = 1400;
-    padRecipe.CutoffEnd = 1400;
-    padRecipe.Attack = 0.4f;
-    padRecipe.Decay = 0.5f;
-    padRecipe.Sustain = 0.9f;
-    padRecipe.Seconds = 0.6;
-    padRecipe.Loop = ELoop::Crossfade;
-    padRecipe.LoopSeconds = 1.3;
+    TToneRecipe padRecipe{.Rate = ModRate(12),
+                          .Frequency = MidiHz(60, ModA4),
+                          .Seconds = 0.6,
+                          .Saw = 0.4f,
+                          .Triangle = 1.0f,
+                          .Voices = 4,
+                          .DetuneCents = 22,
+                          .Filter = EFilter::LowPass,
+                          .CutoffStart = 1400,
+                          .CutoffEnd = 1400,
+                          .Attack = 0.4f,
+                          .Decay = 0.5f,
+                          .Sustain = 0.9f,
+                          .Loop = ELoop::Crossfade,
+                          .LoopSeconds = 1.3};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 44);
     padRecipe.Seed = 9;
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 44);
 
-    const TKit kit{{'K', {kick, 60, 60}},
-                   {'k', {kick, 60, 36}},
-                   {'S', {rim, 60, 44}},
-                   {'s', {rim, 60, 20}},
-                   {'h', {shaker, 60, 22}},
-                   {'H', {shaker, 60, 34}},
-                   {'R', {rim, 60, -1, FxExtended, 0x92}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 60,
+                              .GhostKickVolume = 36,
+                              .Snare = rim,
+                              .SnareVolume = 44,
+                              .GhostSnareVolume = 20,
+                              .RollRetrigger = 0x92,
+                              .Hat = shaker,
+                              .HatVolume = 22,
+                              .AccentHatVolume = 34});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i IV III IV");
     const std::vector<TChord> chordsB = progression("VII IV i v");
 
-    const TVoice bassVoice{1, bass, 1, 52, 60, 36};
-    const TVoice bellVoice{2, bell, 2, 46, 56, 30, 0x23};
-    const TVoice padVoice{3, padMajor, 1, 40};
+    const TVoice bassVoice{
+        .Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 52, .Accent = 60, .Soft = 36};
+    const TVoice bellVoice{.Channel = 2,
+                           .Instrument = bell,
+                           .StepRows = 2,
+                           .Volume = 46,
+                           .Accent = 56,
+                           .Soft = 30,
+                           .Vibrato = 0x23};
+    const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 40};
     const int bassLow = 38;
     const std::string groove = "K.h.h.K.S.h.h.h.";
     const std::string groove2 = "K.h.hKh.S.h.K.hs";
@@ -105,8 +106,7 @@ TModule BuildPolarDrift() {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 55);
     };
     const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? b : a), kit);
+        WriteDrumBars(p, 0, kit, {.First = a, .Second = b, .Last = last});
     };
     const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
                           const std::string& last) {
@@ -127,8 +127,7 @@ TModule BuildPolarDrift() {
     TPattern intro2(64, 4);
     pads(intro2, chordsA);
     WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(intro2, 0, bar * 16, bar == 3 ? "h.h.h.h.S.h.SRRR" : "h.h.h.h.h.h.h.h.", kit);
+    WriteDrumBars(intro2, 0, kit, {.First = "h.h.h.h.h.h.h.h.", .Last = "h.h.h.h.S.h.SRRR"});
     WriteMelody(intro2, 0, ". . . . 5 - - - | . . . . 6 - - - | . . . . 8 - - - | . . . . 7 - - -", farBell,
                 key);
 
@@ -142,8 +141,7 @@ TModule BuildPolarDrift() {
     pads(break1, chordsB);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
     WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(break1, 0, bar * 16, bar == 3 ? "h.h.h.h.S.h.SRRR" : "h...h...h...h...", kit);
+    WriteDrumBars(break1, 0, kit, {.First = "h...h...h...h...", .Last = "h.h.h.h.S.h.SRRR"});
 
     TPattern outro(32, 4);
     const std::vector<TChord> home = progression("i i");

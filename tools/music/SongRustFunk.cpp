@@ -13,102 +13,117 @@ TModule BuildRustFunk() {
     m.Tempo = 104;
     const TKey key{64, Dorian}; // E4
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 200;
-    kickRecipe.EndHz = 55;
-    kickRecipe.AmpDecay = 0.1f;
-    kickRecipe.Seconds = 0.25;
-    kickRecipe.Click = 0.5f;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .Seconds = 0.25, .StartHz = 200, .EndHz = 55, .AmpDecay = 0.1f, .Click = 0.5f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "tight kick - wobbler", 60, 62);
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = ModRate(12);
-    snareRecipe.ToneHz = 230;
-    snareRecipe.NoiseDecay = 0.07f;
-    snareRecipe.NoiseLevel = 0.7f;
-    snareRecipe.NoiseCutoff = 2000;
-    snareRecipe.Seconds = 0.2;
+    const TSnareRecipe snareRecipe{.Rate = ModRate(12),
+                                   .Seconds = 0.2,
+                                   .ToneHz = 230,
+                                   .NoiseDecay = 0.07f,
+                                   .NoiseLevel = 0.7f,
+                                   .NoiseCutoff = 2000};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "snappy snare", 60, 56);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(21);
-    hatRecipe.Seconds = 0.05;
-    hatRecipe.Decay = 0.014f;
+    THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.05, .Decay = 0.014f};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "hat", 60, 34);
     hatRecipe.Seconds = 0.25;
     hatRecipe.Decay = 0.08f;
     hatRecipe.Seed = 51;
     const uint8_t openHat = AddInstrument(m, SynthHat(hatRecipe), "open hat", 60, 30);
 
-    TPluckRecipe slapRecipe;
-    slapRecipe.Rate = ModRate(0);
-    slapRecipe.Frequency = MidiHz(48, ModA4);
-    slapRecipe.Seconds = 0.7;
-    slapRecipe.Brightness = 0.9f;
-    slapRecipe.Damping = 0.994f;
+    const TPluckRecipe slapRecipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(48, ModA4),
+                                  .Seconds = 0.7,
+                                  .Brightness = 0.9f,
+                                  .Damping = 0.994f};
     TSample slap = SynthPluck(slapRecipe);
     slap.Padding = true;
     const uint8_t bass = AddInstrument(m, slap, "slap bass", 48, 60);
 
-    TToneRecipe clavRecipe = ModTone(60, 0);
-    clavRecipe.Saw = 0;
-    clavRecipe.Square = 1.0f;
-    clavRecipe.PulseWidth = 0.15f;
-    clavRecipe.Filter = EFilter::BandPass;
-    clavRecipe.CutoffStart = 3500;
-    clavRecipe.CutoffEnd = 1200;
-    clavRecipe.CutoffTime = 0.05f;
-    clavRecipe.Resonance = 0.5f;
-    clavRecipe.Decay = 0.12f;
-    clavRecipe.Sustain = 0.0f;
-    clavRecipe.Seconds = 0.35;
+    const TToneRecipe clavRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.35,
+                                 .Saw = 0,
+                                 .Square = 1.0f,
+                                 .PulseWidth = 0.15f,
+                                 .Filter = EFilter::BandPass,
+                                 .CutoffStart = 3500,
+                                 .CutoffEnd = 1200,
+                                 .CutoffTime = 0.05f,
+                                 .Resonance = 0.5f,
+                                 .Decay = 0.12f,
+                                 .Sustain = 0.0f};
     const uint8_t clav = AddInstrument(m, SynthTone(clavRecipe), "clav", 60, 58);
 
-    TToneRecipe brassRecipe = ModTone(60, 0);
-    brassRecipe.Voices = 3;
-    brassRecipe.DetuneCents = 10;
-    brassRecipe.Filter = EFilter::LowPass;
-    brassRecipe.CutoffStart = 4000;
-    brassRecipe.CutoffEnd = 1500;
-    brassRecipe.CutoffTime = 0.1f;
-    brassRecipe.Attack = 0.01f;
-    brassRecipe.Decay = 0.25f;
-    brassRecipe.Sustain = 0.0f;
-    brassRecipe.Seconds = 0.5;
+    TToneRecipe brassRecipe{.Rate = ModRate(0),
+                            .Frequency = MidiHz(60, ModA4),
+                            .Seconds = 0.5,
+                            .Voices = 3,
+                            .DetuneCents = 10,
+                            .Filter = EFilter::LowPass,
+                            .CutoffStart = 4000,
+                            .CutoffEnd = 1500,
+                            .CutoffTime = 0.1f,
+                            .Attack = 0.01f,
+                            .Decay = 0.25f,
+                            .Sustain = 0.0f};
     const uint8_t brassMinor =
         AddInstrument(m, SynthChord(brassRecipe, {0, 3, 7, 10}), "brass stab min7", 60, 44);
     brassRecipe.Seed = 8;
     const uint8_t brassMajor =
         AddInstrument(m, SynthChord(brassRecipe, {0, 4, 7, 10}), "brass stab dom7", 60, 44);
 
-    TToneRecipe leadRecipe = ModTone(60, 0);
-    leadRecipe.Saw = 0.5f;
-    leadRecipe.Square = 0.7f;
-    leadRecipe.PulseWidth = 0.35f;
-    leadRecipe.Filter = EFilter::LowPass;
-    leadRecipe.CutoffStart = 3000;
-    leadRecipe.CutoffEnd = 1800;
-    leadRecipe.Resonance = 0.3f;
-    leadRecipe.Decay = 0.2f;
-    leadRecipe.Sustain = 0.7f;
-    leadRecipe.Seconds = 0.3;
-    leadRecipe.Voices = 2;
-    leadRecipe.DetuneCents = 7;
-    leadRecipe.Loop = ELoop::Crossfade;
-    leadRecipe.LoopSeconds = 0.35;
+    const TToneRecipe leadRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.3,
+                                 .Saw = 0.5f,
+                                 .Square = 0.7f,
+                                 .PulseWidth = 0.35f,
+                                 .Voices = 2,
+                                 .DetuneCents = 7,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 3000,
+                                 .CutoffEnd = 1800,
+                                 .Resonance = 0.3f,
+                                 .Decay = 0.2f,
+                                 .Sustain = 0.7f,
+                                 .Loop = ELoop::Crossfade,
+                                 .LoopSeconds = 0.35};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "funk lead", 60, 50);
 
-    const TKit kit{{'K', {kick, 60, 62}},    {'k', {kick, 60, 40}},
-                   {'S', {snare, 60, 56}},   {'s', {snare, 60, 18}},
-                   {'h', {hat, 60, 26}},     {'H', {hat, 60, 42}},
-                   {'o', {openHat, 60, 32}}, {'R', {snare, 60, -1, FxExtended, 0x93}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 62,
+                              .GhostKickVolume = 40,
+                              .Snare = snare,
+                              .SnareVolume = 56,
+                              .GhostSnareVolume = 18,
+                              .Hat = hat,
+                              .HatVolume = 26,
+                              .AccentHatVolume = 42,
+                              .OpenHat = openHat,
+                              .OpenHatVolume = 32});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i7 IV7 i7 IV7");
     const std::vector<TChord> chordsB = progression("III IV i7 i7");
 
-    const TVoice bassVoice{1, bass, 1, 54, 64, 30, 0x22, 0x40};
-    const TVoice leadVoice{2, lead, 2, 48, 58, 34, 0x46, 0x30, 0x04};
-    const TVoice clavVoice{3, clav, 1, -1};
-    const TVoice brassVoice{3, brassMajor, 1, 46};
+    const TVoice bassVoice{.Channel = 1,
+                           .Instrument = bass,
+                           .StepRows = 1,
+                           .Volume = 54,
+                           .Accent = 64,
+                           .Soft = 30,
+                           .Vibrato = 0x22,
+                           .Porta = 0x40};
+    const TVoice leadVoice{.Channel = 2,
+                           .Instrument = lead,
+                           .StepRows = 2,
+                           .Volume = 48,
+                           .Accent = 58,
+                           .Soft = 34,
+                           .Vibrato = 0x46,
+                           .Porta = 0x30,
+                           .Fade = 0x04};
+    const TVoice clavVoice{.Channel = 3, .Instrument = clav, .StepRows = 1, .Volume = -1};
+    const TVoice brassVoice{.Channel = 3, .Instrument = brassMajor, .StepRows = 1, .Volume = 46};
     const int bassLow = 40;
     const std::string groove = "K.hsS.hKs.K.S.hs";
     const std::string groove2 = "K.hsS.hKs.KoS.Hs";
@@ -123,8 +138,7 @@ TModule BuildRustFunk() {
     const std::string melodyB2 = "5 - 5 - 7 - 8 - | 2' - 8 - 6 - 5 - | 3' - ~ ~ 2' - 8 - | 8 - ~ ~ ~ ~ . .";
 
     const auto drums = [&](TPattern& p, const std::string& last) {
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? groove2 : groove), kit);
+        WriteDrumBars(p, 0, kit, {.First = groove, .Second = groove2, .Last = last});
     };
     const auto funk = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteBass(p, 0, bassFunk + " " + bassFunk2 + " " + bassFunk + " " + bassFunk2, bassVoice, key, chords,
@@ -158,8 +172,7 @@ TModule BuildRustFunk() {
 
     // Breakdown: bass and drums trade bars; the clav answers, the brass punctuates.
     TPattern break1(64, 4);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(break1, 0, bar * 16, bar % 2 ? "....S.......S..." : "K.....K...K.....", kit);
+    WriteDrumBars(break1, 0, kit, {.First = "K.....K...K.....", .Second = "....S.......S..."});
     funk(break1, chordsA);
     WriteArpChords(break1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, ". . . . . . x . . x . . . . x x");
     TPattern break2(64, 4);

@@ -14,85 +14,92 @@ TModule BuildSaturdayCircuit() {
     const TKey key{60, Major}; // C4
 
     // Chip drums: a square blip falling in pitch, noise bursts for snare and hat.
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 320;
-    kickRecipe.EndHz = 55;
-    kickRecipe.PitchDecay = 0.015f;
-    kickRecipe.AmpDecay = 0.08f;
-    kickRecipe.Seconds = 0.18;
-    kickRecipe.Drive = 1.0f;
-    kickRecipe.Click = 0;
+    const TKickRecipe kickRecipe{.Rate = ModRate(12),
+                                 .Seconds = 0.18,
+                                 .StartHz = 320,
+                                 .EndHz = 55,
+                                 .PitchDecay = 0.015f,
+                                 .AmpDecay = 0.08f,
+                                 .Click = 0,
+                                 .Drive = 1.0f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "blip kick - fenwicke", 60, 60);
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = ModRate(12);
-    snareRecipe.ToneHz = 240;
-    snareRecipe.NoiseLevel = 0.9f;
-    snareRecipe.NoiseDecay = 0.07f;
-    snareRecipe.NoiseCutoff = 800;
-    snareRecipe.Seconds = 0.16;
+    const TSnareRecipe snareRecipe{.Rate = ModRate(12),
+                                   .Seconds = 0.16,
+                                   .ToneHz = 240,
+                                   .NoiseDecay = 0.07f,
+                                   .NoiseLevel = 0.9f,
+                                   .NoiseCutoff = 800};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "noise snare", 60, 50);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(19);
-    hatRecipe.Seconds = 0.04;
-    hatRecipe.Decay = 0.012f;
-    hatRecipe.Metal = 0;
+    const THatRecipe hatRecipe{.Rate = ModRate(19), .Seconds = 0.04, .Decay = 0.012f, .Metal = 0};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "noise hat", 60, 30);
 
     const auto pulse = [&](int period, float width, const std::string& name, int volume) {
-        TToneRecipe recipe = ModTone(60, 0);
-        recipe.Rate = ModRate(0) * period / 32.0;
-        recipe.Saw = 0;
-        recipe.Square = 1.0f;
-        recipe.PulseWidth = width;
-        recipe.Seconds = 0.05;
-        recipe.Attack = 0.001f;
-        recipe.Loop = ELoop::Cycle;
+        const TToneRecipe recipe{.Rate = ModRate(0) * period / 32.0,
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.05,
+                                 .Saw = 0,
+                                 .Square = 1.0f,
+                                 .PulseWidth = width,
+                                 .Attack = 0.001f,
+                                 .Loop = ELoop::Cycle};
         return AddInstrument(m, SynthTone(recipe), name, 60, volume);
     };
     const uint8_t lead = pulse(32, 0.25f, "pulse 25%", 40);
     const uint8_t chords = pulse(32, 0.125f, "pulse 12.5%", 30);
     const uint8_t square = pulse(32, 0.5f, "square", 34);
-    TToneRecipe triRecipe = ModTone(48, 0);
-    triRecipe.Saw = 0;
-    triRecipe.Triangle = 1.0f;
-    triRecipe.Seconds = 0.05;
-    triRecipe.Attack = 0.001f;
-    triRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe triRecipe{.Rate = ModRate(0),
+                                .Frequency = MidiHz(48, ModA4),
+                                .Seconds = 0.05,
+                                .Saw = 0,
+                                .Triangle = 1.0f,
+                                .Attack = 0.001f,
+                                .Loop = ELoop::Cycle};
     const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 64);
     // The remaining bytes of the file go to a silent tail of a noise sweep used in the fills.
-    TToneRecipe sweepRecipe = ModTone(60, 12);
-    sweepRecipe.Saw = 0;
-    sweepRecipe.Noise = 1.0f;
-    sweepRecipe.Filter = EFilter::BandPass;
-    sweepRecipe.CutoffStart = 300;
-    sweepRecipe.CutoffEnd = 6000;
-    sweepRecipe.CutoffTime = 0.5f;
-    sweepRecipe.Resonance = 0.6f;
-    sweepRecipe.Attack = 0.3f;
-    sweepRecipe.Decay = 0.6f;
-    sweepRecipe.Sustain = 0.0f;
-    sweepRecipe.Seconds = 0.9;
+    const TToneRecipe sweepRecipe{.Rate = ModRate(12),
+                                  .Frequency = MidiHz(60, ModA4),
+                                  .Seconds = 0.9,
+                                  .Saw = 0,
+                                  .Noise = 1.0f,
+                                  .Filter = EFilter::BandPass,
+                                  .CutoffStart = 300,
+                                  .CutoffEnd = 6000,
+                                  .CutoffTime = 0.5f,
+                                  .Resonance = 0.6f,
+                                  .Attack = 0.3f,
+                                  .Decay = 0.6f,
+                                  .Sustain = 0.0f};
     TSample sweepSample = SynthTone(sweepRecipe);
     sweepSample.Padding = true;
     const uint8_t sweep = AddInstrument(m, sweepSample, "noise riser", 60, 36);
 
-    const TKit kit{{'K', {kick, 60, 60}},
-                   {'S', {snare, 60, 50}},
-                   {'s', {snare, 60, 24}},
-                   {'h', {hat, 60, 26}},
-                   {'H', {hat, 60, 40}},
-                   {'W', {sweep, 60, 36}},
-                   {'R', {snare, 60, -1, FxExtended, 0x93}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 60,
+                              .Snare = snare,
+                              .SnareVolume = 50,
+                              .GhostSnareVolume = 24,
+                              .Hat = hat,
+                              .HatVolume = 26,
+                              .AccentHatVolume = 40},
+                             {{'W', {.Instrument = sweep, .Note = 60, .Volume = 36}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("I vi IV V");
     const std::vector<TChord> chordsB = progression("ii V I vi");
     const std::vector<TChord> chordsB2 = progression("ii V IV V");
     const std::vector<TChord> chordsBreak = progression("IV V iii vi");
 
-    const TVoice bassVoice{1, tri, 1, 56, 64, 40};
-    const TVoice leadVoice{2, lead, 2, 44, 54, 30, 0x62, 0x30, 0x04};
-    const TVoice chordVoice{3, chords, 1, -1};
+    const TVoice bassVoice{
+        .Channel = 1, .Instrument = tri, .StepRows = 1, .Volume = 56, .Accent = 64, .Soft = 40};
+    const TVoice leadVoice{.Channel = 2,
+                           .Instrument = lead,
+                           .StepRows = 2,
+                           .Volume = 44,
+                           .Accent = 54,
+                           .Soft = 30,
+                           .Vibrato = 0x62,
+                           .Porta = 0x30,
+                           .Fade = 0x04};
+    const TVoice chordVoice{.Channel = 3, .Instrument = chords, .StepRows = 1, .Volume = -1};
     const int bassLow = 36;
     const std::string groove = "K.h.S.h.K.KhS.hh";
     const std::string fill = "K.h.S.h.K.S.SSRR";
@@ -108,8 +115,7 @@ TModule BuildSaturdayCircuit() {
     const auto full = [&](const std::vector<TChord>& ch, const std::string& melody, bool fillLast,
                           int transpose) {
         TPattern p(64, 4);
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrums(p, 0, bar * 16, bar == 3 && fillLast ? fill : groove, kit);
+        WriteDrumBars(p, 0, kit, {.First = groove, .Last = fillLast ? fill : groove});
         TVoice b = bassVoice, l = leadVoice, c = chordVoice;
         b.Transpose = l.Transpose = c.Transpose = transpose;
         WriteBass(p, 0, Bars(bassBounce), b, key, ch, 0, bassLow);
@@ -130,18 +136,16 @@ TModule BuildSaturdayCircuit() {
 
     // Break: square-wave echoes of the tune in broken chords; the riser leads back in.
     TPattern break1(64, 4);
-    const TVoice echo{2, square, 1, 30};
+    const TVoice echo{.Channel = 2, .Instrument = square, .StepRows = 1, .Volume = 30};
     WriteArpeggio(break1, 0, 64, "0 1 2 3 4 3 2 1", echo, key, chordsBreak, 0, 53);
     WriteArpChords(break1, 0, 64, chordVoice, key, chordsBreak, 0, 55, 70, "x - - - - - - - x - - - - - - -");
     WriteBass(break1, 0, Bars("1 - - - 1 - - - 1 - - - 1 - - -"), bassVoice, key, chordsBreak, 0, bassLow);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(break1, 0, bar * 16, "K.......S.......", kit);
+    WriteDrumBars(break1, 0, kit, {.First = "K.......S......."});
     TPattern break2(64, 4);
     WriteArpeggio(break2, 0, 64, "0 2 4 2 1 3 4 3", echo, key, chordsBreak, 0, 53);
     WriteArpChords(break2, 0, 64, chordVoice, key, chordsBreak, 0, 55, 70, "x - - - - - - - x - - - - - - -");
     WriteBass(break2, 0, Bars("1 - - - 1 - - - 1 - - - 1 - - -"), bassVoice, key, chordsBreak, 0, bassLow);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(break2, 0, bar * 16, bar == 3 ? "W.......S.S.SSRR" : "K...S...K...S...", kit);
+    WriteDrumBars(break2, 0, kit, {.First = "K...S...K...S...", .Last = "W.......S.S.SSRR"});
 
     // The last round a whole step higher.
     const TPattern a1Up = full(chordsA, melodyA1, false, 2);

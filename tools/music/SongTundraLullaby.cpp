@@ -15,86 +15,84 @@ TModule BuildTundraLullaby() {
     constexpr int BarSteps = 12; // three beats of four rows
     constexpr int Rows = 4 * BarSteps;
 
-    TFmRecipe boxRecipe;
-    boxRecipe.Rate = ModRate(0);
-    boxRecipe.Frequency = MidiHz(60, ModA4);
-    boxRecipe.Ratio = 4.0f;
-    boxRecipe.Index = 1.0f;
-    boxRecipe.IndexDecay = 0.15f;
-    boxRecipe.AmpDecay = 0.6f;
-    boxRecipe.Seconds = 1.4;
+    const TFmRecipe boxRecipe{.Rate = ModRate(0),
+                              .Frequency = MidiHz(60, ModA4),
+                              .Seconds = 1.4,
+                              .Ratio = 4.0f,
+                              .Index = 1.0f,
+                              .IndexDecay = 0.15f,
+                              .AmpDecay = 0.6f};
     const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 44);
 
-    TToneRecipe fluteRecipe = ModTone(60, 0);
-    fluteRecipe.Saw = 0;
-    fluteRecipe.Sine = 1.0f;
-    fluteRecipe.Triangle = 0.4f;
-    fluteRecipe.Noise = 0.04f;
-    fluteRecipe.Filter = EFilter::LowPass;
-    fluteRecipe.CutoffStart = 3000;
-    fluteRecipe.CutoffEnd = 3000;
-    fluteRecipe.Attack = 0.06f;
-    fluteRecipe.Sustain = 0.85f;
-    fluteRecipe.Seconds = 0.4;
-    fluteRecipe.Loop = ELoop::Crossfade;
-    fluteRecipe.LoopSeconds = 0.6;
+    const TToneRecipe fluteRecipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(60, ModA4),
+                                  .Seconds = 0.4,
+                                  .Saw = 0,
+                                  .Triangle = 0.4f,
+                                  .Sine = 1.0f,
+                                  .Noise = 0.04f,
+                                  .Filter = EFilter::LowPass,
+                                  .CutoffStart = 3000,
+                                  .CutoffEnd = 3000,
+                                  .Attack = 0.06f,
+                                  .Sustain = 0.85f,
+                                  .Loop = ELoop::Crossfade,
+                                  .LoopSeconds = 0.6};
     const uint8_t flute = AddInstrument(m, SynthTone(fluteRecipe), "flute", 60, 52);
 
-    TToneRecipe padRecipe = ModTone(60, 0);
-    padRecipe.Saw = 0.3f;
-    padRecipe.Triangle = 1.0f;
-    padRecipe.Voices = 3;
-    padRecipe.DetuneCents = 14;
-    padRecipe.Filter = EFilter::LowPass;
-    padRecipe.CutoffStart = 1200;
-    padRecipe.CutoffEnd = 1200;
-    padRecipe.Attack = 0.5f;
-    padRecipe.Sustain = 0.9f;
-    padRecipe.Seconds = 0.8;
-    padRecipe.Loop = ELoop::Crossfade;
-    padRecipe.LoopSeconds = 1.5;
+    TToneRecipe padRecipe{.Rate = ModRate(0),
+                          .Frequency = MidiHz(60, ModA4),
+                          .Seconds = 0.8,
+                          .Saw = 0.3f,
+                          .Triangle = 1.0f,
+                          .Voices = 3,
+                          .DetuneCents = 14,
+                          .Filter = EFilter::LowPass,
+                          .CutoffStart = 1200,
+                          .CutoffEnd = 1200,
+                          .Attack = 0.5f,
+                          .Sustain = 0.9f,
+                          .Loop = ELoop::Crossfade,
+                          .LoopSeconds = 1.5};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "snow pad maj", 60, 40);
     padRecipe.Seed = 31;
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "snow pad min", 60, 40);
 
-    TToneRecipe bassRecipe = ModTone(48, 0);
-    bassRecipe.Saw = 0;
-    bassRecipe.Sine = 1.0f;
-    bassRecipe.Triangle = 0.3f;
-    bassRecipe.Decay = 0.6f;
-    bassRecipe.Sustain = 0.6f;
-    bassRecipe.Seconds = 0.8;
-    bassRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe bassRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.8,
+                                 .Saw = 0,
+                                 .Triangle = 0.3f,
+                                 .Sine = 1.0f,
+                                 .Decay = 0.6f,
+                                 .Sustain = 0.6f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "soft bass", 48, 50);
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 90;
-    kickRecipe.EndHz = 45;
-    kickRecipe.AmpDecay = 0.2f;
-    kickRecipe.Click = 0.02f;
-    kickRecipe.Drive = 0;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .StartHz = 90, .EndHz = 45, .AmpDecay = 0.2f, .Click = 0.02f, .Drive = 0};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "felt kick", 60, 48);
-    TSnareRecipe rimRecipe;
-    rimRecipe.Rate = ModRate(12);
-    rimRecipe.ToneHz = 500;
-    rimRecipe.ToneDecay = 0.015f;
-    rimRecipe.NoiseLevel = 0.4f;
-    rimRecipe.NoiseDecay = 0.04f;
-    rimRecipe.Seconds = 0.12;
+    const TSnareRecipe rimRecipe{.Rate = ModRate(12),
+                                 .Seconds = 0.12,
+                                 .ToneHz = 500,
+                                 .ToneDecay = 0.015f,
+                                 .NoiseDecay = 0.04f,
+                                 .NoiseLevel = 0.4f};
     const uint8_t rim = AddInstrument(m, SynthSnare(rimRecipe), "rim", 60, 36);
-    THatRecipe shakerRecipe;
-    shakerRecipe.Rate = ModRate(19);
-    shakerRecipe.Seconds = 0.1;
-    shakerRecipe.Decay = 0.035f;
-    shakerRecipe.Metal = 0.05f;
-    shakerRecipe.Cutoff = 5000;
+    const THatRecipe shakerRecipe{
+        .Rate = ModRate(19), .Seconds = 0.1, .Decay = 0.035f, .Metal = 0.05f, .Cutoff = 5000};
     TSample shaker = SynthHat(shakerRecipe);
     shaker.Padding = true;
     const uint8_t shake = AddInstrument(m, shaker, "shaker - moe-aas", 60, 26);
 
-    const TKit kit{
-        {'K', {kick, 60, 48}}, {'S', {rim, 60, 34}}, {'h', {shake, 60, 22}}, {'H', {shake, 60, 32}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 48,
+                              .Snare = rim,
+                              .SnareVolume = 34,
+                              .RollRetrigger = 0,
+                              .Hat = shake,
+                              .HatVolume = 22,
+                              .AccentHatVolume = 32});
     const auto progression = [&](std::string_view text) {
         return ParseProgression(text, key.Scale, BarSteps);
     };
@@ -103,10 +101,17 @@ TModule BuildTundraLullaby() {
     const std::vector<TChord> chordsB = progression("vi iii IV V");
     const std::vector<TChord> chordsB2 = progression("vi iii ii V");
 
-    const TVoice boxVoice{0, box, 2, 34};
-    const TVoice bassVoice{1, bass, 1, 50};
-    const TVoice fluteVoice{2, flute, 2, 48, 56, 34, 0x34, 0x10};
-    const TVoice padVoice{3, padMajor, 1, 36};
+    const TVoice boxVoice{.Channel = 0, .Instrument = box, .StepRows = 2, .Volume = 34};
+    const TVoice bassVoice{.Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 50};
+    const TVoice fluteVoice{.Channel = 2,
+                            .Instrument = flute,
+                            .StepRows = 2,
+                            .Volume = 48,
+                            .Accent = 56,
+                            .Soft = 34,
+                            .Vibrato = 0x34,
+                            .Porta = 0x10};
+    const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 36};
     const int bassLow = 38;
     const std::string waltzBass = "1 - - - 5 - - - 5 - - -";
     const std::string longBass = "1 - - - - - - - - - - -";

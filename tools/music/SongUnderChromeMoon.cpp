@@ -13,107 +13,122 @@ TModule BuildUnderChromeMoon() {
     m.Tempo = 112;
     const TKey key{59, Phrygian}; // B3
 
-    TKickRecipe kickRecipe;
-    kickRecipe.Rate = ModRate(12);
-    kickRecipe.StartHz = 230;
-    kickRecipe.EndHz = 42;
-    kickRecipe.AmpDecay = 0.16f;
-    kickRecipe.Drive = 0.9f;
-    kickRecipe.Seconds = 0.35;
+    const TKickRecipe kickRecipe{
+        .Rate = ModRate(12), .Seconds = 0.35, .StartHz = 230, .EndHz = 42, .AmpDecay = 0.16f, .Drive = 0.9f};
     TSample kickSample = SynthKick(kickRecipe);
     kickSample.Padding = true;
     const uint8_t kick = AddInstrument(m, kickSample, "hard kick - vixennes", 60, 64);
-    TSnareRecipe snareRecipe;
-    snareRecipe.Rate = ModRate(12);
-    snareRecipe.Clap = true;
-    snareRecipe.ToneHz = 210;
-    snareRecipe.NoiseLevel = 0.8f;
-    snareRecipe.NoiseDecay = 0.13f;
-    snareRecipe.Seconds = 0.3;
+    const TSnareRecipe snareRecipe{.Rate = ModRate(12),
+                                   .Seconds = 0.3,
+                                   .ToneHz = 210,
+                                   .NoiseDecay = 0.13f,
+                                   .NoiseLevel = 0.8f,
+                                   .Clap = true};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "chrome snare", 60, 54);
-    THatRecipe hatRecipe;
-    hatRecipe.Rate = ModRate(21);
-    hatRecipe.Seconds = 0.06;
-    hatRecipe.Decay = 0.02f;
-    hatRecipe.Metal = 0.8f;
+    const THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.02f, .Metal = 0.8f};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "metal hat", 60, 32);
 
-    TToneRecipe acidRecipe = ModTone(48, 0);
-    acidRecipe.Saw = 1.0f;
-    acidRecipe.Filter = EFilter::LowPass;
-    acidRecipe.CutoffStart = 3000;
-    acidRecipe.CutoffEnd = 350;
-    acidRecipe.CutoffTime = 0.09f;
-    acidRecipe.Resonance = 0.85f;
-    acidRecipe.Drive = 0.4f;
-    acidRecipe.Decay = 0.25f;
-    acidRecipe.Sustain = 0.3f;
-    acidRecipe.Seconds = 0.5;
-    acidRecipe.Loop = ELoop::Cycle;
+    const TToneRecipe acidRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(48, ModA4),
+                                 .Seconds = 0.5,
+                                 .Saw = 1.0f,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 3000,
+                                 .CutoffEnd = 350,
+                                 .CutoffTime = 0.09f,
+                                 .Resonance = 0.85f,
+                                 .Drive = 0.4f,
+                                 .Decay = 0.25f,
+                                 .Sustain = 0.3f,
+                                 .Loop = ELoop::Cycle};
     const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 52);
 
-    TToneRecipe stabRecipe = ModTone(60, 0);
-    stabRecipe.Voices = 3;
-    stabRecipe.DetuneCents = 18;
-    stabRecipe.Filter = EFilter::LowPass;
-    stabRecipe.CutoffStart = 5000;
-    stabRecipe.CutoffEnd = 900;
-    stabRecipe.CutoffTime = 0.08f;
-    stabRecipe.Decay = 0.2f;
-    stabRecipe.Sustain = 0.0f;
-    stabRecipe.Seconds = 0.45;
+    TToneRecipe stabRecipe{.Rate = ModRate(0),
+                           .Frequency = MidiHz(60, ModA4),
+                           .Seconds = 0.45,
+                           .Voices = 3,
+                           .DetuneCents = 18,
+                           .Filter = EFilter::LowPass,
+                           .CutoffStart = 5000,
+                           .CutoffEnd = 900,
+                           .CutoffTime = 0.08f,
+                           .Decay = 0.2f,
+                           .Sustain = 0.0f};
     const uint8_t stabMinor = AddInstrument(m, SynthChord(stabRecipe, {0, 3, 7}), "stab min", 60, 44);
     stabRecipe.Seed = 14;
     const uint8_t stabMajor = AddInstrument(m, SynthChord(stabRecipe, {0, 4, 7}), "stab maj", 60, 44);
 
-    TToneRecipe padRecipe = ModTone(60, 0);
-    padRecipe.Voices = 4;
-    padRecipe.DetuneCents = 26;
-    padRecipe.Filter = EFilter::LowPass;
-    padRecipe.CutoffStart = 900;
-    padRecipe.CutoffEnd = 900;
-    padRecipe.Resonance = 0.4f;
-    padRecipe.Attack = 0.5f;
-    padRecipe.Sustain = 0.9f;
-    padRecipe.Seconds = 0.8;
-    padRecipe.Loop = ELoop::Crossfade;
-    padRecipe.LoopSeconds = 1.6;
+    TToneRecipe padRecipe{.Rate = ModRate(0),
+                          .Frequency = MidiHz(60, ModA4),
+                          .Seconds = 0.8,
+                          .Voices = 4,
+                          .DetuneCents = 26,
+                          .Filter = EFilter::LowPass,
+                          .CutoffStart = 900,
+                          .CutoffEnd = 900,
+                          .Resonance = 0.4f,
+                          .Attack = 0.5f,
+                          .Sustain = 0.9f,
+                          .Loop = ELoop::Crossfade,
+                          .LoopSeconds = 1.6};
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "moon pad min", 60, 40);
     padRecipe.Seed = 15;
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "moon pad maj", 60, 40);
 
-    TToneRecipe leadRecipe = ModTone(60, 0);
-    leadRecipe.Saw = 0;
-    leadRecipe.Square = 1.0f;
-    leadRecipe.PulseWidth = 0.2f;
-    leadRecipe.Voices = 2;
-    leadRecipe.DetuneCents = 12;
-    leadRecipe.Filter = EFilter::LowPass;
-    leadRecipe.CutoffStart = 2600;
-    leadRecipe.CutoffEnd = 2600;
-    leadRecipe.Attack = 0.01f;
-    leadRecipe.Sustain = 0.8f;
-    leadRecipe.Seconds = 0.3;
-    leadRecipe.Loop = ELoop::Crossfade;
-    leadRecipe.LoopSeconds = 0.5;
+    const TToneRecipe leadRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(60, ModA4),
+                                 .Seconds = 0.3,
+                                 .Saw = 0,
+                                 .Square = 1.0f,
+                                 .PulseWidth = 0.2f,
+                                 .Voices = 2,
+                                 .DetuneCents = 12,
+                                 .Filter = EFilter::LowPass,
+                                 .CutoffStart = 2600,
+                                 .CutoffEnd = 2600,
+                                 .Attack = 0.01f,
+                                 .Sustain = 0.8f,
+                                 .Loop = ELoop::Crossfade,
+                                 .LoopSeconds = 0.5};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "cold lead", 60, 46);
     TSample crash = SynthCymbal(ModRate(12), 1.5, 0.6f, 91);
     crash.Padding = true;
     const uint8_t cymbal = AddInstrument(m, crash, "crash", 60, 40);
 
-    const TKit kit{{'K', {kick, 60, 64}},   {'k', {kick, 60, 40}},
-                   {'S', {snare, 60, 54}},  {'s', {snare, 60, 20}},
-                   {'h', {hat, 60, 24}},    {'H', {hat, 60, 40}},
-                   {'C', {cymbal, 60, 44}}, {'R', {snare, 60, -1, FxExtended, 0x93}}};
+    const TKit kit = MakeKit({.Kick = kick,
+                              .KickVolume = 64,
+                              .GhostKickVolume = 40,
+                              .Snare = snare,
+                              .SnareVolume = 54,
+                              .GhostSnareVolume = 20,
+                              .Hat = hat,
+                              .HatVolume = 24,
+                              .AccentHatVolume = 40},
+                             {{'C', {.Instrument = cymbal, .Note = 60, .Volume = 44}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i II i i");
     const std::vector<TChord> chordsB = progression("VI vii i i");
     const std::vector<TChord> chordsC = progression("iv VI II i");
 
-    const TVoice acidVoice{1, acid, 1, 48, 62, 30, 0x34, 0x60};
-    const TVoice leadVoice{2, lead, 2, 44, 54, 30, 0x36, 0x18, 0x03};
-    const TVoice stabVoice{2, stabMajor, 1, 48};
-    const TVoice padVoice{3, padMajor, 1, 38};
+    const TVoice acidVoice{.Channel = 1,
+                           .Instrument = acid,
+                           .StepRows = 1,
+                           .Volume = 48,
+                           .Accent = 62,
+                           .Soft = 30,
+                           .Vibrato = 0x34,
+                           .Porta = 0x60};
+    const TVoice leadVoice{.Channel = 2,
+                           .Instrument = lead,
+                           .StepRows = 2,
+                           .Volume = 44,
+                           .Accent = 54,
+                           .Soft = 30,
+                           .Vibrato = 0x36,
+                           .Porta = 0x18,
+                           .Fade = 0x03};
+    const TVoice stabVoice{.Channel = 2, .Instrument = stabMajor, .StepRows = 1, .Volume = 48};
+    const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 38};
     const int bassLow = 36;
     const std::string acid1 = "1! 1 8 1 /8 1 3 1 1! 8 1 /5 1 8 /7 1";
     const std::string acid2 = "1! . 1 8! . 1 /3 . 1 1 8 . /7! 5 1 .";
@@ -123,8 +138,7 @@ TModule BuildUnderChromeMoon() {
     const std::string stabs = "x . . x . . x . . . x . . x . .";
 
     const auto drums = [&](TPattern& p, const std::string& last) {
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrums(p, 0, bar * 16, bar == 3 ? last : (bar % 2 ? beat2 : beat), kit);
+        WriteDrumBars(p, 0, kit, {.First = beat, .Second = beat2, .Last = last});
     };
     const auto acidLine = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteBass(p, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid2, acidVoice, key, chords, 0, bassLow);
@@ -172,8 +186,7 @@ TModule BuildUnderChromeMoon() {
     TPattern build(64, 4);
     acidLine(build, chordsA);
     pads(build, chordsA);
-    for (int bar = 0; bar < 4; ++bar)
-        WriteDrums(build, 0, bar * 16, bar == 3 ? "S.S.S.S.SSSSRRRR" : "K...K...K...K...", kit);
+    WriteDrumBars(build, 0, kit, {.First = "K...K...K...K...", .Last = "S.S.S.S.SSSSRRRR"});
 
     TPattern outro(32, 4);
     WriteChordSamples(outro, 0, 32, padVoice, padMajor, padMinor, key, progression("i i"), 0, 54);

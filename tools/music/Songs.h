@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/music/Compose.h"
+#include "tools/music/Kits.h"
 #include "tools/music/Module.h"
 #include "tools/music/Synth.h"
 
@@ -34,14 +35,6 @@ inline double ModRate(int semitones) {
 }
 // Concert A of the MOD tunes: a period-32 sample at C-2 sounds exactly MIDI 60.
 inline const double ModA4 = 440.0 * (ModC2Rate / 32.0) / MidiHz(60.0);
-
-// A tone recipe whose Frequency is rootMidi in the MOD tuning at ModRate(rateSemitones).
-inline TToneRecipe ModTone(int rootMidi, int rateSemitones) {
-    TToneRecipe recipe;
-    recipe.Rate = ModRate(rateSemitones);
-    recipe.Frequency = MidiHz(rootMidi, ModA4);
-    return recipe;
-}
 
 // Appends a sample as the next instrument and returns its 1-based number.
 inline uint8_t AddInstrument(TModule& module, TSample sample, const std::string& name, int rootMidi,

@@ -89,7 +89,7 @@ TSample SynthKick(const TKickRecipe& recipe);
 struct TSnareRecipe {
     double Rate = 16574.28;
     double Seconds = 0.25;
-    float ToneHz = 190;       // body pitch
+    float ToneHz = 190;       // Hz, body pitch
     float ToneDecay = 0.05f;  // s
     float NoiseDecay = 0.12f; // s
     float NoiseLevel = 0.8f;  // 0..1
@@ -141,11 +141,11 @@ struct TVowelRecipe {
     double Rate = 16574.28;
     double Frequency = 220;
     double Seconds = 1.0;
-    int VowelFrom = 0, VowelTo = 0; // 0 a, 1 e, 2 i, 3 o, 4 u
-    float Breath = 0.1f;            // 0..1 noise in the source
-    int Voices = 1;                 // choir: detuned singers
-    float DetuneCents = 0;
-    float Attack = 0.02f, Decay = 0.3f, Sustain = 1.0f;
+    int VowelFrom = 0, VowelTo = 0;                     // 0 a, 1 e, 2 i, 3 o, 4 u
+    float Breath = 0.1f;                                // 0..1 noise in the source
+    int Voices = 1;                                     // choir: detuned singers
+    float DetuneCents = 0;                              // spread of the singers, total
+    float Attack = 0.02f, Decay = 0.3f, Sustain = 1.0f; // s, s, 0..1
     bool Looped = true;
     double LoopSeconds = 0.5;
     uint32_t Seed = 19;
