@@ -3,15 +3,15 @@
 
 namespace qv::music {
 
-TModule BuildDustlight() {
-    TModule m;
-    m.Format = EFormat::Mod;
-    m.Name = "Dustlight";
-    m.Channels = 4;
-    m.Speed = 6;
-    m.Tempo = 122;
-    const TKey key{62, Major}; // D4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Snare, Hat, OpenHat, KickCrash, Bass, PadMajor, PadMinor, Lead, Piano;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{.Rate = ModRate(12), .StartHz = 150, .EndHz = 48, .AmpDecay = 0.14f};
     const TSample kickSample = SynthKick(kickRecipe);
     const uint8_t kick = AddInstrument(m, kickSample, "kick - joo", 60, 64);
@@ -92,8 +92,23 @@ TModule BuildDustlight() {
                              .IndexDecay = 0.2f,
                              .AmpDecay = 0.7f};
     const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 44);
+    return {kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano};
+}
 
+} // namespace
+
+TModule BuildDustlight() {
+    TModule m;
+    m.Format = EFormat::Mod;
+    m.Name = "Dustlight";
+    m.Channels = 4;
+    m.Speed = 6;
+    m.Tempo = 122;
+    const TKey key{62, Major}; // D4
     const int stepsPerPattern = 64;
+    const auto [kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano] =
+        AddInstruments(m);
+
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 64,
                               .GhostKickVolume = 40,

@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildGlassCathedral() {
-    TModule m;
-    m.Name = "Glass Cathedral";
-    m.Speed = 6;
-    m.Tempo = 70;
-    const TKey key{65, Major}; // F4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Brush, Ride, Bass, Glass, Choir, StrMajor, StrMinor;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .StartHz = 110, .EndHz = 45, .AmpDecay = 0.22f, .Click = 0.05f, .Drive = 0.05f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "soft kick - orrin", 60, 56);
@@ -82,6 +84,18 @@ TModule BuildGlassCathedral() {
     stringRecipe.Seed = 21;
     const uint8_t strMinor =
         AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 42);
+    return {kick, brush, ride, bass, glass, choir, strMajor, strMinor};
+}
+
+} // namespace
+
+TModule BuildGlassCathedral() {
+    TModule m;
+    m.Name = "Glass Cathedral";
+    m.Speed = 6;
+    m.Tempo = 70;
+    const TKey key{65, Major}; // F4
+    const auto [kick, brush, ride, bass, glass, choir, strMajor, strMinor] = AddInstruments(m);
 
     // The ride stands in for the hats: "r" and its accent, "o".
     const TKit kit = MakeKit({.Kick = kick,

@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildIronwood() {
-    TModule m;
-    m.Name = "Ironwood";
-    m.Speed = 6;
-    m.Tempo = 96;
-    const TKey key{60, HarmonicMinor}; // C4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Tom, Snare, Hat, Bass, Pizz, Horn, Choir, StringsMinor, StringsMajor, Gong;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .Seconds = 0.45, .StartHz = 140, .EndHz = 40, .AmpDecay = 0.25f, .Drive = 0.6f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "war drum - teki", 60, 64);
@@ -103,6 +105,19 @@ TModule BuildIronwood() {
     TSample boom = SynthCymbal(ModRate(12), 1.6, 0.6f, 5);
     boom.Padding = true;
     const uint8_t gong = AddInstrument(m, boom, "gong", 60, 40);
+    return {kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong};
+}
+
+} // namespace
+
+TModule BuildIronwood() {
+    TModule m;
+    m.Name = "Ironwood";
+    m.Speed = 6;
+    m.Tempo = 96;
+    const TKey key{60, HarmonicMinor}; // C4
+    const auto [kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong] =
+        AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 64,

@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildLastLighthouse() {
-    TModule m;
-    m.Name = "Last Lighthouse";
-    m.Speed = 6;
-    m.Tempo = 138;
-    const TKey key{69, Minor}; // A4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Clap, Hat, Bass, SawMinor, SawMajor, Lead, Pluck, ChopAh, ChopEe, Crash;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .Seconds = 0.3, .StartHz = 190, .EndHz = 50, .AmpDecay = 0.13f, .Drive = 0.7f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "kick - skarn/nullpoint", 60, 64);
@@ -92,6 +94,19 @@ TModule BuildLastLighthouse() {
     TSample riser = SynthCymbal(ModRate(12), 1.8, 0.9f, 71);
     riser.Padding = true;
     const uint8_t crash = AddInstrument(m, riser, "crash", 60, 40);
+    return {kick, clap, hat, bass, sawMinor, sawMajor, lead, pluck, chopAh, chopEe, crash};
+}
+
+} // namespace
+
+TModule BuildLastLighthouse() {
+    TModule m;
+    m.Name = "Last Lighthouse";
+    m.Speed = 6;
+    m.Tempo = 138;
+    const TKey key{69, Minor}; // A4
+    const auto [kick, clap, hat, bass, sawMinor, sawMajor, lead, pluck, chopAh, chopEe, crash] =
+        AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 64,

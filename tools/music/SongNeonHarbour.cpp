@@ -13,17 +13,13 @@ TEnvelope Adsr(uint16_t attackTicks, uint16_t decayTicks, uint8_t sustain) {
     return e;
 }
 
-} // namespace
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Snare, Hat, OpenHat, Bass, Lead, Pluck, PadMajor, PadMinor;
+};
 
-TModule BuildNeonHarbour() {
-    TModule m;
-    m.Format = EFormat::Xm;
-    m.Name = "Neon Harbour";
-    m.Channels = 6;
-    m.Speed = 6;
-    m.Tempo = 118;
-    const TKey key{64, Minor}; // E4
-
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = 22050, .Seconds = 0.32, .StartHz = 170, .EndHz = 45, .AmpDecay = 0.15f};
     TSample kickSample = SynthKick(kickRecipe);
@@ -125,6 +121,19 @@ TModule BuildNeonHarbour() {
     padMinorSample.Fadeout = 300;
     const uint8_t padMajor = AddInstrument(m, padMajorSample, "night pad maj", 60, 40);
     const uint8_t padMinor = AddInstrument(m, padMinorSample, "night pad min", 60, 40);
+    return {kick, snare, hat, openHat, bass, lead, pluck, padMajor, padMinor};
+}
+} // namespace
+
+TModule BuildNeonHarbour() {
+    TModule m;
+    m.Format = EFormat::Xm;
+    m.Name = "Neon Harbour";
+    m.Channels = 6;
+    m.Speed = 6;
+    m.Tempo = 118;
+    const TKey key{64, Minor}; // E4
+    const auto [kick, snare, hat, openHat, bass, lead, pluck, padMajor, padMinor] = AddInstruments(m);
 
     const TKit kicks = MakeKit({.Kick = kick, .KickVolume = 64, .GhostKickVolume = 44});
     const TKit tops = MakeKit({.Snare = snare,

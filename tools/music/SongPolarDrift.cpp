@@ -3,13 +3,15 @@
 
 namespace qv::music {
 
-TModule BuildPolarDrift() {
-    TModule m;
-    m.Name = "Polar Drift";
-    m.Speed = 6;
-    m.Tempo = 90;
-    const TKey key{62, Dorian}; // D4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Rim, Shaker, Bass, Bell, PadMajor, PadMinor;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .StartHz = 120, .EndHz = 46, .AmpDecay = 0.2f, .Click = 0.1f, .Drive = 0.1f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "soft kick - moxie", 60, 60);
@@ -65,6 +67,18 @@ TModule BuildPolarDrift() {
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 44);
     padRecipe.Seed = 9;
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 44);
+    return {kick, rim, shaker, bass, bell, padMajor, padMinor};
+}
+
+} // namespace
+
+TModule BuildPolarDrift() {
+    TModule m;
+    m.Name = "Polar Drift";
+    m.Speed = 6;
+    m.Tempo = 90;
+    const TKey key{62, Dorian}; // D4
+    const auto [kick, rim, shaker, bass, bell, padMajor, padMinor] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 60,

@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildRustFunk() {
-    TModule m;
-    m.Name = "Rust Funk";
-    m.Speed = 6;
-    m.Tempo = 104;
-    const TKey key{64, Dorian}; // E4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Snare, Hat, OpenHat, Bass, Clav, BrassMinor, BrassMajor, Lead;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .Seconds = 0.25, .StartHz = 200, .EndHz = 55, .AmpDecay = 0.1f, .Click = 0.5f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "tight kick - wobbler", 60, 62);
@@ -89,6 +91,18 @@ TModule BuildRustFunk() {
                                  .Loop = ELoop::Crossfade,
                                  .LoopSeconds = 0.35};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "funk lead", 60, 50);
+    return {kick, snare, hat, openHat, bass, clav, brassMinor, brassMajor, lead};
+}
+
+} // namespace
+
+TModule BuildRustFunk() {
+    TModule m;
+    m.Name = "Rust Funk";
+    m.Speed = 6;
+    m.Tempo = 104;
+    const TKey key{64, Dorian}; // E4
+    const auto [kick, snare, hat, openHat, bass, clav, brassMinor, brassMajor, lead] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 62,

@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildSaturdayCircuit() {
-    TModule m;
-    m.Name = "Saturday Circuit";
-    m.Speed = 6;
-    m.Tempo = 140;
-    const TKey key{60, Major}; // C4
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Snare, Hat, Lead, Chords, Square, Tri, Sweep;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     // Chip drums: a square blip falling in pitch, noise bursts for snare and hat.
     const TKickRecipe kickRecipe{.Rate = ModRate(12),
                                  .Seconds = 0.18,
@@ -72,6 +74,18 @@ TModule BuildSaturdayCircuit() {
     TSample sweepSample = SynthTone(sweepRecipe);
     sweepSample.Padding = true;
     const uint8_t sweep = AddInstrument(m, sweepSample, "noise riser", 60, 36);
+    return {kick, snare, hat, lead, chords, square, tri, sweep};
+}
+
+} // namespace
+
+TModule BuildSaturdayCircuit() {
+    TModule m;
+    m.Name = "Saturday Circuit";
+    m.Speed = 6;
+    m.Tempo = 140;
+    const TKey key{60, Major}; // C4
+    const auto [kick, snare, hat, lead, chords, square, tri, sweep] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 60,

@@ -6,15 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildTundraLullaby() {
-    TModule m;
-    m.Name = "Tundra Lullaby";
-    m.Speed = 6;
-    m.Tempo = 84;
-    const TKey key{67, Major};   // G4
-    constexpr int BarSteps = 12; // three beats of four rows
-    constexpr int Rows = 4 * BarSteps;
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Box, Flute, PadMajor, PadMinor, Bass, Kick, Rim, Shake;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TFmRecipe boxRecipe{.Rate = ModRate(0),
                               .Frequency = MidiHz(60, ModA4),
                               .Seconds = 1.4,
@@ -84,6 +84,20 @@ TModule BuildTundraLullaby() {
     TSample shaker = SynthHat(shakerRecipe);
     shaker.Padding = true;
     const uint8_t shake = AddInstrument(m, shaker, "shaker - moe-aas", 60, 26);
+    return {box, flute, padMajor, padMinor, bass, kick, rim, shake};
+}
+
+} // namespace
+
+TModule BuildTundraLullaby() {
+    TModule m;
+    m.Name = "Tundra Lullaby";
+    m.Speed = 6;
+    m.Tempo = 84;
+    const TKey key{67, Major};   // G4
+    constexpr int BarSteps = 12; // three beats of four rows
+    constexpr int Rows = 4 * BarSteps;
+    const auto [box, flute, padMajor, padMinor, bass, kick, rim, shake] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 48,

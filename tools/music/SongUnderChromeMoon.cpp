@@ -6,13 +6,15 @@
 
 namespace qv::music {
 
-TModule BuildUnderChromeMoon() {
-    TModule m;
-    m.Name = "Under Chrome Moon";
-    m.Speed = 6;
-    m.Tempo = 112;
-    const TKey key{59, Phrygian}; // B3
+namespace {
 
+// The instrument numbers of the tune's samples, in the order they were added.
+struct TInstruments {
+    uint8_t Kick, Snare, Hat, Acid, StabMinor, StabMajor, PadMinor, PadMajor, Lead, Cymbal;
+};
+
+// Synthesises the tune's samples and adds them to the module as its instruments.
+TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .Seconds = 0.35, .StartHz = 230, .EndHz = 42, .AmpDecay = 0.16f, .Drive = 0.9f};
     TSample kickSample = SynthKick(kickRecipe);
@@ -94,6 +96,19 @@ TModule BuildUnderChromeMoon() {
     TSample crash = SynthCymbal(ModRate(12), 1.5, 0.6f, 91);
     crash.Padding = true;
     const uint8_t cymbal = AddInstrument(m, crash, "crash", 60, 40);
+    return {kick, snare, hat, acid, stabMinor, stabMajor, padMinor, padMajor, lead, cymbal};
+}
+
+} // namespace
+
+TModule BuildUnderChromeMoon() {
+    TModule m;
+    m.Name = "Under Chrome Moon";
+    m.Speed = 6;
+    m.Tempo = 112;
+    const TKey key{59, Phrygian}; // B3
+    const auto [kick, snare, hat, acid, stabMinor, stabMajor, padMinor, padMajor, lead, cymbal] =
+        AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 64,
