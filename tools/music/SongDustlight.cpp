@@ -1,6 +1,10 @@
 // Tune 10, "Dustlight": warm nu-disco in D major at 122 BPM, the first tune a viewer hears.
 #include "tools/music/Songs.h"
 
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
 namespace qv::music {
 
 namespace {
@@ -95,6 +99,174 @@ TInstruments AddInstruments(TModule& m) {
     return {kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano};
 }
 
+// What every part of the tune is written with: key, kit, voices, chords and its line writers.
+struct TMaterial {
+    explicit TMaterial(const TInstruments& instruments);
+
+    // Four bars of a groove with its own last bar, the first struck with the kick and crash.
+    void Drums(TPattern& p, std::string_view bar, std::string_view last, bool crashFirst) const;
+    // The chord pad over the whole pattern.
+    void Pads(TPattern& p, const std::vector<TChord>& chords) const;
+    // A one-bar bass line played four times.
+    void BassLine(TPattern& p, std::string_view bar, const std::vector<TChord>& chords) const;
+    std::vector<TChord> Progression(std::string_view text) const { return ParseProgression(text, Key.Scale); }
+
+    TInstruments In;
+    TKey Key{62, Major}; // D4
+    TKit Kit;
+    TVoice Pad, Bass, Lead, Piano;
+    TVoice SoftLead, HighLead; // the lead quieter for the break, an octave up for the return
+    int BassLow = 38;          // MIDI, the lowest root of the bass
+    std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2, ChordsBreak;
+};
+
+constexpr std::string_view Groove = "K.h.S.hhK.hKS.ho";
+constexpr std::string_view GrooveB = "K.hoS.hhK.hoS.hk";
+constexpr std::string_view Fill = "K.h.S.hsK.S.SsSS";
+constexpr std::string_view Roll = "S.s.S.s.SSSSRRRR";
+
+constexpr std::string_view BassOctaves = "1 - 8 - 1 - 8 - 1 - 8 - 1 - 8 p";
+constexpr std::string_view BassSync = "1 - . 1 - . 8 - . 1 - 5 - 8 p -";
+constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
+constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
+
+constexpr std::string_view MelodyA1 =
+    "3 - 5 - . 6 5 3 | 2 - - - . 1 2 3 | 6, - 1 - 2 3 - 2 | 1 - 7, - 6, - ~ ~";
+constexpr std::string_view MelodyA2 =
+    "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 8 - 7 - 6 - 5 3 | 4 - 3 - /2 - ~ ~";
+constexpr std::string_view MelodyA2Up =
+    "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 5 - 3 - 2 - 1 6, | 4 - 3 - /2 - ~ ~";
+constexpr std::string_view MelodyB1 = "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 6 - 5 - | 6 - ~ ~ 5 - 3 - | 3 - ~ ~ . 2 3 5";
+constexpr std::string_view MelodyB2 =
+    "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 8 - 9 - | 3' - ~ ~ 9 - 8 - | 8 - ~ ~ ~ ~ > >";
+constexpr std::string_view MelodyBreak =
+    "6, - - - 1 - 2 - | 1 - - - 7, - 6, - | 5, - - - 6, - 1 - | 2 - - - ~ ~ ~ ~";
+constexpr std::string_view MelodyBreak2 =
+    "6, - - - 1 - 2 - | 3 - - - 2 - 1 - | 5, - - - 6, - 1 - | /2 - ~ ~ ~ ~ . .";
+
+TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
+    Kit = MakeKit({.Kick = In.Kick,
+                   .KickVolume = 64,
+                   .GhostKickVolume = 40,
+                   .Snare = In.Snare,
+                   .SnareVolume = 56,
+                   .GhostSnareVolume = 20,
+                   .Hat = In.Hat,
+                   .HatVolume = 26,
+                   .AccentHatVolume = 44,
+                   .OpenHat = In.OpenHat,
+                   .OpenHatVolume = 34},
+                  {{'X', {.Instrument = In.KickCrash, .Note = 60, .Volume = 64}}});
+    ChordsA = Progression("I V vi IV");
+    ChordsA2 = Progression("I V vi IV,V");
+    ChordsB = Progression("IV V iii vi");
+    ChordsB2 = Progression("IV V I I");
+    ChordsBreak = Progression("vi IV I V");
+
+    Pad = {.Channel = 3, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 36};
+    Bass = {.Channel = 1, .Instrument = In.Bass, .StepRows = 1, .Volume = 50, .Accent = 58, .Soft = 40};
+    Lead = {.Channel = 2,
+            .Instrument = In.Lead,
+            .StepRows = 2,
+            .Volume = 46,
+            .Accent = 56,
+            .Soft = 34,
+            .Vibrato = 0x44,
+            .Porta = 0x18,
+            .Fade = 0x02};
+    Piano = {.Channel = 2, .Instrument = In.Piano, .StepRows = 2, .Volume = 30, .Accent = 40, .Soft = 22};
+    SoftLead = Lead;
+    SoftLead.Volume = 36;
+    HighLead = Lead;
+    HighLead.Transpose = 12;
+    HighLead.Volume = 42;
+}
+
+void TMaterial::Drums(TPattern& p, std::string_view bar, std::string_view last, bool crashFirst) const {
+    WriteDrumBars(p, 0, Kit, {.First = bar, .Last = last});
+    if (crashFirst) WriteDrums(p, 0, 0, "X", Kit);
+}
+
+void TMaterial::Pads(TPattern& p, const std::vector<TChord>& chords) const {
+    WriteChordSamples(p, 0, 64, Pad, In.PadMajor, In.PadMinor, Key, chords, 0, 55);
+}
+
+void TMaterial::BassLine(TPattern& p, std::string_view bar, const std::vector<TChord>& chords) const {
+    const std::string line(bar);
+    WriteBass(p, 0, line + " " + line + " " + line + " " + line, Bass, Key, chords, 0, BassLow);
+}
+
+// Intro: the pad swells in under a soft e-piano arpeggio; then kick, hats and long bass notes join.
+std::array<TPattern, 2> Intro(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+    s.Pads(p[0], s.ChordsA);
+    p[0].At(0, 3).Volume = 12;
+    for (int r = 4; r < 28; r += 4)
+        PutEffect(p[0], r, 3, FxVolumeSlide, 0x10);
+    WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
+    s.Pads(p[1], s.ChordsA);
+    WriteArpeggio(p[1], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
+    s.BassLine(p[1], BassLong, s.ChordsA);
+    WriteDrumBars(p[1], 0, s.Kit, {.First = "K...h...K...h.h.", .Last = "K...h...K.K.S.SS"});
+    return p;
+}
+
+// The lines of one full-band pattern of a theme.
+struct TThemeLines {
+    std::string_view Groove, LastBar; // drum bars: the groove three times, then LastBar
+    bool Crash = false;               // the kick and crash on the first step
+    std::string_view Bass;            // one bar, four times
+    std::string_view Melody;
+};
+
+// Drums, bass, pad and lead: every pattern of themes A and B.
+TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TThemeLines& lines,
+               const TVoice& lead) {
+    TPattern p(64, 4);
+    s.Drums(p, lines.Groove, lines.LastBar, lines.Crash);
+    s.BassLine(p, lines.Bass, chords);
+    s.Pads(p, chords);
+    WriteMelody(p, 0, lines.Melody, lead, s.Key);
+    return p;
+}
+
+// Break: drums out, the e-piano plays tracker chords, then the lead sings softly.
+std::array<TPattern, 4> Break(const TMaterial& s) {
+    std::array<TPattern, 4> p{TPattern(64, 4), TPattern(64, 4), TPattern(64, 4), TPattern(64, 4)};
+    for (TPattern& each : p) {
+        s.Pads(each, s.ChordsBreak);
+        s.BassLine(each, BassLong, s.ChordsBreak);
+    }
+    WriteArpChords(p[0], 0, 64, s.Piano, s.Key, s.ChordsBreak, 0, 57, 72, "x - - x - - x -");
+    WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h..."});
+    WriteDrumBars(p[1], 0, s.Kit, {.First = "....h.......h.h."});
+    WriteArpeggio(p[1], 0, 64, "0 1 2 1 3 1 2 1", s.Piano, s.Key, s.ChordsBreak, 0, 57);
+    WriteMelody(p[2], 0, MelodyBreak, s.SoftLead, s.Key);
+    WriteDrumBars(p[2], 0, s.Kit, {.First = "k...h...k...h..."});
+    WriteMelody(p[3], 0, MelodyBreak2, s.SoftLead, s.Key);
+    for (int b = 0; b < 4; ++b)
+        WriteDrums(p[3], 0, b * 16, b == 3 ? Roll : (b == 2 ? "K...K...K.K.K.K." : "K...h...K...h..."),
+                   s.Kit);
+    return p;
+}
+
+// Outro: the arpeggio alone over the pad, fading, and a half-length last pattern.
+std::array<TPattern, 2> Outro(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
+    s.Pads(p[0], s.ChordsA);
+    s.BassLine(p[0], BassLong, s.ChordsA);
+    WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
+    for (int b = 0; b < 4; ++b)
+        WriteDrums(p[0], 0, b * 16, b == 0 ? "X...h...K...h..." : "K...h...K...h...", s.Kit);
+    WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, s.Progression("I I"), 0, 55);
+    WriteArpeggio(p[1], 0, 16, ArpOrder, s.Piano, s.Key, s.Progression("I"), 0, 57);
+    WriteBass(p[1], 0, "1 - - - - - - - - - - - - - - -", s.Bass, s.Key, s.Progression("I"), 0, s.BassLow);
+    SlideVolume(p[1], 3, 8, 30, 0x01);
+    SlideVolume(p[1], 1, 8, 30, 0x02);
+    SlideVolume(p[1], 2, 16, 30, 0x02);
+    return p;
+}
+
 } // namespace
 
 TModule BuildDustlight() {
@@ -104,198 +276,38 @@ TModule BuildDustlight() {
     m.Channels = 4;
     m.Speed = 6;
     m.Tempo = 122;
-    const TKey key{62, Major}; // D4
-    const int stepsPerPattern = 64;
-    const auto [kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano] =
-        AddInstruments(m);
+    const TMaterial s(AddInstruments(m));
 
-    const TKit kit = MakeKit({.Kick = kick,
-                              .KickVolume = 64,
-                              .GhostKickVolume = 40,
-                              .Snare = snare,
-                              .SnareVolume = 56,
-                              .GhostSnareVolume = 20,
-                              .Hat = hat,
-                              .HatVolume = 26,
-                              .AccentHatVolume = 44,
-                              .OpenHat = openHat,
-                              .OpenHatVolume = 34},
-                             {{'X', {.Instrument = kickCrash, .Note = 60, .Volume = 64}}});
-    const std::string groove = "K.h.S.hhK.hKS.ho";
-    const std::string grooveB = "K.hoS.hhK.hoS.hk";
-    const std::string fill = "K.h.S.hsK.S.SsSS";
-    const std::string roll = "S.s.S.s.SSSSRRRR";
+    const auto [intro1, intro2] = Intro(s);
+    // Theme A, then its answer with the turnaround; theme B, the soaring part over the subdominant.
+    const TPattern a1 =
+        Theme(s, s.ChordsA,
+              {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
+              s.Lead);
+    const TPattern a2 = Theme(
+        s, s.ChordsA2, {.Groove = Groove, .LastBar = Fill, .Bass = BassOctaves, .Melody = MelodyA2}, s.Lead);
+    const TPattern b1 = Theme(
+        s, s.ChordsB,
+        {.Groove = GrooveB, .LastBar = GrooveB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1}, s.Lead);
+    const TPattern b2 = Theme(
+        s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Roll, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
+    const auto [break1, break2, break3, break4] = Break(s);
+    // The return: theme A with the lead an octave up, and B ending in the fill instead of the roll.
+    const TPattern a1Up =
+        Theme(s, s.ChordsA,
+              {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
+              s.HighLead);
+    const TPattern a2Up =
+        Theme(s, s.ChordsA2, {.Groove = Groove, .LastBar = Fill, .Bass = BassOctaves, .Melody = MelodyA2Up},
+              s.HighLead);
+    const TPattern b2Last = Theme(
+        s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Fill, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
+    const auto [outro1, outro2] = Outro(s);
 
-    const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
-    const std::vector<TChord> chordsA = progression("I V vi IV");
-    const std::vector<TChord> chordsA2 = progression("I V vi IV,V");
-    const std::vector<TChord> chordsB = progression("IV V iii vi");
-    const std::vector<TChord> chordsB2 = progression("IV V I I");
-    const std::vector<TChord> chordsBreak = progression("vi IV I V");
-
-    TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 36};
-    TVoice bassVoice{.Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 50, .Accent = 58, .Soft = 40};
-    TVoice leadVoice{.Channel = 2,
-                     .Instrument = lead,
-                     .StepRows = 2,
-                     .Volume = 46,
-                     .Accent = 56,
-                     .Soft = 34,
-                     .Vibrato = 0x44,
-                     .Porta = 0x18,
-                     .Fade = 0x02};
-    TVoice pianoVoice{
-        .Channel = 2, .Instrument = piano, .StepRows = 2, .Volume = 30, .Accent = 40, .Soft = 22};
-    const int bassLow = 38;
-
-    const std::string bassOctaves = "1 - 8 - 1 - 8 - 1 - 8 - 1 - 8 p";
-    const std::string bassSync = "1 - . 1 - . 8 - . 1 - 5 - 8 p -";
-    const std::string bassLong = "1 - - - - - - - - - - - 5 - - -";
-    const std::string arpOrder = "0 1 2 3 4 3 2 1";
-
-    const std::string melodyA1 = "3 - 5 - . 6 5 3 | 2 - - - . 1 2 3 | 6, - 1 - 2 3 - 2 | 1 - 7, - 6, - ~ ~";
-    const std::string melodyA2 = "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 8 - 7 - 6 - 5 3 | 4 - 3 - /2 - ~ ~";
-    const std::string melodyB1 = "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 6 - 5 - | 6 - ~ ~ 5 - 3 - | 3 - ~ ~ . 2 3 5";
-    const std::string melodyB2 = "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 8 - 9 - | 3' - ~ ~ 9 - 8 - | 8 - ~ ~ ~ ~ > >";
-    const std::string melodyBreak =
-        "6, - - - 1 - 2 - | 1 - - - 7, - 6, - | 5, - - - 6, - 1 - | 2 - - - ~ ~ ~ ~";
-    const std::string melodyBreak2 =
-        "6, - - - 1 - 2 - | 3 - - - 2 - 1 - | 5, - - - 6, - 1 - | /2 - ~ ~ ~ ~ . .";
-
-    const auto drums = [&](TPattern& p, const std::string& bar, const std::string& last, bool crashFirst) {
-        WriteDrumBars(p, 0, kit, {.First = bar, .Last = last});
-        if (crashFirst) WriteDrums(p, 0, 0, "X", kit);
-    };
-    const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
-        WriteChordSamples(p, 0, stepsPerPattern, padVoice, padMajor, padMinor, key, chords, 0, 55);
-    };
-    const auto bassLine = [&](TPattern& p, const std::string& bar, const std::vector<TChord>& chords) {
-        WriteBass(p, 0, bar + " " + bar + " " + bar + " " + bar, bassVoice, key, chords, 0, bassLow);
-    };
-
-    // Intro: the pad swells in under a soft e-piano arpeggio.
-    TPattern intro1(64, 4);
-    pads(intro1, chordsA);
-    intro1.At(0, 3).Volume = 12;
-    for (int r = 4; r < 28; r += 4)
-        PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
-    WriteArpeggio(intro1, 0, 64, arpOrder, pianoVoice, key, chordsA, 0, 57);
-    // Kick, hats and long bass notes join.
-    TPattern intro2(64, 4);
-    pads(intro2, chordsA);
-    WriteArpeggio(intro2, 0, 64, arpOrder, pianoVoice, key, chordsA, 0, 57);
-    bassLine(intro2, bassLong, chordsA);
-    WriteDrumBars(intro2, 0, kit, {.First = "K...h...K...h.h.", .Last = "K...h...K.K.S.SS"});
-
-    // Theme A, then its answer with the turnaround.
-    TPattern a1(64, 4);
-    drums(a1, groove, groove, true);
-    bassLine(a1, bassOctaves, chordsA);
-    pads(a1, chordsA);
-    WriteMelody(a1, 0, melodyA1, leadVoice, key);
-    TPattern a2(64, 4);
-    drums(a2, groove, fill, false);
-    bassLine(a2, bassOctaves, chordsA2);
-    pads(a2, chordsA2);
-    WriteMelody(a2, 0, melodyA2, leadVoice, key);
-
-    // Theme B: the soaring part over the subdominant.
-    TPattern b1(64, 4);
-    drums(b1, grooveB, grooveB, true);
-    bassLine(b1, bassSync, chordsB);
-    pads(b1, chordsB);
-    WriteMelody(b1, 0, melodyB1, leadVoice, key);
-    TPattern b2(64, 4);
-    drums(b2, grooveB, roll, false);
-    bassLine(b2, bassSync, chordsB2);
-    pads(b2, chordsB2);
-    WriteMelody(b2, 0, melodyB2, leadVoice, key);
-
-    // Break: drums out, the e-piano plays tracker chords, then the lead sings softly.
-    TPattern break1(64, 4);
-    pads(break1, chordsBreak);
-    bassLine(break1, bassLong, chordsBreak);
-    WriteArpChords(break1, 0, 64, pianoVoice, key, chordsBreak, 0, 57, 72, "x - - x - - x -");
-    WriteDrumBars(break1, 0, kit, {.First = "....h.......h..."});
-    TPattern break2(64, 4);
-    pads(break2, chordsBreak);
-    bassLine(break2, bassLong, chordsBreak);
-    WriteDrumBars(break2, 0, kit, {.First = "....h.......h.h."});
-    TPattern break3(64, 4);
-    pads(break3, chordsBreak);
-    bassLine(break3, bassLong, chordsBreak);
-    TVoice softLead = leadVoice;
-    softLead.Volume = 36;
-    WriteMelody(break3, 0, melodyBreak, softLead, key);
-    WriteDrumBars(break3, 0, kit, {.First = "k...h...k...h..."});
-    TPattern break4(64, 4);
-    pads(break4, chordsBreak);
-    bassLine(break4, bassLong, chordsBreak);
-    WriteMelody(break4, 0, melodyBreak2, softLead, key);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(break4, 0, b * 16, b == 3 ? roll : (b == 2 ? "K...K...K.K.K.K." : "K...h...K...h..."),
-                   kit);
-    WriteArpeggio(break2, 0, 64, "0 1 2 1 3 1 2 1", pianoVoice, key, chordsBreak, 0, 57);
-
-    // The return: theme A with the lead an octave up in its second half.
-    TPattern a1Up(64, 4);
-    drums(a1Up, groove, groove, true);
-    bassLine(a1Up, bassOctaves, chordsA);
-    pads(a1Up, chordsA);
-    TVoice highLead = leadVoice;
-    highLead.Transpose = 12;
-    highLead.Volume = 42;
-    WriteMelody(a1Up, 0, melodyA1, highLead, key);
-    TPattern a2Up(64, 4);
-    drums(a2Up, groove, fill, false);
-    bassLine(a2Up, bassOctaves, chordsA2);
-    pads(a2Up, chordsA2);
-    WriteMelody(a2Up, 0, "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 5 - 3 - 2 - 1 6, | 4 - 3 - /2 - ~ ~", highLead,
-                key);
-
-    TPattern b2Last(64, 4);
-    drums(b2Last, grooveB, fill, false);
-    bassLine(b2Last, bassSync, chordsB2);
-    pads(b2Last, chordsB2);
-    WriteMelody(b2Last, 0, melodyB2, leadVoice, key);
-
-    // Outro: the arpeggio alone over the pad, fading, and a half-length last pattern.
-    TPattern outro1(64, 4);
-    pads(outro1, chordsA);
-    bassLine(outro1, bassLong, chordsA);
-    WriteArpeggio(outro1, 0, 64, arpOrder, pianoVoice, key, chordsA, 0, 57);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(outro1, 0, b * 16, b == 0 ? "X...h...K...h..." : "K...h...K...h...", kit);
-    TPattern outro2(32, 4);
-    WriteChordSamples(outro2, 0, 32, padVoice, padMajor, padMinor, key, progression("I I"), 0, 55);
-    WriteArpeggio(outro2, 0, 16, arpOrder, pianoVoice, key, progression("I"), 0, 57);
-    WriteBass(outro2, 0, "1 - - - - - - - - - - - - - - -", bassVoice, key, progression("I"), 0, bassLow);
-    SlideVolume(outro2, 3, 8, 30, 0x01);
-    SlideVolume(outro2, 1, 8, 30, 0x02);
-    SlideVolume(outro2, 2, 16, 30, 0x02);
-
-    Play(m, intro1);
-    Play(m, intro2);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, b1);
-    Play(m, b2);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, break1);
-    Play(m, break2);
-    Play(m, break3);
-    Play(m, break4);
-    Play(m, a1Up);
-    Play(m, a2Up);
-    Play(m, b1);
-    Play(m, b2);
-    Play(m, b1);
-    Play(m, b2Last);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, outro1);
-    Play(m, outro2);
+    for (const TPattern* p :
+         {&intro1, &intro2, &a1,   &a2, &b1, &b2, &a1,     &a2, &break1, &break2, &break3,
+          &break4, &a1Up,   &a2Up, &b1, &b2, &b1, &b2Last, &a1, &a2,     &outro1, &outro2})
+        Play(m, *p);
     m.TargetBytes = 201712;
     return m;
 }
