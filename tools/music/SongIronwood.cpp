@@ -2,7 +2,10 @@
 // pizzicato strings.
 #include "tools/music/Songs.h"
 
+#include <array>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace qv::music {
 
@@ -108,6 +111,173 @@ TInstruments AddInstruments(TModule& m) {
     return {kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong};
 }
 
+// What every part of the tune is written with: key, kit, voices, chords and its line writers.
+struct TMaterial {
+    explicit TMaterial(const TInstruments& instruments);
+
+    // Four bars of drums: a, b, a, then the last bar.
+    void Drums(TPattern& p, std::string_view a, std::string_view b, std::string_view last) const {
+        WriteDrumBars(p, 0, Kit, {.First = a, .Second = b, .Last = last});
+    }
+    // The string chords over the whole pattern.
+    void Strings(TPattern& p, const std::vector<TChord>& chords) const {
+        WriteChordSamples(p, 0, 64, String, In.StringsMajor, In.StringsMinor, Key, chords, 0, 53);
+    }
+    // The pizzicato ostinato through the chords.
+    void Ostinato(TPattern& p, const TVoice& voice, const std::vector<TChord>& chords) const {
+        WriteArpeggio(p, 0, 64, "0 0 1 0 2 0 1 0", voice, Key, chords, 0, 48);
+    }
+    // A one-bar bass line played four times.
+    void BassLine(TPattern& p, std::string_view bar, const std::vector<TChord>& chords) const {
+        WriteBass(p, 0, Bars(std::string(bar)), Bass, Key, chords, 0, BassLow);
+    }
+    std::vector<TChord> Progression(std::string_view text) const { return ParseProgression(text, Key.Scale); }
+
+    TInstruments In;
+    TKey Key{60, HarmonicMinor}; // C4
+    TKit Kit;
+    TVoice Bass, Horn, Choir, SoftChoir, Pizz, PizzLead, String;
+    int BassLow = 36; // MIDI, the lowest root of the bass
+    std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsC;
+};
+
+constexpr std::string_view March = "K...h.h.S...h.kh";
+constexpr std::string_view March2 = "K.k.h.h.S...h.SS";
+constexpr std::string_view Half = "K.......S.......";
+constexpr std::string_view FillToms = "K...S...T.T.t.tt";
+constexpr std::string_view Roll = "S.s.S.s.SSSSRRRR";
+constexpr std::string_view BassMarch = "1 - - 1 5 - 1 - 1 - - 1 8 - 5 -";
+constexpr std::string_view BassLong = "1 - - - - - - - 5 - - - - - - -";
+
+constexpr std::string_view MelodyA1 =
+    "1 - - 2 3 - 5 - | 6 - 5 - 4 - 3 - | 2 - 7, - 5, - 7, - | 1 - ~ ~ ~ ~ . .";
+constexpr std::string_view MelodyA2 =
+    "5 - - 6 5 - 3 - | 4 - 3 - 2 - 1 - | 7, - 2 - 5 - 4 - | 3 - ~ ~ 1 - ~ ~";
+constexpr std::string_view MelodyB1 =
+    "8 - ~ ~ 6 - ~ ~ | b7 - ~ ~ 4 - ~ ~ | 5 - ~ ~ 3 - ~ ~ | 7, - ~ ~ 2 - ~ ~";
+constexpr std::string_view MelodyB2 =
+    "3' - ~ ~ 8 - ~ ~ | 4' - ~ ~ 2' - ~ ~ | 5' - ~ ~ 3' - ~ ~ | 2' - ~ ~ 7 - ~ ~";
+constexpr std::string_view MelodyC2 =
+    "8 - 8 8 8 - 7 - | 6 - 6 6 6 - 5 - | 4 - 4 4 3 - 4 - | 5 - ~ ~ ~ ~ 7, -";
+
+TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
+    Kit = MakeKit({.Kick = In.Kick,
+                   .KickVolume = 64,
+                   .GhostKickVolume = 40,
+                   .Snare = In.Snare,
+                   .SnareVolume = 54,
+                   .GhostSnareVolume = 22,
+                   .Hat = In.Hat,
+                   .HatVolume = 22},
+                  {{'T', {.Instrument = In.Tom, .Note = 60, .Volume = 56}},
+                   {'t', {.Instrument = In.Tom, .Note = 55, .Volume = 50}},
+                   {'G', {.Instrument = In.Gong, .Note = 60, .Volume = 48}}});
+    ChordsA = Progression("i iv V i");
+    ChordsA2 = Progression("i VI iv V");
+    ChordsB = Progression("VI bVII i V");
+    ChordsC = Progression("i i VI V");
+
+    Bass = {.Channel = 1, .Instrument = In.Bass, .StepRows = 1, .Volume = 54, .Accent = 62, .Soft = 40};
+    Horn = {.Channel = 2,
+            .Instrument = In.Horn,
+            .StepRows = 2,
+            .Volume = 50,
+            .Accent = 60,
+            .Soft = 36,
+            .Vibrato = 0x34,
+            .Porta = 0x14};
+    Choir = {.Channel = 2,
+             .Instrument = In.Choir,
+             .StepRows = 2,
+             .Volume = 50,
+             .Accent = 60,
+             .Soft = 36,
+             .Vibrato = 0x23};
+    SoftChoir = Choir;
+    SoftChoir.Volume = 36;
+    Pizz = {.Channel = 3, .Instrument = In.Pizz, .StepRows = 1, .Volume = 42, .Accent = 52, .Soft = 28};
+    PizzLead = {.Channel = 2, .Instrument = In.Pizz, .StepRows = 1, .Volume = 40, .Accent = 50, .Soft = 26};
+    String = {.Channel = 3, .Instrument = In.StringsMajor, .StepRows = 1, .Volume = 40};
+}
+
+// Intro: the pizzicato ostinato alone, then with the drums of war.
+std::array<TPattern, 2> Intro(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+    s.Ostinato(p[0], s.Pizz, s.ChordsA);
+    WriteDrums(p[0], 0, 0, "G", s.Kit);
+    s.Ostinato(p[1], s.Pizz, s.ChordsA);
+    s.Drums(p[1], Half, Half, FillToms);
+    s.BassLine(p[1], BassLong, s.ChordsA);
+    return p;
+}
+
+// A theme pattern: at half time (Half drums, long bass, the ostinato) or marching (the march, its
+// bass and the strings).
+struct TTheme {
+    std::string_view Melody;
+    std::string_view Groove;  // Half or March
+    std::string_view LastBar; // the drums' last bar
+    bool Strings = false;     // the strings, else the pizzicato ostinato
+};
+
+TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TVoice& voice, const TTheme& t) {
+    TPattern p(64, 4);
+    const bool half = t.Groove == Half;
+    s.Drums(p, t.Groove, half ? Half : March2, t.LastBar);
+    s.BassLine(p, half ? BassLong : BassMarch, chords);
+    WriteMelody(p, 0, t.Melody, voice, s.Key);
+    if (t.Strings)
+        s.Strings(p, chords);
+    else
+        s.Ostinato(p, s.Pizz, chords);
+    return p;
+}
+
+// Break: strings and choir alone, the drums silent but for a far-off tom, then the kick returns.
+std::array<TPattern, 2> Break(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+    s.Strings(p[0], s.ChordsB);
+    WriteMelody(p[0], 0, MelodyB1, s.SoftChoir, s.Key);
+    s.BassLine(p[0], BassLong, s.ChordsB);
+    WriteDrumBars(p[0], 0, s.Kit, {.First = "t...............", .Last = "t.......t...t.t."});
+    s.Strings(p[1], s.ChordsA2);
+    WriteMelody(p[1], 0, MelodyA2, s.SoftChoir, s.Key);
+    s.BassLine(p[1], BassLong, s.ChordsA2);
+    s.Drums(p[1], "K.......K.......", "K.......K...K...", Roll);
+    return p;
+}
+
+// The march: pizzicato takes the tune's place, the strings hold, snare rolls drive it on.
+std::array<TPattern, 2> MarchSection(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+    s.Drums(p[0], March, March2, March2);
+    s.BassLine(p[0], BassMarch, s.ChordsC);
+    WriteArpeggio(p[0], 0, 64, "0 1 2 3 2 1 0 1", s.PizzLead, s.Key, s.ChordsC, 0, 60);
+    s.Strings(p[0], s.ChordsC);
+    s.Drums(p[1], March, March2, Roll);
+    s.BassLine(p[1], BassMarch, s.ChordsC);
+    WriteMelody(p[1], 0, MelodyC2, s.Horn, s.Key);
+    s.Strings(p[1], s.ChordsC);
+    return p;
+}
+
+// Outro: the intro's ostinato under the strings, then the last chord with the gong.
+std::array<TPattern, 2> Outro(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
+    s.Strings(p[0], s.ChordsA);
+    s.Ostinato(p[0], s.Pizz, s.ChordsA);
+    s.BassLine(p[0], BassLong, s.ChordsA);
+    s.Drums(p[0], Half, Half, FillToms);
+    const std::vector<TChord> home = s.Progression("i i");
+    WriteChordSamples(p[1], 0, 32, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
+    WriteDrums(p[1], 0, 0, "G", s.Kit);
+    WriteBass(p[1], 0, Bars("1 - - - - - - - - - - - - - - -", 2), s.Bass, s.Key, home, 0, s.BassLow);
+    WriteMelody(p[1], 0, "1 - ~ ~ ~ ~ ~ ~ | > > > > > > > >", s.Horn, s.Key);
+    SlideVolume(p[1], 3, 8, 31, 0x01);
+    SlideVolume(p[1], 1, 8, 31, 0x01);
+    return p;
+}
+
 } // namespace
 
 TModule BuildIronwood() {
@@ -115,148 +285,27 @@ TModule BuildIronwood() {
     m.Name = "Ironwood";
     m.Speed = 6;
     m.Tempo = 96;
-    const TKey key{60, HarmonicMinor}; // C4
-    const auto [kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong] =
-        AddInstruments(m);
+    const TMaterial s(AddInstruments(m));
 
-    const TKit kit = MakeKit({.Kick = kick,
-                              .KickVolume = 64,
-                              .GhostKickVolume = 40,
-                              .Snare = snare,
-                              .SnareVolume = 54,
-                              .GhostSnareVolume = 22,
-                              .Hat = hat,
-                              .HatVolume = 22},
-                             {{'T', {.Instrument = tom, .Note = 60, .Volume = 56}},
-                              {'t', {.Instrument = tom, .Note = 55, .Volume = 50}},
-                              {'G', {.Instrument = gong, .Note = 60, .Volume = 48}}});
-    const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
-    const std::vector<TChord> chordsA = progression("i iv V i");
-    const std::vector<TChord> chordsA2 = progression("i VI iv V");
-    const std::vector<TChord> chordsB = progression("VI bVII i V");
-    const std::vector<TChord> chordsC = progression("i i VI V");
+    const auto [intro1, intro2] = Intro(s);
+    const TPattern a1 = Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA1, .Groove = Half, .LastBar = Half});
+    const TPattern a2 =
+        Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA2, .Groove = Half, .LastBar = FillToms});
+    const TPattern a1m =
+        Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA1, .Groove = March, .LastBar = March, .Strings = true});
+    const TPattern a2m =
+        Theme(s, s.ChordsA2, s.Horn, {.Melody = MelodyA2, .Groove = March, .LastBar = Roll, .Strings = true});
+    const TPattern b1 = Theme(s, s.ChordsB, s.Choir,
+                              {.Melody = MelodyB1, .Groove = March, .LastBar = March, .Strings = true});
+    const TPattern b2 = Theme(s, s.ChordsB, s.Choir,
+                              {.Melody = MelodyB2, .Groove = March, .LastBar = FillToms, .Strings = true});
+    const auto [break1, break2] = Break(s);
+    const auto [c1, c2] = MarchSection(s);
+    const auto [outro1, outro2] = Outro(s);
 
-    const TVoice bassVoice{
-        .Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 54, .Accent = 62, .Soft = 40};
-    const TVoice hornVoice{.Channel = 2,
-                           .Instrument = horn,
-                           .StepRows = 2,
-                           .Volume = 50,
-                           .Accent = 60,
-                           .Soft = 36,
-                           .Vibrato = 0x34,
-                           .Porta = 0x14};
-    const TVoice choirVoice{.Channel = 2,
-                            .Instrument = choir,
-                            .StepRows = 2,
-                            .Volume = 50,
-                            .Accent = 60,
-                            .Soft = 36,
-                            .Vibrato = 0x23};
-    const TVoice pizzVoice{
-        .Channel = 3, .Instrument = pizz, .StepRows = 1, .Volume = 42, .Accent = 52, .Soft = 28};
-    const TVoice pizzLead{
-        .Channel = 2, .Instrument = pizz, .StepRows = 1, .Volume = 40, .Accent = 50, .Soft = 26};
-    const TVoice stringVoice{.Channel = 3, .Instrument = stringsMajor, .StepRows = 1, .Volume = 40};
-    const int bassLow = 36;
-
-    const std::string march = "K...h.h.S...h.kh";
-    const std::string march2 = "K.k.h.h.S...h.SS";
-    const std::string half = "K.......S.......";
-    const std::string fillToms = "K...S...T.T.t.tt";
-    const std::string roll = "S.s.S.s.SSSSRRRR";
-    const std::string bassMarch = "1 - - 1 5 - 1 - 1 - - 1 8 - 5 -";
-    const std::string bassLong = "1 - - - - - - - 5 - - - - - - -";
-    const std::string ostinato = "0 0 1 0 2 0 1 0";
-
-    const std::string melodyA1 = "1 - - 2 3 - 5 - | 6 - 5 - 4 - 3 - | 2 - 7, - 5, - 7, - | 1 - ~ ~ ~ ~ . .";
-    const std::string melodyA2 = "5 - - 6 5 - 3 - | 4 - 3 - 2 - 1 - | 7, - 2 - 5 - 4 - | 3 - ~ ~ 1 - ~ ~";
-    const std::string melodyB1 = "8 - ~ ~ 6 - ~ ~ | b7 - ~ ~ 4 - ~ ~ | 5 - ~ ~ 3 - ~ ~ | 7, - ~ ~ 2 - ~ ~";
-    const std::string melodyB2 =
-        "3' - ~ ~ 8 - ~ ~ | 4' - ~ ~ 2' - ~ ~ | 5' - ~ ~ 3' - ~ ~ | 2' - ~ ~ 7 - ~ ~";
-
-    const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
-        WriteDrumBars(p, 0, kit, {.First = a, .Second = b, .Last = last});
-    };
-    const auto strings = [&](TPattern& p, const std::vector<TChord>& chords) {
-        WriteChordSamples(p, 0, 64, stringVoice, stringsMajor, stringsMinor, key, chords, 0, 53);
-    };
-    const auto ostinatoOn = [&](TPattern& p, const TVoice& voice, const std::vector<TChord>& chords) {
-        WriteArpeggio(p, 0, 64, ostinato, voice, key, chords, 0, 48);
-    };
-
-    // Intro: the pizzicato ostinato alone, then with the drums of war.
-    TPattern intro1(64, 4);
-    ostinatoOn(intro1, pizzVoice, chordsA);
-    WriteDrums(intro1, 0, 0, "G", kit);
-    TPattern intro2(64, 4);
-    ostinatoOn(intro2, pizzVoice, chordsA);
-    drums(intro2, half, half, fillToms);
-    WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-
-    const auto theme = [&](const std::vector<TChord>& chords, const std::string& melody, const TVoice& voice,
-                           const std::string& a, const std::string& last, bool withStrings) {
-        TPattern p(64, 4);
-        drums(p, a, a == half ? half : march2, last);
-        WriteBass(p, 0, Bars(a == half ? bassLong : bassMarch), bassVoice, key, chords, 0, bassLow);
-        WriteMelody(p, 0, melody, voice, key);
-        if (withStrings)
-            strings(p, chords);
-        else
-            ostinatoOn(p, pizzVoice, chords);
-        return p;
-    };
-    const TPattern a1 = theme(chordsA, melodyA1, hornVoice, half, half, false);
-    const TPattern a2 = theme(chordsA, melodyA2, hornVoice, half, fillToms, false);
-    const TPattern a1m = theme(chordsA, melodyA1, hornVoice, march, march, true);
-    const TPattern a2m = theme(chordsA2, melodyA2, hornVoice, march, roll, true);
-    const TPattern b1 = theme(chordsB, melodyB1, choirVoice, march, march, true);
-    const TPattern b2 = theme(chordsB, melodyB2, choirVoice, march, fillToms, true);
-
-    // Break: strings and choir alone, the drums silent but for a far-off tom.
-    TPattern break1(64, 4);
-    strings(break1, chordsB);
-    TVoice softChoir = choirVoice;
-    softChoir.Volume = 36;
-    WriteMelody(break1, 0, melodyB1, softChoir, key);
-    WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
-    WriteDrumBars(break1, 0, kit, {.First = "t...............", .Last = "t.......t...t.t."});
-    TPattern break2(64, 4);
-    strings(break2, chordsA2);
-    WriteMelody(break2, 0, melodyA2, softChoir, key);
-    WriteBass(break2, 0, Bars(bassLong), bassVoice, key, chordsA2, 0, bassLow);
-    drums(break2, "K.......K.......", "K.......K...K...", roll);
-
-    // The march: pizzicato takes the tune's place, the strings hold, snare rolls drive it on.
-    TPattern c1(64, 4);
-    drums(c1, march, march2, march2);
-    WriteBass(c1, 0, Bars(bassMarch), bassVoice, key, chordsC, 0, bassLow);
-    WriteArpeggio(c1, 0, 64, "0 1 2 3 2 1 0 1", pizzLead, key, chordsC, 0, 60);
-    strings(c1, chordsC);
-    TPattern c2(64, 4);
-    drums(c2, march, march2, roll);
-    WriteBass(c2, 0, Bars(bassMarch), bassVoice, key, chordsC, 0, bassLow);
-    WriteMelody(c2, 0, "8 - 8 8 8 - 7 - | 6 - 6 6 6 - 5 - | 4 - 4 4 3 - 4 - | 5 - ~ ~ ~ ~ 7, -", hornVoice,
-                key);
-    strings(c2, chordsC);
-
-    TPattern outro1(64, 4);
-    strings(outro1, chordsA);
-    ostinatoOn(outro1, pizzVoice, chordsA);
-    WriteBass(outro1, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    drums(outro1, half, half, fillToms);
-    TPattern outro2(32, 4);
-    const std::vector<TChord> home = progression("i i");
-    WriteChordSamples(outro2, 0, 32, stringVoice, stringsMajor, stringsMinor, key, home, 0, 53);
-    WriteDrums(outro2, 0, 0, "G", kit);
-    WriteBass(outro2, 0, Bars("1 - - - - - - - - - - - - - - -", 2), bassVoice, key, home, 0, bassLow);
-    WriteMelody(outro2, 0, "1 - ~ ~ ~ ~ ~ ~ | > > > > > > > >", hornVoice, key);
-    SlideVolume(outro2, 3, 8, 31, 0x01);
-    SlideVolume(outro2, 1, 8, 31, 0x01);
-
-    for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1,  &a2, &a1m, &a2m, &b1, &b2,     &break1, &break2, &c1,  &c2,     &c1,
-             &c2,     &a1m,    &a2m, &b1, &b2,  &b1,  &b2, &break1, &break2, &a1m,    &a2m, &outro1, &outro2})
+    for (const TPattern* p :
+         {&intro1, &intro2, &a1,  &a2, &a1m, &a2m, &b1, &b2,     &break1, &break2, &c1,  &c2,     &c1,
+          &c2,     &a1m,    &a2m, &b1, &b2,  &b1,  &b2, &break1, &break2, &a1m,    &a2m, &outro1, &outro2})
         Play(m, *p);
     m.TargetBytes = 186038;
     return m;

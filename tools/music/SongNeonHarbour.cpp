@@ -1,6 +1,12 @@
 // Tune 1, "Neon Harbour": a six-channel XM, night-drive synth pop in E minor at 118 BPM.
 #include "tools/music/Songs.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 namespace qv::music {
 namespace {
 
@@ -123,6 +129,139 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t padMinor = AddInstrument(m, padMinorSample, "night pad min", 60, 40);
     return {kick, snare, hat, openHat, bass, lead, pluck, padMajor, padMinor};
 }
+// What every part of the tune is written with: key, kits, voices, chords and its line writers.
+struct TMaterial {
+    explicit TMaterial(const TInstruments& instruments);
+
+    // The kick on channel 0, every bar; hats and snare on channel 1 with their own last bar.
+    void Rhythm(TPattern& p, std::string_view kickBar, std::string_view topBar,
+                std::string_view lastTop) const {
+        WriteDrumBars(p, 0, Kicks, {.First = kickBar});
+        WriteDrumBars(p, 1, Tops, {.First = topBar, .Last = lastTop});
+    }
+    // The chord pad over `rows` rows.
+    void Pads(TPattern& p, const std::vector<TChord>& chords, int rows = 64) const {
+        WriteChordSamples(p, 0, rows, Pad, In.PadMajor, In.PadMinor, Key, chords, 0, 52);
+    }
+    // The plucked arpeggio through the chords.
+    void Arp(TPattern& p, const std::vector<TChord>& chords, const TVoice& voice) const {
+        WriteArpeggio(p, 0, 64, ArpOrder, voice, Key, chords, 0, 52);
+    }
+    // A one-bar bass line played four times.
+    void BassLine(TPattern& p, std::string_view bar, const std::vector<TChord>& chords) const {
+        WriteBass(p, 0, Bars(std::string(bar)), Bass, Key, chords, 0, BassLow);
+    }
+    std::vector<TChord> Progression(std::string_view text) const { return ParseProgression(text, Key.Scale); }
+
+    static constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
+    TInstruments In;
+    TKey Key{64, Minor}; // E4
+    TKit Kicks, Tops;    // channel 0 and channel 1
+    TVoice Bass, Lead, SoftLead, Arpeggio, SoftArpeggio, Pad;
+    int BassLow = 40; // MIDI, the lowest root of the bass
+    std::vector<TChord> ChordsA, ChordsB, ChordsB2;
+};
+
+constexpr std::string_view MelodyA1 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 5 - 3 - | 2 - 3 - 5 - 7 - | 7 - 6 5 4 - ~ ~";
+constexpr std::string_view MelodyA2 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 8 - 7 - | 7 - 5 - 3 - 2 - | 2 - ~ ~ ~ ~ . .";
+constexpr std::string_view MelodyB1 =
+    "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 1' - 7 - | 1' - ~ ~ 7 - 5 - | 5 - ~ ~ ~ ~ . .";
+constexpr std::string_view MelodyB2 =
+    "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 3' - 5' - | 4' - 3' - 2' - 1' - | 1' - ~ ~ ~ ~ > >";
+constexpr std::string_view BassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
+constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
+constexpr std::string_view TopMain = "..h.S.h...h.S.ho";
+constexpr std::string_view TopFill = "..h.S.h.S.sSS.RR";
+
+TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
+    Kicks = MakeKit({.Kick = In.Kick, .KickVolume = 64, .GhostKickVolume = 44});
+    Tops = MakeKit({.Snare = In.Snare,
+                    .SnareVolume = 56,
+                    .GhostSnareVolume = 22,
+                    .RollVolume = 40,
+                    .Hat = In.Hat,
+                    .HatVolume = 24,
+                    .AccentHatVolume = 40,
+                    .OpenHat = In.OpenHat,
+                    .OpenHatVolume = 36});
+    ChordsA = Progression("i VI III VII");
+    ChordsB = Progression("VI VII v i");
+    ChordsB2 = Progression("VI VII III i");
+
+    Bass = {.Channel = 2, .Instrument = In.Bass, .StepRows = 1, .Volume = 50, .Accent = 60, .Soft = 36};
+    Lead = {.Channel = 3,
+            .Instrument = In.Lead,
+            .StepRows = 2,
+            .Volume = 48,
+            .Accent = 58,
+            .Soft = 34,
+            .Vibrato = 0x45,
+            .Porta = 0x20,
+            .Fade = 0x03};
+    SoftLead = Lead;
+    SoftLead.Volume = 34;
+    Arpeggio = {.Channel = 4, .Instrument = In.Pluck, .StepRows = 1, .Volume = 30, .Accent = 40, .Soft = 20};
+    SoftArpeggio = Arpeggio;
+    SoftArpeggio.Volume = 18;
+    Pad = {.Channel = 5, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 40};
+}
+
+// Intro: pad and a soft arpeggio, then the bass, the four-to-the-floor kick and a fill.
+std::array<TPattern, 2> Intro(const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 6), TPattern(64, 6)};
+    s.Pads(p[0], s.ChordsA);
+    s.Arp(p[0], s.ChordsA, s.SoftArpeggio);
+    s.Pads(p[1], s.ChordsA);
+    s.Arp(p[1], s.ChordsA, s.Arpeggio);
+    s.BassLine(p[1], BassLong, s.ChordsA);
+    WriteDrumBars(p[1], 0, s.Kicks, {.First = "K...K...K...K..."});
+    WriteDrums(p[1], 1, 48, TopFill, s.Tops);
+    return p;
+}
+
+// The whole band: drums, driving bass, the lead's melody, arpeggio and pad.
+TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, std::string_view melody,
+               std::string_view lastTop) {
+    TPattern p(64, 6);
+    s.Rhythm(p, "K...K...K...K...", TopMain, lastTop);
+    s.BassLine(p, BassDrive, chords);
+    WriteMelody(p, 0, melody, s.Lead, s.Key);
+    s.Arp(p, chords, s.Arpeggio);
+    s.Pads(p, chords);
+    return p;
+}
+
+// Break: no drums, a low pulse of bass, the lead alone over the pad and the arpeggio; then the
+// same with the kick coming back and a snare roll swelling.
+std::array<TPattern, 2> Break(const TMaterial& s) {
+    TPattern quiet(64, 6);
+    s.Pads(quiet, s.ChordsB);
+    s.Arp(quiet, s.ChordsB, s.SoftArpeggio);
+    s.BassLine(quiet, BassLong, s.ChordsB);
+    WriteMelody(quiet, 0, MelodyB1, s.SoftLead, s.Key);
+    TPattern build = quiet;
+    for (int b = 0; b < 4; ++b)
+        WriteDrums(build, 0, b * 16, b < 2 ? "K.......K......." : "K...K...K...K...", s.Kicks);
+    WriteDrums(build, 1, 32, "....S.......S... S.S.S.S.SSSSRRRR", s.Tops);
+    for (int r = 32; r < 64; r += 2)
+        build.At(r, 1).Volume = std::min(64, 16 + (r - 32) * 3 / 2);
+    return {quiet, build};
+}
+
+// Outro: half a pattern of pad, arpeggio and bass, fading out after one last kick.
+TPattern Outro(const TMaterial& s) {
+    TPattern p(32, 6);
+    const std::vector<TChord> home = s.Progression("i i");
+    s.Pads(p, home, 32);
+    WriteArpeggio(p, 0, 32, TMaterial::ArpOrder, s.SoftArpeggio, s.Key, home, 0, 52);
+    WriteBass(p, 0, Bars("1 - - - - - - -"), s.Bass, s.Key, home, 0, s.BassLow);
+    WriteDrums(p, 0, 0, "K...............", s.Kicks);
+    SlideVolume(p, 5, 4, 31, 0x01);
+    SlideVolume(p, 4, 4, 31, 0x01);
+    SlideVolume(p, 2, 8, 31, 0x02);
+    return p;
+}
+
 } // namespace
 
 TModule BuildNeonHarbour() {
@@ -132,129 +271,19 @@ TModule BuildNeonHarbour() {
     m.Channels = 6;
     m.Speed = 6;
     m.Tempo = 118;
-    const TKey key{64, Minor}; // E4
-    const auto [kick, snare, hat, openHat, bass, lead, pluck, padMajor, padMinor] = AddInstruments(m);
+    const TMaterial s(AddInstruments(m));
 
-    const TKit kicks = MakeKit({.Kick = kick, .KickVolume = 64, .GhostKickVolume = 44});
-    const TKit tops = MakeKit({.Snare = snare,
-                               .SnareVolume = 56,
-                               .GhostSnareVolume = 22,
-                               .RollVolume = 40,
-                               .Hat = hat,
-                               .HatVolume = 24,
-                               .AccentHatVolume = 40,
-                               .OpenHat = openHat,
-                               .OpenHatVolume = 36});
-    const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
-    const std::vector<TChord> chordsA = progression("i VI III VII");
-    const std::vector<TChord> chordsB = progression("VI VII v i");
-    const std::vector<TChord> chordsB2 = progression("VI VII III i");
+    const auto [intro1, intro2] = Intro(s);
+    const TPattern a1 = Verse(s, s.ChordsA, MelodyA1, TopMain);
+    const TPattern a2 = Verse(s, s.ChordsA, MelodyA2, TopFill);
+    const TPattern b1 = Verse(s, s.ChordsB, MelodyB1, TopMain);
+    const TPattern b2 = Verse(s, s.ChordsB2, MelodyB2, TopFill);
+    const auto [break1, build] = Break(s);
+    const TPattern outro = Outro(s);
 
-    const TVoice bassVoice{
-        .Channel = 2, .Instrument = bass, .StepRows = 1, .Volume = 50, .Accent = 60, .Soft = 36};
-    const TVoice leadVoice{.Channel = 3,
-                           .Instrument = lead,
-                           .StepRows = 2,
-                           .Volume = 48,
-                           .Accent = 58,
-                           .Soft = 34,
-                           .Vibrato = 0x45,
-                           .Porta = 0x20,
-                           .Fade = 0x03};
-    const TVoice arpVoice{
-        .Channel = 4, .Instrument = pluck, .StepRows = 1, .Volume = 30, .Accent = 40, .Soft = 20};
-    const TVoice padVoice{.Channel = 5, .Instrument = padMajor, .StepRows = 1, .Volume = 40};
-    const int bassLow = 40;
-
-    const std::string melodyA1 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 5 - 3 - | 2 - 3 - 5 - 7 - | 7 - 6 5 4 - ~ ~";
-    const std::string melodyA2 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 8 - 7 - | 7 - 5 - 3 - 2 - | 2 - ~ ~ ~ ~ . .";
-    const std::string melodyB1 =
-        "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 1' - 7 - | 1' - ~ ~ 7 - 5 - | 5 - ~ ~ ~ ~ . .";
-    const std::string melodyB2 =
-        "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 3' - 5' - | 4' - 3' - 2' - 1' - | 1' - ~ ~ ~ ~ > >";
-    const std::string bassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
-    const std::string bassLong = "1 - - - - - - - - - - - 5 - - -";
-    const std::string arpOrder = "0 1 2 3 4 3 2 1";
-
-    const auto bars = [](const std::string& bar) { return bar + " " + bar + " " + bar + " " + bar; };
-    const auto rhythm = [&](TPattern& p, const std::string& kickBar, const std::string& topBar,
-                            const std::string& lastTop) {
-        WriteDrumBars(p, 0, kicks, {.First = kickBar});
-        WriteDrumBars(p, 1, tops, {.First = topBar, .Last = lastTop});
-    };
-    const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, int rows = 64) {
-        WriteChordSamples(p, 0, rows, padVoice, padMajor, padMinor, key, chords, 0, 52);
-    };
-    const auto arp = [&](TPattern& p, const std::vector<TChord>& chords, const TVoice& voice) {
-        WriteArpeggio(p, 0, 64, arpOrder, voice, key, chords, 0, 52);
-    };
-    const std::string topMain = "..h.S.h...h.S.ho";
-    const std::string topFill = "..h.S.h.S.sSS.RR";
-
-    TPattern intro1(64, 6);
-    pads(intro1, chordsA);
-    TVoice softArp = arpVoice;
-    softArp.Volume = 18;
-    arp(intro1, chordsA, softArp);
-    TPattern intro2(64, 6);
-    pads(intro2, chordsA);
-    arp(intro2, chordsA, arpVoice);
-    WriteBass(intro2, 0, bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    WriteDrumBars(intro2, 0, kicks, {.First = "K...K...K...K..."});
-    WriteDrums(intro2, 1, 48, topFill, tops);
-
-    const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
-                          const std::string& lastTop) {
-        TPattern p(64, 6);
-        rhythm(p, "K...K...K...K...", topMain, lastTop);
-        WriteBass(p, 0, bars(bassDrive), bassVoice, key, chords, 0, bassLow);
-        WriteMelody(p, 0, melody, leadVoice, key);
-        arp(p, chords, arpVoice);
-        pads(p, chords);
-        return p;
-    };
-    const TPattern a1 = full(chordsA, melodyA1, topMain);
-    const TPattern a2 = full(chordsA, melodyA2, topFill);
-    const TPattern b1 = full(chordsB, melodyB1, topMain);
-    const TPattern b2 = full(chordsB2, melodyB2, topFill);
-
-    // Break: no drums, a low pulse of bass, the lead alone over the pad and the arpeggio.
-    TPattern break1(64, 6);
-    pads(break1, chordsB);
-    arp(break1, chordsB, softArp);
-    WriteBass(break1, 0, bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
-    TVoice softLead = leadVoice;
-    softLead.Volume = 34;
-    WriteMelody(break1, 0, melodyB1, softLead, key);
-    TPattern build = break1;
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(build, 0, b * 16, b < 2 ? "K.......K......." : "K...K...K...K...", kicks);
-    WriteDrums(build, 1, 32, "....S.......S... S.S.S.S.SSSSRRRR", tops);
-    for (int r = 32; r < 64; r += 2)
-        build.At(r, 1).Volume = std::min(64, 16 + (r - 32) * 3 / 2);
-
-    TPattern outro(32, 6);
-    pads(outro, progression("i i"), 32);
-    WriteArpeggio(outro, 0, 32, arpOrder, softArp, key, progression("i i"), 0, 52);
-    WriteBass(outro, 0, bars("1 - - - - - - -"), bassVoice, key, progression("i i"), 0, bassLow);
-    WriteDrums(outro, 0, 0, "K...............", kicks);
-    SlideVolume(outro, 5, 4, 31, 0x01);
-    SlideVolume(outro, 4, 4, 31, 0x01);
-    SlideVolume(outro, 2, 8, 31, 0x02);
-
-    Play(m, intro1);
-    Play(m, intro2);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, b1);
-    Play(m, b2);
-    Play(m, break1);
-    Play(m, build);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, b1);
-    Play(m, b2);
-    Play(m, outro);
+    for (const TPattern* p :
+         {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1, &a2, &b1, &b2, &outro})
+        Play(m, *p);
     m.TargetBytes = 195014;
     return m;
 }
