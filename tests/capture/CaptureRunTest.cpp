@@ -122,7 +122,9 @@ TEST_F(CaptureFirstSeconds, SameSeedSameFramesOtherSeedOtherBars) {
 
 TEST_F(CaptureFirstSeconds, DecrunchSoundStartsOnItsFrameBoundary) {
     const auto& audio = A->Audio.Samples;
-    EXPECT_EQ(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame);
+    // Its fade-in rounds to silence in 8 bits for a few samples: the first one heard is early in the frame.
+    EXPECT_GE(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame);
+    EXPECT_LT(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame + SamplesPerFrame / 10);
     EXPECT_NE(A->Frames.Hashes[DecrunchSoundFrame], A->Frames.Hashes[DecrunchSoundFrame - 1])
         << "the sound starts in the frame of the first bars";
     // It goes on, loud, through the three and a half seconds of bars.
