@@ -171,7 +171,7 @@ int Run(int argc, char** argv) {
 
     std::printf("| effect | at s | window I LUFS | max M LUFS | music S before LUFS | I - music LU | M - "
                 "music LU |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     double worstPlop = -1e9, worstPlopAt = 0;
     int plops = 0;
     for (const TEvent& e : events) {
@@ -180,12 +180,14 @@ int Run(int argc, char** argv) {
         const auto w = audio.Window(e.Sample, len);
         const double i = IntegratedLoudness(w.data(), w.size() / 2, Rate);
         const double m = MaxMomentary(w.data(), w.size() / 2, Rate);
+        const auto w3 = audio.Window(e.Sample, std::max<uint64_t>(len, Sec(3)));
+        const double st = MaxShortTerm(w3.data(), w3.size() / 2, Rate);
         double ref = firstMusic;
         if (e.Name != "Decrunch" && e.Sample >= Sec(3)) {
             const auto before = audio.Window(e.Sample - Sec(3), Sec(3));
             ref = IntegratedLoudness(before.data(), before.size() / 2, Rate);
-            const auto st = BlockLoudness(before.data(), before.size() / 2, Rate, 3.0, 0.1);
-            if (!st.empty()) ref = st.back();
+            const auto blocks = BlockLoudness(before.data(), before.size() / 2, Rate, 3.0, 0.1);
+            if (!blocks.empty()) ref = blocks.back();
         }
         if (e.Name == "Plop") {
             ++plops;
@@ -195,11 +197,12 @@ int Run(int argc, char** argv) {
             }
             if (plops > 2) continue; // the first two in full, the rest summed up below
         }
-        std::printf("| %s | %.2f | %s | %s | %s | %+.1f | %+.1f |\n", e.Name.c_str(), e.Sample / double(Rate),
-                    Db(i).c_str(), Db(m).c_str(), Db(ref).c_str(), i - ref, m - ref);
+        std::printf("| %s | %.2f | %s | %s | %s | %s | %+.1f | %+.1f | %+.1f |\n", e.Name.c_str(),
+                    e.Sample / double(Rate), Db(i).c_str(), Db(m).c_str(), Db(st).c_str(), Db(ref).c_str(),
+                    i - ref, m - ref, st - ref);
     }
     if (plops > 0)
-        std::printf("| Plop, all %d | loudest over the music at %.2f s | | | | | %+.1f |\n", plops,
+        std::printf("| Plop, all %d | loudest over the music at %.2f s | | | | | | %+.1f | |\n", plops,
                     worstPlopAt, worstPlop);
     std::printf("\n(decrunch: reference is the first tune's first 60 s integrated; the others: the 3 s of "
                 "music just before)\n\n");
@@ -257,7 +260,9 @@ int Run(int argc, char** argv) {
         if (e.Name == "Plop" && ++plopRows > 3) continue;
         const uint64_t soundFrame = e.Sample / CaptureSamplesPerFrame;
         uint64_t pictureFrame = 0;
-        while (pictureFrame < pictures.size() && pictures[pictureFrame] <= e.PictureSeen)
+        // The program presents the frame of the step in which it starts a sound before that step's
+        // scene move: the move shows in the picture after that one.
+        while (pictureFrame < pictures.size() && pictures[pictureFrame] <= e.PictureSeen + 1)
             ++pictureFrame;
         std::printf("| %s%s | %.3f | %llu | %llu | %+lld |\n", e.Name.c_str(),
                     e.Name == "tune" ? (" " + std::to_string(e.Tune)).c_str() : "", e.Sample / double(Rate),
