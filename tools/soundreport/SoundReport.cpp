@@ -169,8 +169,8 @@ int Run(int argc, char** argv) {
         return IntegratedLoudness(w.data(), w.size() / 2, Rate);
     }();
 
-    std::printf("| effect | at s | window I LUFS | max M LUFS | music S before LUFS | I - music LU | M - "
-                "music LU |\n");
+    std::printf("| effect | at s | window I LUFS | max M LUFS | max S LUFS | music S before LUFS "
+                "| I - music LU | M - music LU | S - music LU |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     double worstPlop = -1e9, worstPlopAt = 0;
     int plops = 0;
