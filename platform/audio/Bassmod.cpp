@@ -1,13 +1,16 @@
 // Module player over libopenmpt: loading on the GUI thread, playback as the mixer's music source.
 #include "platform/audio/Bassmod.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
@@ -18,6 +21,11 @@ namespace {
 
 constexpr uint64_t MaxModuleBytes = 64u << 20; // larger "modules" are refused unread
 constexpr float SurroundMidGain = 0.8f;
+// A stopped or freed module fades out over this instead of being cut, so no switch of tunes clicks.
+// (A play's first notes rise from silence by the player's own ramping, which the program asks for.)
+constexpr double FadeOutSeconds = 0.008;
+// At shut-down the last fade-out is waited for this long at most (device mode only).
+constexpr int ShutdownFadeWaitMs = 100;
 
 // libopenmpt's warnings have no reader here.
 std::ostream& SilentLog() {
@@ -37,16 +45,36 @@ class TModuleSource final : public IMusicSource {
         FPlaying.store(true, std::memory_order_release);
     }
     void Stop() { FPlaying.store(false, std::memory_order_release); }
+    // Not playing and, if it was heard, its fade-out played.
+    bool Silent() const noexcept override {
+        return !FPlaying.load(std::memory_order_acquire) && FQuiet.load(std::memory_order_acquire);
+    }
 
     void RenderMusic(float* stereo, size_t frames, int32_t rate) noexcept override {
         size_t done = 0;
-        if (FPlaying.load(std::memory_order_acquire)) {
-            try {
+        const size_t fadeOut = std::max<size_t>(1, static_cast<size_t>(FadeOutSeconds * rate));
+        try {
+            if (FPlaying.load(std::memory_order_acquire)) {
                 done = Read(stereo, frames, rate);
-            } catch (...) {
-                FEnded = true; // a module that fails once stays silent
+                FAudible = done > 0;
+                FFadeLeft = fadeOut;
+            } else if (FAudible) {
+                // Stopped while heard: what would have come next, faded to nothing.
+                done = FModule->read_interleaved_stereo(rate, std::min(frames, FFadeLeft), stereo);
+                for (size_t i = 0; i < done; ++i) {
+                    const float gain = static_cast<float>(FFadeLeft - i - 1) / static_cast<float>(fadeOut);
+                    stereo[2 * i] *= gain;
+                    stereo[2 * i + 1] *= gain;
+                }
+                FFadeLeft -= std::min(FFadeLeft, std::max<size_t>(done, 1));
+                if (FFadeLeft == 0 || done == 0) FAudible = false;
             }
+        } catch (...) {
+            FEnded = true; // a module that fails once stays silent
+            FAudible = false;
+            done = 0;
         }
+        FQuiet.store(!FAudible, std::memory_order_release);
         std::fill(stereo + 2 * done, stereo + 2 * frames, 0.0f);
         if (FSurround) {
             for (size_t i = 0; i < done; ++i) {
@@ -91,15 +119,19 @@ class TModuleSource final : public IMusicSource {
     const bool FSurround;
     std::atomic<uint32_t> FPlaySeq{0};
     std::atomic<bool> FPlaying{false};
+    std::atomic<bool> FQuiet{true}; // set by the audio side: nothing of this module is sounding
     // Audio side.
     uint32_t FSeenSeq = 0;
     bool FStarted = false;
     bool FEnded = false;
+    bool FAudible = false; // the last frames rendered were sound, not the silence after a stop
+    size_t FFadeLeft = 0;  // frames of fade-out still to play once stopped
 };
 
 struct TPlayer {
     bool Initialized = false;
-    TModuleSource* Module = nullptr; // owned; also installed in the mixer
+    TModuleSource* Module = nullptr;    // owned; also installed in the mixer
+    std::vector<TModuleSource*> Fading; // owned; freed modules the mixer still plays out
     std::function<void(std::string_view)> Observer;
 };
 
@@ -112,13 +144,36 @@ void Notify(std::string_view call) {
     if (Player().Observer) Player().Observer(call);
 }
 
+// Frees the fading modules the mixer has let go of; with force, all of them.
+void ReapFading(bool force) {
+    TPlayer& p = Player();
+    TMixer& mixer = TAudioOutput::Instance().Mixer();
+    std::erase_if(p.Fading, [&](TModuleSource* module) {
+        if (mixer.Retiring(module)) {
+            if (!force) return false;
+            mixer.Reclaim(module);
+        }
+        mixer.WaitUntilIdle(); // the callback is done with it: free it here, on the GUI thread
+        delete module;
+        return true;
+    });
+}
+
 void FreeModule() {
     TPlayer& p = Player();
+    ReapFading(false);
     if (p.Module == nullptr) return;
     TMixer& mixer = TAudioOutput::Instance().Mixer();
+    // A module that is heard fades out in the mixer while the next one starts.
+    p.Module->Stop();
+    const bool fading = !p.Module->Silent() && mixer.RetireMusic(p.Module);
     mixer.ExchangeMusic(nullptr);
-    mixer.WaitUntilIdle(); // the callback is done with it: free it here, on the GUI thread
-    delete p.Module;
+    if (fading) {
+        p.Fading.push_back(p.Module);
+    } else {
+        mixer.WaitUntilIdle();
+        delete p.Module;
+    }
     p.Module = nullptr;
 }
 
@@ -221,6 +276,14 @@ void BASSMOD_Free() {
     TPlayer& p = Player();
     if (!p.Initialized) return;
     FreeModule();
+    // A device still playing the last fade-out gets the few milliseconds it needs.
+    TAudioOutput& output = TAudioOutput::Instance();
+    if (output.Mode() == TAudioMode::Device && output.DeviceId() != 0)
+        for (int waited = 0; waited < ShutdownFadeWaitMs && !p.Fading.empty(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ReapFading(false);
+        }
+    ReapFading(true);
     p.Initialized = false;
     TAudioOutput::Instance().Release();
 }

@@ -13,6 +13,11 @@ namespace qv {
 
 namespace {
 
+std::function<void(std::string_view)>& WavePlayObserver() {
+    static std::function<void(std::string_view)> observer;
+    return observer;
+}
+
 // The wait's clock when the program gives none: the machine's monotonic time.
 class TSteadyClock final : public IClock {
   public:
@@ -71,7 +76,9 @@ void TDXSound::Finalize() {
     output.Release();
 }
 
-bool TDXSound::Initialized() const { return FOpen && !TAudioOutput::Instance().Lost(); }
+bool TDXSound::Initialized() const {
+    return FOpen && !TAudioOutput::Instance().Lost();
+}
 
 void TDXSound::SetFocused(bool focused) {
     FFocused = focused;
@@ -155,6 +162,7 @@ void TWaveCollectionItem::Play(bool wait) {
     }
     const TWaveMaster* master = FMaster.get();
     voice->Start(master, Looped); // stop, rewind to frame 0, start
+    if (WavePlayObserver()) WavePlayObserver()(Name);
     if (!wait) return;
 
     IClock& clock = FOwner.Clock();
@@ -166,6 +174,10 @@ void TWaveCollectionItem::Play(bool wait) {
         if (clock.NowMs() - startMs > limitMs) break;
         clock.SleepMs(PollMs);
     }
+}
+
+void SetWavePlayObserver(std::function<void(std::string_view name)> observer) {
+    WavePlayObserver() = std::move(observer);
 }
 
 // ---- TDXWaveList ----

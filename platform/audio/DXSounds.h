@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,5 +134,9 @@ class TDXWaveList : public TComponent {
     TDXSound* FSound = nullptr;
     IClock* FClock = nullptr;
 };
+
+// Hears the name of every effect a play starts, right after its voice has started (tests, the
+// sound report). One observer; an empty function removes it.
+void SetWavePlayObserver(std::function<void(std::string_view name)> observer);
 
 } // namespace qv

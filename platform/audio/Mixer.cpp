@@ -1,10 +1,15 @@
-// Mixer: music in chunks through a scratch buffer, voices straight from their masters, one clip.
+// Mixer: music in chunks through a scratch buffer, voices straight from their masters, one limiter.
 #include "platform/audio/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace qv {
+
+namespace {
+constexpr float MaxSum = 64.0f; // far above any real sum of music and voices
+}
 
 void TVoice::Start(const TWaveMaster* master, bool looped) {
     FMaster.store(master, std::memory_order_relaxed);
@@ -35,6 +40,28 @@ TMixer::TMixer() : FScratch(ChunkFrames * 2, 0.0f) {}
 
 IMusicSource* TMixer::ExchangeMusic(IMusicSource* source) {
     return FMusic.exchange(source);
+}
+
+bool TMixer::RetireMusic(IMusicSource* source) {
+    if (source == nullptr) return false;
+    for (auto& slot : FRetired) {
+        IMusicSource* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, source)) return true;
+    }
+    return false;
+}
+
+bool TMixer::Retiring(const IMusicSource* source) const {
+    for (const auto& slot : FRetired)
+        if (slot.load() == source) return true;
+    return false;
+}
+
+void TMixer::Reclaim(IMusicSource* source) {
+    for (auto& slot : FRetired) {
+        IMusicSource* expected = source;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
 }
 
 bool TMixer::AttachBank(TVoiceBank* bank) {
@@ -104,30 +131,65 @@ void TMixer::MixVoices(TVoiceBank& bank, float* out, size_t frames) noexcept {
     }
 }
 
+void TMixer::MixMusic(IMusicSource& music, float* out, size_t frames, int32_t rate) noexcept {
+    float* scratch = FScratch.data();
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(ChunkFrames, frames - done);
+        music.RenderMusic(scratch, n, rate);
+        float* o = out + 2 * done;
+        for (size_t i = 0; i < 2 * n; ++i)
+            o[i] += scratch[i];
+        done += n;
+    }
+}
+
+void TMixer::Limit(float* out, size_t frames, int32_t rate) noexcept {
+    if (rate != FReleaseRate && rate > 0) {
+        FReleaseRate = rate;
+        FReleasePerFrame = static_cast<float>(std::exp(-1.0 / (LimitReleaseSeconds * rate)));
+    }
+    constexpr float span = LimitCeiling - LimitKnee;
+    float envelope = FEnvelope;
+    for (size_t i = 0; i < frames; ++i) {
+        float* frame = out + 2 * i;
+        // Both channels share one gain, so the image does not move while a peak is held down.
+        const float peak = std::max(std::abs(frame[0]), std::abs(frame[1]));
+        envelope = std::max(peak, envelope * FReleasePerFrame);
+        if (envelope <= LimitKnee) continue;
+        // The knee's curve meets the straight line with its slope and never reaches the ceiling;
+        // the envelope is never below the frame's peak, so neither is any sample's magnitude.
+        const float bent = LimitKnee + span * std::tanh((envelope - LimitKnee) / span);
+        const float gain = bent / envelope;
+        frame[0] *= gain;
+        frame[1] *= gain;
+    }
+    // Denormal-free decay to silence.
+    FEnvelope = envelope < 1e-6f ? 0.0f : envelope;
+}
+
 void TMixer::Render(float* out, size_t frames) noexcept {
     FRendering.store(true);
     std::fill(out, out + 2 * frames, 0.0f);
     const int32_t rate = FRate.load(std::memory_order_relaxed);
 
-    if (IMusicSource* music = FMusic.load()) {
-        float* scratch = FScratch.data();
-        for (size_t done = 0; done < frames;) {
-            const size_t n = std::min(ChunkFrames, frames - done);
-            music->RenderMusic(scratch, n, rate);
-            float* o = out + 2 * done;
-            for (size_t i = 0; i < 2 * n; ++i)
-                o[i] += scratch[i];
-            done += n;
-        }
+    // The current source is read before the retired ones: a source retired and then exchanged away
+    // is found in one place or the other, and skipped among the retired while it is still current.
+    IMusicSource* music = FMusic.load();
+    if (music) MixMusic(*music, out, frames, rate);
+    for (auto& slot : FRetired) {
+        IMusicSource* retired = slot.load();
+        if (retired == nullptr || retired == music) continue;
+        MixMusic(*retired, out, frames, rate);
+        if (retired->Silent()) slot.compare_exchange_strong(retired, nullptr);
     }
     for (auto& slot : FBanks)
         if (TVoiceBank* bank = slot.load()) MixVoices(*bank, out, frames);
 
-    // The only clipping stage: everything above is summed in float without limits.
-    for (size_t i = 0; i < 2 * frames; ++i) {
-        const float v = out[i];
-        out[i] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : (v == v ? v : 0.0f));
-    }
+    // The only non-linear stage: everything above is summed in float without limits.
+    // A broken source's NaN becomes silence and its infinities a finite peak the limiter can hold.
+    for (size_t i = 0; i < 2 * frames; ++i)
+        out[i] = out[i] == out[i] ? std::clamp(out[i], -MaxSum, MaxSum) : 0.0f;
+    Limit(out, frames, rate);
     FRendering.store(false);
     FRenderCount.fetch_add(1);
 }

@@ -1,4 +1,5 @@
-// The one mixer of the process: a music source plus effect voices, mixed in float and clipped once.
+// The one mixer of the process: a music source plus effect voices, mixed in float, then one safety
+// limiter that keeps the output's peaks below LimitCeiling.
 //
 // Threads: the GUI thread attaches and detaches sources and starts voices; the audio thread (or the
 // owner of a manual-mode output) calls Render. Everything the two share is an atomic; Render takes
@@ -22,6 +23,9 @@ class IMusicSource {
     // Writes exactly frames interleaved stereo frames (-1 .. 1 nominal), silence where it has none.
     // Called on the audio thread: must not block, allocate or throw.
     virtual void RenderMusic(float* stereo, size_t frames, int32_t rate) noexcept = 0;
+    // True once the source has nothing more to play; a retired source is rendered until then (a
+    // stopped module plays its short fade-out). Called on either thread.
+    virtual bool Silent() const noexcept { return true; }
 };
 
 // The samples of one effect at the output rate; shared by every voice that plays it.
@@ -99,6 +103,14 @@ class TMixer {
     // Installs the music source (nullptr for none) and returns the previous one, which may still be
     // in use by a running Render until WaitUntilIdle returns.
     IMusicSource* ExchangeMusic(IMusicSource* source);
+    // Keeps a source that is about to be replaced rendering until it is Silent, alongside the next
+    // one. Call it before the ExchangeMusic that removes the source; false when all MaxRetired
+    // slots are taken. The mixer lets go of the source by itself (Retiring turns false); Reclaim
+    // takes it back at once. Either way WaitUntilIdle comes before the source may be freed.
+    static constexpr size_t MaxRetired = 4;
+    bool RetireMusic(IMusicSource* source);
+    bool Retiring(const IMusicSource* source) const;
+    void Reclaim(IMusicSource* source);
     // Bank attachment; false when all slots are taken. Detach waits until the bank is unused.
     bool AttachBank(TVoiceBank* bank);
     void DetachBank(TVoiceBank* bank);
@@ -108,18 +120,32 @@ class TMixer {
     // Renders completed so far.
     uint64_t RenderCount() const { return FRenderCount.load(); }
 
-    // Audio thread: mixes frames interleaved stereo frames into out, clipped to -1 .. 1.
+    // The limiter: below LimitKnee the mix passes bit for bit; above it a soft knee bends peaks
+    // towards LimitCeiling (-1.5 dBFS, which keeps true peaks at or below -1 dBTP), its gain
+    // following a peak envelope that rises at once and falls back over LimitReleaseSeconds.
+    static constexpr float LimitKnee = 0.6309573f;    // -4 dBFS
+    static constexpr float LimitCeiling = 0.8413951f; // -1.5 dBFS
+    static constexpr double LimitReleaseSeconds = 0.08;
+
+    // Audio thread: mixes frames interleaved stereo frames into out, limited below LimitCeiling.
     void Render(float* out, size_t frames) noexcept;
 
   private:
     void MixVoices(TVoiceBank& bank, float* out, size_t frames) noexcept;
+    void MixMusic(IMusicSource& music, float* out, size_t frames, int32_t rate) noexcept;
+    void Limit(float* out, size_t frames, int32_t rate) noexcept;
 
     std::atomic<int32_t> FRate{44100};
     std::atomic<IMusicSource*> FMusic{nullptr};
+    std::array<std::atomic<IMusicSource*>, MaxRetired> FRetired{};
     std::array<std::atomic<TVoiceBank*>, MaxBanks> FBanks{};
     std::atomic<bool> FRendering{false};
     std::atomic<uint64_t> FRenderCount{0};
     std::vector<float> FScratch; // ChunkFrames stereo frames, made once
+    // Audio side: the limiter's peak envelope and the rate its release was made for.
+    float FEnvelope = 0.0f;
+    float FReleasePerFrame = 0.0f;
+    int32_t FReleaseRate = 0;
 };
 
 } // namespace qv

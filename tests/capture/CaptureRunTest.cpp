@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t SamplesPerFrame = 735;
-// The display's initialisation presents two black frames before it starts the decrunch sound, so
-// the sound begins with frame 2 and the first bars are frame 3.
-constexpr uint64_t DecrunchSoundFrame = 2;
+// The display's initialisation presents three black frames; the decrunch sound, started at the
+// boundary of frame 2, is heard from frame 3 together with the first bars.
+constexpr uint64_t DecrunchSoundFrame = 3;
 
 struct TRun {
     TCaptureResult Result;
@@ -122,7 +122,11 @@ TEST_F(CaptureFirstSeconds, SameSeedSameFramesOtherSeedOtherBars) {
 
 TEST_F(CaptureFirstSeconds, DecrunchSoundStartsOnItsFrameBoundary) {
     const auto& audio = A->Audio.Samples;
-    EXPECT_EQ(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame);
+    // Its fade-in rounds to silence in 8 bits for a few samples: the first one heard is early in the frame.
+    EXPECT_GE(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame);
+    EXPECT_LT(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame + SamplesPerFrame / 10);
+    EXPECT_NE(A->Frames.Hashes[DecrunchSoundFrame], A->Frames.Hashes[DecrunchSoundFrame - 1])
+        << "the sound starts in the frame of the first bars";
     // It goes on, loud, through the three and a half seconds of bars.
     for (uint64_t f = DecrunchSoundFrame; f + 6 <= 210; f += 6)
         EXPECT_GT(Rms(audio, f * SamplesPerFrame, (f + 6) * SamplesPerFrame), 2000.0) << "from frame " << f;
@@ -199,14 +203,16 @@ TEST(CaptureKeys, TuneKeyChangesTheSoundFromItsOwnSample) {
     EXPECT_EQ(lastMod, 3);
     EXPECT_EQ(plain.Frames.Hashes, withKey.Frames.Hashes) << "the opening does not show the tune";
     ASSERT_EQ(withKey.Audio.Frames(), 300 * SamplesPerFrame);
-    const uint64_t keySample = 240 * SamplesPerFrame;
+    // The key is handled at the boundary of frame 240; its sound comes with the next picture.
+    const uint64_t keySample = 241 * SamplesPerFrame;
     EXPECT_TRUE(std::equal(plain.Audio.Samples.begin(), plain.Audio.Samples.begin() + 2 * keySample,
                            withKey.Audio.Samples.begin()));
     uint64_t firstDifference = keySample;
     while (firstDifference < plain.Audio.Frames() &&
            plain.Audio.Samples[2 * firstDifference] == withKey.Audio.Samples[2 * firstDifference])
         ++firstDifference;
-    EXPECT_LT(firstDifference, keySample + SamplesPerFrame) << "the new tune is heard within the key's frame";
+    EXPECT_LT(firstDifference, keySample + SamplesPerFrame)
+        << "the new tune is heard within the frame after the key's";
 }
 
 TEST(CaptureKeys, QuitKeyEndsTheCaptureAtItsFrame) {

@@ -63,6 +63,7 @@ TEST_F(BassmodTest, LoadsAFilePlaysFromTheStartStopsAndFrees) {
     EXPECT_GT(Rms(Channel(first, 0)), 0.05);
 
     EXPECT_EQ(BASSMOD_MusicStop(), 1);
+    EXPECT_GT(Peak(Pull(Frames(0.01))), 0.0) << "a stop fades out, it does not cut";
     EXPECT_EQ(Peak(Pull(2000)), 0.0) << "stopped";
 
     ASSERT_EQ(BASSMOD_MusicPlay(), 1);
@@ -70,6 +71,7 @@ TEST_F(BassmodTest, LoadsAFilePlaysFromTheStartStopsAndFrees) {
     EXPECT_EQ(again, first) << "a play starts the module from its beginning";
 
     BASSMOD_MusicFree();
+    EXPECT_GT(Peak(Pull(Frames(0.01))), 0.0) << "a playing module that is freed fades out";
     EXPECT_EQ(Peak(Pull(2000)), 0.0) << "freed";
     EXPECT_EQ(BASSMOD_MusicPlay(), 0);
     EXPECT_EQ(BASSMOD_MusicStop(), 0);
@@ -95,7 +97,10 @@ TEST_F(BassmodTest, LoadsFromMemoryAtAnOffsetAndFromAFileRegion) {
 
     ASSERT_EQ(BASSMOD_MusicLoad(0, path.c_str(), 100, static_cast<DWORD>(module.size()), ProgramFlags), 1);
     ASSERT_EQ(BASSMOD_MusicPlay(), 1);
-    EXPECT_EQ(Pull(Frames(0.3)), fromMemory);
+    // The first 10 ms also carry the fade-out of the module the load replaced.
+    const auto fromFile = Pull(Frames(0.3));
+    const size_t fade = 2 * Frames(0.01);
+    EXPECT_TRUE(std::equal(fromFile.begin() + fade, fromFile.end(), fromMemory.begin() + fade));
 }
 
 TEST_F(BassmodTest, RefusesWhatIsNotAModuleAndLeavesNothingLoaded) {

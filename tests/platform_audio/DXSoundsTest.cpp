@@ -188,9 +188,9 @@ TEST_F(DXSoundTest, EffectsKeepTheirPitchAtAnyOutputRate) {
     }
 }
 
-TEST_F(DXSoundTest, SumsAreClippedOnlyOnceAtTheEnd) {
-    // +0.6, +0.6, +0.3, -0.6, -0.6 add up to 0.3 in float. Summed in either order with a clip on
-    // the way, two equal signs come first and the result is -0.2 or 0.5.
+TEST_F(DXSoundTest, SumsAreLimitedOnlyOnceAtTheEnd) {
+    // +0.6, +0.6, +0.3, -0.6, -0.6 add up to 0.3 in float. Summed in either order with a limit on
+    // the way, two equal signs come first and the result is about -0.2 or 0.5.
     TWaveCollectionItem& up = AddWave("Up", Wave16(44100, Constant(0.6f, 2000)));
     TWaveCollectionItem& mid = AddWave("Mid", Wave16(44100, Constant(0.3f, 1000)));
     TWaveCollectionItem& down = AddWave("Down", Wave16(44100, Constant(-0.6f, 1000)));
@@ -203,9 +203,13 @@ TEST_F(DXSoundTest, SumsAreClippedOnlyOnceAtTheEnd) {
     const auto out = Pull(2000);
     for (size_t i = 0; i < 1000; ++i)
         ASSERT_NEAR(out[2 * i], 0.3f, 1e-3f) << i;
+    // 1.2 is held below the ceiling at one steady level: a steady sum does not pump.
+    const float held = out[2 * 1000];
+    EXPECT_LT(held, TMixer::LimitCeiling);
+    EXPECT_GT(held, TMixer::LimitKnee);
     for (size_t i = 1000; i < 2000; ++i)
-        ASSERT_EQ(out[2 * i], 1.0f) << "1.2 is clipped to full scale, " << i;
-    EXPECT_LE(Peak(out), 1.0);
+        ASSERT_EQ(out[2 * i], held) << i;
+    EXPECT_LE(Peak(out), TMixer::LimitCeiling);
 }
 
 TEST_F(DXSoundTest, WithoutFocusTheEffectsAreMutedButPlayOnTime) {

@@ -153,6 +153,15 @@ TCaptureResult TFrameCapture::Run() {
     TAudioClockPump pump(TAudioOutput::Instance(),
                          [this](const float* stereo, size_t frames) { AudioRendered(stereo, frames); });
     FPump = &pump;
+    // The program draws and presents a frame before it moves its scene on, and the move is where it
+    // starts sounds: a sound started at the boundary of frame n belongs to the picture presented at
+    // the next boundary. The audio therefore runs one frame behind the clock, as from an output whose
+    // latency is one frame, so a sound starts in the frame that first shows its event.
+    const std::vector<int16_t> leadIn(2 * CaptureSamplesPerFrame, 0);
+    if (!FAudio.Append(leadIn.data(), CaptureSamplesPerFrame)) {
+        FFailed = true;
+        FError = FAudio.Error();
+    }
     FClock.AddListener([this](uint64_t fromUs, uint64_t toUs) {
         if (FPump && !FStopped) FPump->Advance(AudioInstantUs(fromUs), AudioInstantUs(toUs));
         ClockAdvanced(toUs);

@@ -9,7 +9,12 @@
 namespace qv {
 namespace {
 
-constexpr double PeakDb = -3.0; // leaves headroom against the music mixed on top
+// Peak levels, set against the music the effects are heard with (about -19 LUFS): the woosh and the
+// plop at most about 3 LU above the music's short-term loudness, the decrunch, which plays alone
+// before any music, at most 3 LU above the tune that follows it.
+constexpr double DecrunchPeakDb = -12.5;
+constexpr double WooshPeakDb = -9.0;
+constexpr double PlopPeakDb = -7.0;
 
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a
 // pulse voice, as the home-computer depackers did with a sound chip register. Literal bytes come
@@ -122,19 +127,19 @@ std::vector<float> RenderPlop(const TEffect& effect) {
 
 std::vector<float> SynthDecrunch(const TEffect& effect) {
     auto x = RenderDecrunchChatter(effect);
-    MasterEffect(x, effect.Format.Rate, 10.0, 15.0, PeakDb);
+    MasterEffect(x, effect.Format.Rate, 10.0, 15.0, DecrunchPeakDb);
     return x;
 }
 
 std::vector<float> SynthWoosh(const TEffect& effect) {
     auto x = RenderWoosh(effect);
-    MasterEffect(x, effect.Format.Rate, 60.0, 80.0, PeakDb);
+    MasterEffect(x, effect.Format.Rate, 60.0, 80.0, WooshPeakDb);
     return x;
 }
 
 std::vector<float> SynthPlop(const TEffect& effect) {
     auto x = RenderPlop(effect);
-    MasterEffect(x, effect.Format.Rate, 1.0, 8.0, PeakDb);
+    MasterEffect(x, effect.Format.Rate, 1.0, 8.0, PlopPeakDb);
     return x;
 }
 

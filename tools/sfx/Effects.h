@@ -23,7 +23,7 @@ inline constexpr std::array<TEffect, 4> Effects{{
     {"Decrunch", {11025, 8}, 39552},
 }};
 
-// Each returns exactly effect.Samples finished samples (-1..1), peaking near -3 dBFS.
+// Each returns exactly effect.Samples finished samples (-1..1), at its level against the music.
 std::vector<float> SynthCommodore(const TEffect& effect);
 std::vector<float> SynthWoosh(const TEffect& effect);
 std::vector<float> SynthPlop(const TEffect& effect);
