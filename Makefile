@@ -51,3 +51,19 @@ test-windows: build
 release-windows: build
 	tools/install-deps.sh windows
 	tools/windows/release.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WINDOWS_BUILD)
+
+# The browser: the intro built with emscripten (SDL2 and libopenmpt from Debian's source packages,
+# built once into $(WEB_BUILD)/deps), its media made by the native build's generators, as the
+# static site $(WEB_BUILD)/site; test-web drives it in headless chromium with puppeteer-core.
+WEB_BUILD ?= build-web
+.PHONY: web test-web
+
+web: build
+	tools/install-deps.sh web
+	tools/web/build.sh --host $(BUILD) --jobs $(JOBS) --deps-jobs $(JOBS) $(WEB_BUILD)
+
+test-web: web
+	@command -v npm >/dev/null || { echo "test-web: npm missing (it comes with node)" >&2; exit 1; }
+	[ -d tests/web/node_modules/puppeteer-core ] || (cd tests/web && npm ci --no-audit --no-fund)
+	node tests/web/test.mjs --site $(WEB_BUILD)/site --harness $(BUILD)/tools/harness/show_harness \
+	  --out $(WEB_BUILD)/test

@@ -7,6 +7,8 @@
 #                                  compiler (posix threads) and its zlib, Wine, apt's source tools,
 #                                  GoogleTest's sources, the X tools the windowed test drives and
 #                                  Wine's own fonts (without them its message boxes have no text)
+#   tools/install-deps.sh web      the browser build and its test: emscripten, apt's source tools
+#                                  and chromium (the test driver's node packages come from npm)
 set -eu
 
 BASE="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
@@ -17,7 +19,8 @@ case ${1:-} in
   windows) PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
 xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine" ;;
-  *) echo "usage: $0 [fuzz|windows]" >&2; exit 2 ;;
+  web) PACKAGES="cmake make dpkg-dev emscripten chromium" ;;
+  *) echo "usage: $0 [fuzz|windows|web]" >&2; exit 2 ;;
 esac
 
 missing=""

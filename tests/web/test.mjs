@@ -1,0 +1,296 @@
+// The browser build in Debian's chromium, headless, driven with puppeteer-core:
+//   node tests/web/test.mjs --site build-web/site --harness build/tools/harness/show_harness
+//                           --out build-web/test
+// The test mode (?test=SEED: virtual clock, fixed seed) must present the very frames the native
+// harness presents for the same seed, keys included; the real mode must start after the click,
+// show the intro, play sound through Web Audio and end on Escape with its folder empty. The page
+// must log no error. Screenshots and the compared frames go to the output folder.
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
+import { inflateSync, deflateSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+const site = resolve(args.site ?? 'build-web/site');
+const harness = resolve(args.harness ?? 'build/tools/harness/show_harness');
+const out = resolve(args.out ?? 'build-web/test');
+const seed = Number(args.seed ?? 7);
+
+// Frames of each scene for the comparison (presents counted from 1, as the harness counts them),
+// the scene expected at each, and the key pressed after one of them.
+const scenes = { 0: 'SlideStart', 1: 'LogoZoom', 2: 'BallsAppear', 3: 'BackgroundSlide', 4: 'PictureReveal', 5: 'Main', 6: 'Decrunch' };
+const checkpoints = [
+  [120, 'Decrunch'], [420, 'PictureReveal'], [1000, 'BackgroundSlide'], [1300, 'LogoZoom'], [1600, 'BallsAppear'],
+  [2100, 'Main'], [2200, 'Main'],
+];
+const keyFrame = 2100, tuneKey = '3';
+const files = ['topaz.fon', 'MOD01.xm', ...Array.from({ length: 9 }, (_, i) => `MOD${String(i + 2).padStart(2, '0')}.mod`)];
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// ---- PNG, 8-bit RGB or RGBA, as the harness writes it and as the screenshots are kept ----
+function readPng(path) {
+  const buf = readFileSync(path);
+  let pos = 8, width = 0, height = 0, channels = 3;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
+      if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0) throw new Error(`${path}: unsupported PNG`);
+      channels = data[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(idat)), stride = width * channels;
+  const rgb = Buffer.alloc(width * height * 3), prev = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      row[i] = (line[i] + pred) & 255;
+    }
+    for (let x = 0; x < width; x++) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    row.copy(prev);
+  }
+  return { width, height, rgb };
+}
+function writePng(path, width, height, rgb) {
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) rgb.copy(raw, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    let c = 0xffffffff;
+    for (const b of body) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    const head = Buffer.alloc(4), tail = Buffer.alloc(4);
+    head.writeUInt32BE(data.length); tail.writeUInt32BE((c ^ 0xffffffff) >>> 0);
+    return Buffer.concat([head, body, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0); ihdr.writeUInt32BE(height, 4); ihdr[8] = 8; ihdr[9] = 2;
+  writeFileSync(path, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr),
+    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+}
+
+// ---- the site on 127.0.0.1 ----
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+function serve(root) {
+  const server = createServer((req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const file = join(root, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(root) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
+    res.end(readFileSync(file));
+  });
+  return new Promise(ok => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) if (existsSync(join(dir, name))) return join(dir, name);
+  }
+  throw new Error('no chromium on PATH (tools/install-deps.sh web)');
+}
+
+async function poll(what, fn, limitMs = 60000, everyMs = 50) {
+  const start = Date.now();
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() - start > limitMs) throw new Error(`timed out waiting for ${what}`);
+    await new Promise(ok => setTimeout(ok, everyMs));
+  }
+}
+
+async function canvasRgb(page) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const rgb = new Uint8Array(c.width * c.height * 3);
+    for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
+    let s = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, 'base64');
+}
+
+function openPage(browser, base, errors) {
+  return browser.newPage().then(async page => {
+    await page.setViewport({ width: 1024, height: 640 });
+    page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', e => errors.push(String(e)));
+    page.on('requestfailed', r => errors.push(`request failed: ${r.url()}`));
+    return page;
+  });
+}
+
+const folder = page => page.evaluate(() => Module.FS.readdir('/intro').filter(n => n !== '.' && n !== '..').sort());
+
+async function testMode(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.goto(`${base}/?test=${seed}`);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  await page.click('#start');
+  check(await page.evaluate(() => document.getElementById('overlay').classList.contains('hidden')), 'test mode: the start screen goes on the click');
+
+  const reference = join(out, 'native');
+  let presents = await page.evaluate(() => Module._qv_web_test_frames(0)), compared = 0;
+  for (const [frame, scene] of checkpoints) {
+    presents = await page.evaluate(n => Module._qv_web_test_frames(n), frame - presents);
+    const state = scenes[await page.evaluate(() => Module._qv_web_test_scene())];
+    check(presents === frame && state === scene, `test mode: frame ${frame} shows ${scene}`, `frame ${presents}, ${state}`);
+    const rgb = await canvasRgb(page);
+    writePng(join(out, `web-${frame}.png`), 640, 480, rgb);
+    const native = readPng(join(reference, `frame-${String(frame).padStart(6, "0")}.png`));
+    let differ = 0;
+    for (let i = 0; i < rgb.length; i += 3) if (rgb[i] !== native.rgb[i] || rgb[i + 1] !== native.rgb[i + 1] || rgb[i + 2] !== native.rgb[i + 2]) differ++;
+    if (check(differ === 0, `test mode: frame ${frame} identical to the native harness's`, differ ? `${differ} pixels differ` : '')) compared++;
+    if (frame === checkpoints[0][0]) {
+      const there = await folder(page);
+      check(JSON.stringify(there) === JSON.stringify([...files].sort()), 'test mode: the eleven files in the in-memory folder', there.join(' '));
+    }
+    if (frame === keyFrame) {
+      const before = await page.evaluate(() => Module._qv_web_test_tune());
+      await page.keyboard.press(tuneKey);
+      presents = await page.evaluate(() => Module._qv_web_test_frames(1));
+      const after = await page.evaluate(() => Module._qv_web_test_tune());
+      check(after === Number(tuneKey) && before !== after, `test mode: key ${tuneKey} changes the tune`, `${before} -> ${after}`);
+    }
+  }
+  await page.screenshot({ path: join(out, 'test-mode-page.png') });
+
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => Module._qv_web_test_frames(1000));
+  const ended = await page.evaluate(() => Module._qv_web_test_finish_if_ended());
+  check(ended === 1, 'test mode: Escape ends the show');
+  check((await folder(page)).length === 0, 'test mode: the in-memory folder is empty at the end', (await folder(page)).join(' '));
+  check(await page.evaluate(() => document.body.dataset.state === 'ended'), 'test mode: the play-again screen shows');
+  check(errors.length === 0, 'test mode: no error in the console', errors.join(' | '));
+  await page.close();
+  return compared;
+}
+
+async function realMode(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  const loadStart = Date.now();
+  await page.goto(base);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  const readyMs = Date.now() - loadStart;
+  await page.screenshot({ path: join(out, 'start-screen.png') });
+  // Counts the frames the canvas shows.
+  await page.evaluate(() => {
+    const present = Module.qvPresent;
+    window.qvPresents = 0;
+    Module.qvPresent = function () { window.qvPresents++; return present.apply(this, arguments); };
+  });
+  const clickAt = Date.now();
+  await page.click('#start');
+  await poll('the first frame', () => page.evaluate(() => window.qvPresents > 0), 30000, 5);
+  const firstFrameMs = Date.now() - clickAt;
+  const there = await folder(page);
+  check(JSON.stringify(there) === JSON.stringify([...files].sort()), 'real mode: the eleven files in the in-memory folder', there.join(' '));
+
+  // The decrunch bands first: the canvas holds several distinct colours.
+  await new Promise(ok => setTimeout(ok, 1000));
+  await page.screenshot({ path: join(out, 'real-decrunch.png') });
+  const colours = new Set();
+  const rgb = await canvasRgb(page);
+  for (let i = 0; i < rgb.length; i += 3 * 97) colours.add(rgb.readUIntBE(i, 3));
+  check(colours.size >= 4, 'real mode: the canvas shows the decrunch bands', `${colours.size} colours sampled`);
+
+  const audio = await page.evaluate(() => {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    return ctx ? { state: ctx.state, rate: ctx.sampleRate } : null;
+  });
+  check(audio && audio.state === 'running', 'real mode: the Web Audio context runs', JSON.stringify(audio));
+  const peak = await page.evaluate(async () => {
+    const ctx = Module.SDL2.audioContext, node = Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
+    if (!node) return -1;
+    const analyser = ctx.createAnalyser();
+    analyser.fftSize = 2048;
+    node.connect(analyser);
+    const data = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (let i = 0; i < 100 && peak < 0.01; i++) {
+      await new Promise(ok => setTimeout(ok, 50));
+      analyser.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+    return peak;
+  });
+  check(peak >= 0.01, 'real mode: the analyser hears sound', `peak ${peak.toFixed(3)}`);
+
+  const fps = await page.evaluate(async () => {
+    const from = window.qvPresents, t0 = performance.now();
+    await new Promise(ok => setTimeout(ok, 3000));
+    return (window.qvPresents - from) * 1000 / (performance.now() - t0);
+  });
+  check(fps > 50 && fps < 62, 'real mode: about 60 frames per second', fps.toFixed(1));
+  const size = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { w: r.width, h: r.height, x: r.left, y: r.top };
+  });
+  check(Math.abs(size.w / size.h - 4 / 3) < 0.01 && size.h === 640, 'real mode: the canvas fills the window with its aspect kept', JSON.stringify(size));
+  await page.screenshot({ path: join(out, 'real-running.png') });
+
+  await page.keyboard.press('Escape');
+  await poll('the play-again screen', () => page.evaluate(() => document.body.dataset.state === 'ended'), 20000);
+  check((await folder(page)).length === 0, 'real mode: Escape ends the show, the in-memory folder is empty');
+  await page.screenshot({ path: join(out, 'play-again.png') });
+  check(errors.length === 0, 'real mode: no error in the console', errors.join(' | '));
+  await page.close();
+  return { readyMs, firstFrameMs, fps, audio };
+}
+
+mkdirSync(out, { recursive: true });
+// The native frames for the same seed and key.
+const reference = join(out, 'native');
+rmSync(reference, { recursive: true, force: true });
+mkdirSync(reference, { recursive: true });
+const last = checkpoints[checkpoints.length - 1][0];
+const run = spawnSync(harness, ['--frames', String(last), '--seed', String(seed), '--out', reference, '--no-sprites',
+  '--png-at', checkpoints.map(c => c[0]).join(','), '--key', `${keyFrame}:${tuneKey}`], { cwd: reference, encoding: 'utf8' });
+if (run.status !== 0) { console.error(run.stderr); process.exit(1); }
+
+const server = await serve(site);
+const base = `http://127.0.0.1:${server.address().port}`;
+const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
+const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: flags, userDataDir: profile });
+let figures = null;
+try {
+  console.log(`# ${await browser.version()}, ${base}`);
+  await testMode(browser, base);
+  figures = await realMode(browser, base);
+} catch (e) {
+  check(false, 'the browser test ran to its end', e.stack);
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+if (figures) console.log(`# page ready ${figures.readyMs} ms after the navigation; first frame ${figures.firstFrameMs} ms after the click; ${figures.fps.toFixed(1)} frames/s; audio ${figures.audio.rate} Hz`);
+console.log(failures ? `${failures} check(s) failed; screenshots in ${out}` : `all checks passed; screenshots in ${out}`);
+process.exit(failures ? 1 : 0);
