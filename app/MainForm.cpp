@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 #include "platform/DXDraws.h"
 #include "platform/Files.h"
 #include "platform/Windows.h"
