@@ -1,35 +1,17 @@
 // Display initialisation, the per-frame scene state machine, the end of the decrunch and the
 // display's finalisation.
-#include "show/Scenes.h"
-
 #include "app/MainForm.h"
 #include "platform/DXClass.h"
 #include "platform/DXDraws.h"
 #include "platform/DXSprite.h"
+#include "platform/Rounding.h"
 #include "platform/Runtime.h"
 #include "show/Effects.h"
-#include "show/Rounding.h"
+#include "show/Scenes.h"
 #include "show/Strips.h"
 #include "sprites/Balls.h"
-#include "sprites/BigFont.h"
 
 namespace qv {
-
-namespace {
-
-// Floor division: halves rounded down also for a negative numerator.
-int32_t FloorDiv(int32_t a, int32_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-} // namespace
-
-TRect LogoZoomRect(int32_t step, double scaleX, double scaleY) {
-    const int32_t w = RoundProductHalfEven(step, scaleX);
-    const int32_t h = RoundProductHalfEven(step, scaleY);
-    const int32_t left = FloorDiv(ScreenWidth - w, 2);
-    return {left, step, left + w, step + h};
-}
 
 void TMainForm::DXDrawInitialize(TObject*) {
     SceneState = StateDecrunch;
@@ -49,7 +31,7 @@ void TMainForm::DXDrawInitialize(TObject*) {
         DXDraw->Flip();
     }
     DecrunchDone = false;
-    PlayEffect(EffectDecrunch, false);
+    PlayEffect(*DXWaveList, EffectDecrunch, false);
     Timer2->SetEnabled(true);
     DXTimer->SetEnabled(true);
 }
@@ -96,7 +78,7 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
     if (SceneState == StateSlideStart) {
         slots[SlotStartPicture].Draw(surface, 0, 0, 0);
         DXDraw->Flip();
-        PlayEffect(EffectCommodore, true);
+        PlayEffect(*DXWaveList, EffectCommodore, true);
         SceneState = StateBackgroundSlide;
         SceneCounter = SlideStart;
     }
@@ -107,7 +89,7 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
             SceneState = StateLogoZoom;
             ZoomScaleX = LogoWidth / static_cast<double>(ZoomSteps);
             ZoomScaleY = LogoHeight / static_cast<double>(ZoomSteps);
-            PlayEffect(EffectWoosh, false);
+            PlayEffect(*DXWaveList, EffectWoosh, false);
         } else {
             slots[SlotStartPicture].Draw(surface, 0, 0, 0);
             slots[SlotBackground].Draw(surface, 0, SceneCounter, 0);
@@ -137,8 +119,8 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
             } else {
                 BallsSpawned = BallsSpawned + 1;
                 const int32_t n = BallsSpawned;
-                new TGrowBall(DXSpriteEngine->Engine, 49 * n + 72, 26 * n + 9, 1);
-                PlayEffect(EffectPlop, false);
+                new TGrowBall(DXSpriteEngine->Engine, *this, 49 * n + 72, 26 * n + 9, 1);
+                PlayEffect(*DXWaveList, EffectPlop, false);
             }
         }
         slots[SlotBackground].Draw(surface, 0, 0, 0);
