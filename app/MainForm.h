@@ -1,12 +1,17 @@
-// The main window, its components, and the run-time state of the show that lives beside it.
+// The main window: its components and handlers, with the show's state (app/ShowState.h) beside it.
+// Its methods are defined by concern: MainForm.cpp (start-up and shut-down), MainFormData.cpp (the
+// form data), MainFormAssets.cpp (the two loaders), MainFormJukebox.cpp (tunes, keys, status lines),
+// MainFormScenes.cpp (display and frame loop), MainFormBalls.cpp (the balls' stage),
+// MainFormStrips.cpp (the text strips) and MainFormBigFont.cpp (the big-font scroller).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "app/ShowState.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "sprites/Balls.h"
 
 namespace qv {
 
@@ -19,22 +24,8 @@ class TDXWaveList;
 class TMemo;
 class TTimer;
 
-// A 32-bit boolean: false is 0, true is stored as -1, and any non-zero value reads as true.
-struct TLongBool {
-    int32_t Value = 0;
-    TLongBool() = default;
-    TLongBool(bool b) : Value(b ? -1 : 0) {}
-    explicit operator bool() const { return Value != 0; }
-};
-
-// One tune of the jukebox.
-struct TMod {
-    std::string Title;
-    int32_t Seconds = 0;
-};
-
-class TMainForm : public TForm {
-public:
+class TMainForm : public TForm, public IBallStage {
+  public:
     explicit TMainForm(TComponent* owner);
     ~TMainForm() override;
 
@@ -70,7 +61,12 @@ public:
                        int32_t patternHeight, TColor transparentColor, TLongBool transparent,
                        int32_t& assetCounter);
 
-protected:
+    // The stage of the balls: they draw from the image list, and a ball that rolls off to the
+    // right plays the plop (when effects are on) and starts the scrollers.
+    TDXImageList& BallImages() override;
+    void BallLeft() override;
+
+  protected:
     void LoadFormData() override;
 };
 
@@ -79,47 +75,15 @@ void ExtractResourceToFile(const std::string& resourceName, const std::string& f
 
 extern TMainForm* MainForm;
 
-// --- Jukebox ---
-extern std::array<TMod, 11> ModList; // entries 1 to 10; entry 0 unused
-extern int32_t CurrentMod;           // 1 to 10
-extern TLongBool SfxEnabled;
+// Builds BigFontText and BigFontTextLength from MainScrollerMemo, resets the spawning state and
+// frees the memo. Runs once, in display initialisation.
+void BuildBigFontText();
 
-// --- Scene sequencer ---
-enum TSceneState : int32_t {
-    StateSlideStart = 0,
-    StateLogoZoom = 1,
-    StateBallsAppear = 2,
-    StateBackgroundSlide = 3,
-    StatePictureReveal = 4,
-    StateMain = 5,
-    StateDecrunch = 6,
-};
-extern int32_t SceneState;
-extern TLongBool DecrunchDone;
-extern int32_t SceneCounter;     // rows still covered / slide top row / zoom step
-extern double ZoomStep;          // +1.0 per zoom frame
-extern double ZoomScaleX, ZoomScaleY;
-extern int32_t LogoWidth, LogoHeight, LogoX;
-extern int32_t BallFrameCounter; // frames since the last ball event, 1 to 81
-extern int32_t BallsSpawned;     // 0 to 5
-extern TLongBool ScrollersActive;
-extern int16_t SavedCursor;
+// Builds the greetings strip, then the URL strip, from their memos, sets the strip variables and
+// frees both memos. Runs once, in display initialisation.
+void PrepareStrips();
 
-// --- Text strips ---
-extern TImage* GreetingsStrip;
-extern int32_t GreetingsWidth, GreetingsHeight, GreetingsTop, GreetingsOffset;
-extern TImage* URLStrip;
-extern int32_t URLWidth, URLHeight, URLTop, URLOffset;
-
-// --- Big-font scroller ---
-extern std::string BigFontText;
-extern int32_t BigFontTextLength;
-extern int32_t BigFontTextPos;   // 1-based position of the character spawned last; 0 before the first
-extern int32_t BigFontSpacing;   // pixels scrolled since the last letter was spawned
-extern int32_t LastLetterWidth;  // width of the letter created last
-
-// Puts every module-level variable back to its program-start value (a second run in one process,
-// as the tests make).
-void ResetModuleState();
+// Frees both strip bitmaps, the URL strip first.
+void FreeStrips();
 
 } // namespace qv

@@ -1,14 +1,13 @@
 // The one place that calls the wave list's play operation.
 #include "show/Effects.h"
 
-#include "app/MainForm.h"
 #include "platform/Trace.h"
 #include "platform/audio/DXSounds.h"
 
 namespace qv {
 
-void PlayEffect(int32_t item, bool wait) {
-    TWaveCollectionItem& wave = MainForm->DXWaveList->Items[static_cast<size_t>(item)];
+void PlayEffect(TDXWaveList& waves, int32_t item, bool wait) {
+    TWaveCollectionItem& wave = waves.Items[static_cast<size_t>(item)];
     TracePlatformCall(wait ? "PlayWave+wait" : "PlayWave", wave.Name);
     wave.Play(wait);
 }

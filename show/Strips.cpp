@@ -1,19 +1,11 @@
-// Preparation of the two text strips and their per-frame OR copies.
+// The two text strips: their texts, their bitmaps and their per-frame OR copies.
 #include "show/Strips.h"
 
-#include "app/MainForm.h"
-#include "platform/Controls.h"
 #include "platform/DXDraws.h"
 #include "show/Scenes.h"
 
 namespace qv {
 
-namespace {
-
-constexpr int32_t GreetingsBottom = 474; // first row below the greetings strip
-
-// Renders text once: 640 black columns (a screen's width, so the text enters from the right edge), then the
-// text in white on black, one line high.
 TImage* BuildStrip(const std::string& text, int32_t& width, int32_t& height) {
     const TFont font = StripFont();
     TCanvas scratch;
@@ -34,8 +26,6 @@ TImage* BuildStrip(const std::string& text, int32_t& width, int32_t& height) {
     return image;
 }
 
-// Advances a strip's offset by step (wrapping to 0 once it exceeds the bitmap's width) and ORs the
-// 640-pixel window at that offset onto the back surface at row top.
 void ScrollStrip(TDXDraw& draw, TImage& strip, int32_t width, int32_t height, int32_t top, int32_t& offset,
                  int32_t step) {
     TCanvas& canvas = draw.SurfaceCanvas();
@@ -46,8 +36,6 @@ void ScrollStrip(TDXDraw& draw, TImage& strip, int32_t width, int32_t height, in
                     {offset, 0, offset + ScreenWidth, height});
     canvas.Release();
 }
-
-} // namespace
 
 TFont StripFont() {
     TFont font;
@@ -70,40 +58,6 @@ std::string URLStripText(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += " \xB7 " + line;
     return text;
-}
-
-void PrepareStrips() {
-    TMainForm& form = *MainForm;
-    std::string greetingsText = GreetingsStripText(form.GreetingsScrollerMemo->Lines);
-    form.GreetingsScrollerMemo->Free();
-    form.GreetingsScrollerMemo = nullptr;
-    GreetingsStrip = BuildStrip(greetingsText, GreetingsWidth, GreetingsHeight);
-    greetingsText.clear();
-    GreetingsOffset = 1;
-    GreetingsTop = GreetingsBottom - GreetingsHeight;
-
-    std::string urlText = URLStripText(form.URLScrollerMemo->Lines);
-    form.URLScrollerMemo->Free();
-    form.URLScrollerMemo = nullptr;
-    URLStrip = BuildStrip(urlText, URLWidth, URLHeight);
-    urlText.clear();
-    URLOffset = 1;
-    URLTop = GreetingsTop - 1 - URLHeight;
-}
-
-void FreeStrips() {
-    delete URLStrip;
-    URLStrip = nullptr;
-    delete GreetingsStrip;
-    GreetingsStrip = nullptr;
-}
-
-void TMainForm::ScrollURLStrip() {
-    ScrollStrip(*DXDraw, *URLStrip, URLWidth, URLHeight, URLTop, URLOffset, 1);
-}
-
-void TMainForm::ScrollGreetingsStrip() {
-    ScrollStrip(*DXDraw, *GreetingsStrip, GreetingsWidth, GreetingsHeight, GreetingsTop, GreetingsOffset, 2);
 }
 
 } // namespace qv

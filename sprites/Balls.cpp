@@ -4,16 +4,15 @@
 
 #include <cmath>
 
-#include "app/MainForm.h"
+#include "platform/Rounding.h"
 #include "platform/Runtime.h"
-#include "show/Effects.h"
-#include "show/Rounding.h"
 #include "sprites/ImageSlots.h"
 
 namespace qv {
 
-TGrowBall::TGrowBall(TSprite* engine, double x, double y, int32_t z) : TImageSprite(engine) {
-    Image = &ImageSlot(SlotBallShrink);
+TGrowBall::TGrowBall(TSprite* engine, IBallStage& stage, double x, double y, int32_t z)
+    : TImageSprite(engine), FStage(stage) {
+    Image = &ImageSlot(stage.BallImages(), SlotBallShrink);
     Width = Image->Width();
     Height = Image->Height();
     AnimLooped = false;
@@ -34,14 +33,15 @@ void TGrowBall::DoMove(int32_t moveCount) {
         Dead();
         const int32_t speedX = 2 + Random(2); // drawn before the vertical speed
         const int32_t speedY = 1 + Random(3);
-        new TBall(Engine(), X, Y, speedX, speedY, 0, 0);
+        new TBall(Engine(), FStage, X, Y, speedX, speedY, 0, 0);
     }
     AnimPos = AnimPos - 1.0;
 }
 
-TBall::TBall(TSprite* engine, double x, double y, double speedX, double speedY, int32_t rollPos, int32_t z)
-    : TImageSprite(engine), SpeedX(speedX), SpeedY(speedY), RollPos(rollPos) {
-    Image = &ImageSlot(SlotBallAnim);
+TBall::TBall(TSprite* engine, IBallStage& stage, double x, double y, double speedX, double speedY,
+             int32_t rollPos, int32_t z)
+    : TImageSprite(engine), SpeedX(speedX), SpeedY(speedY), RollPos(rollPos), FStage(stage) {
+    Image = &ImageSlot(stage.BallImages(), SlotBallAnim);
     Width = Image->Width();
     Height = Image->Height();
     AnimCount = Image->PatternCount();
@@ -67,13 +67,12 @@ void TBall::DoMove(int32_t moveCount) {
             X = RightWall;
             SpeedX = -SpeedX;
         } else if (X > ExitLine) {
-            // Gone off to the right: a new ball grows in at a random place.
-            if (SfxEnabled) PlayEffect(EffectPlop, false);
+            // Gone off to the right: the stage hears of it, and a new ball grows in at a random place.
+            FStage.BallLeft();
             const int32_t newX = 74 + Random(456); // drawn before the vertical place
             const int32_t newY = 9 + Random(114);
-            new TGrowBall(Engine(), newX, newY, 2);
+            new TGrowBall(Engine(), FStage, newX, newY, 2);
             Dead();
-            ScrollersActive = true;
         }
         // Otherwise a ball that has rested passes the wall line.
     }

@@ -8,19 +8,38 @@
 
 namespace qv {
 
+class TDXImageList;
+
+// What the balls need from the window that shows them. The balls make their successors
+// themselves, so every ball hands its stage on to the one it leaves behind.
+class IBallStage {
+  public:
+    // The image list holding the ball slots (sprites/ImageSlots.h).
+    virtual TDXImageList& BallImages() = 0;
+    // A ball has rolled off to the right; called before its successor is placed.
+    virtual void BallLeft() = 0;
+
+  protected:
+    ~IBallStage() = default;
+};
+
 // Shows the cells of the shrinking-ball slot from 5 down to 0, one per move, and in its seventh
 // move dies and leaves a TBall at its place.
 class TGrowBall : public TImageSprite {
   public:
-    TGrowBall(TSprite* engine, double x, double y, int32_t z);
+    TGrowBall(TSprite* engine, IBallStage& stage, double x, double y, int32_t z);
 
   protected:
     void DoMove(int32_t moveCount) override;
+
+  private:
+    IBallStage& FStage;
 };
 
 class TBall : public TImageSprite {
   public:
-    TBall(TSprite* engine, double x, double y, double speedX, double speedY, int32_t rollPos, int32_t z);
+    TBall(TSprite* engine, IBallStage& stage, double x, double y, double speedX, double speedY,
+          int32_t rollPos, int32_t z);
 
     double SpeedX;         // pixels per frame, positive to the right
     double SpeedY;         // pixels per frame, positive downwards
@@ -40,6 +59,9 @@ class TBall : public TImageSprite {
 
   protected:
     void DoMove(int32_t moveCount) override;
+
+  private:
+    IBallStage& FStage;
 };
 
 } // namespace qv

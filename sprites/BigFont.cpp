@@ -1,10 +1,8 @@
-// Building the big-font text, spawning its letters one width apart, and the letters' sine glide.
+// The big-font text's filter, the letters' choice of slot and cell, and their sine glide.
 #include "sprites/BigFont.h"
 
 #include <cmath>
 
-#include "app/MainForm.h"
-#include "platform/Controls.h"
 #include "sprites/ImageSlots.h"
 
 namespace qv {
@@ -27,30 +25,8 @@ std::string FilterBigFontLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-void BuildBigFontText() {
-    ScrollersActive = false;
-    BigFontSpacing = 0;
-    BigFontTextPos = 0;
-    BigFontText.clear();
-    BigFontText = FilterBigFontLines(MainForm->MainScrollerMemo->Lines);
-    MainForm->MainScrollerMemo->Free();
-    MainForm->MainScrollerMemo = nullptr;
-    BigFontTextLength = static_cast<int32_t>(BigFontText.size());
-}
-
-void TMainForm::SpawnBigFontLetter() {
-    // The letters move 4 pixels per frame, so a new one starts when the last has moved its width.
-    BigFontSpacing = BigFontSpacing + 4;
-    if (BigFontSpacing < LastLetterWidth) return;
-    BigFontSpacing = 0;
-    BigFontTextPos = BigFontTextPos + 1;
-    if (BigFontTextPos > BigFontTextLength) BigFontTextPos = 1;
-    const std::string letter =
-        BigFontText.empty() ? std::string() : BigFontText.substr(static_cast<size_t>(BigFontTextPos - 1), 1);
-    new TBigFont(DXSpriteEngine->Engine, 880.0, 0.0, 3, letter);
-}
-
-TBigFont::TBigFont(TSprite* engine, double x, double y, int32_t z, const std::string& letter)
+TBigFont::TBigFont(TSprite* engine, TDXImageList& images, double x, double y, int32_t z,
+                   const std::string& letter)
     : TImageSprite(engine) {
     int32_t slot = SlotBigFont, cell = -1;
     const char c = letter.empty() ? '\0' : letter[0];
@@ -63,10 +39,9 @@ TBigFont::TBigFont(TSprite* engine, double x, double y, int32_t z, const std::st
         const size_t at = BigFontCharacterSet.find(c);
         cell = at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
     }
-    Image = &ImageSlot(slot);
+    Image = &ImageSlot(images, slot);
     Width = Image->Width();
     Height = Image->Height();
-    LastLetterWidth = Width;
     AnimLooped = false;
     AnimSpeed = 0;
     AnimCount = 0; // the inherited move puts AnimPos to 0 each time: the start cell is drawn

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class TDXImageList;
+
 // The characters of the big font, in cell order: the character at index i shows cell i.
 inline constexpr std::string_view BigFontCharacterSet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ().- ";
 // Bytes of the text that stand for the inline pictures (Windows-1252; the last is the section sign).
@@ -22,17 +24,13 @@ inline constexpr char FaceSign = '\xA7';
 // upper-cased (only a to z change) and kept when it is a picture sign or in the character set.
 std::string FilterBigFontLines(const std::vector<std::string>& lines);
 
-// Builds BigFontText and BigFontTextLength from MainScrollerMemo, resets the spawning state and
-// frees the memo. Runs once, in display initialisation.
-void BuildBigFontText();
-
 // One letter or inline picture. After k moves every letter is at X = 880 - 4k with its top on the
 // curve 80 + 40 sin(0.06 k); it dies once X is below minus its width.
 class TBigFont : public TImageSprite {
   public:
-    // Chooses the slot and cell from the letter (a one-character string, or empty) and sets
-    // LastLetterWidth to the sprite's width.
-    TBigFont(TSprite* engine, double x, double y, int32_t z, const std::string& letter);
+    // Chooses the slot of the image list and the cell from the letter (a one-character string, or
+    // empty); the sprite is as wide as the slot's cell.
+    TBigFont(TSprite* engine, TDXImageList& images, double x, double y, int32_t z, const std::string& letter);
 
     double Phase = 0.0; // radians; +0.03 per move
 

@@ -1,15 +1,14 @@
-// The image slots the sprite classes draw, reached through the main window's image list.
+// The image slots the sprite classes draw, by number, in the image list their window hands them.
 #pragma once
 
 #include <cstdint>
 
-#include "app/MainForm.h"
 #include "platform/DXDraws.h"
 
 namespace qv {
 
-inline TPictureCollectionItem& ImageSlot(int32_t index) {
-    return MainForm->DXImageList->Items[static_cast<size_t>(index)];
+inline TPictureCollectionItem& ImageSlot(TDXImageList& images, int32_t index) {
+    return images.Items[static_cast<size_t>(index)];
 }
 
 // Slot numbers of the sprites' pictures.

@@ -12,7 +12,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 #include "tools/music/ModuleWriter.h"
 #include "tools/music/Songs.h"
 

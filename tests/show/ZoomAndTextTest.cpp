@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "show/Rounding.h"
+#include "platform/Rounding.h"
 #include "show/Scenes.h"
 #include "show/Strips.h"
 

@@ -17,7 +17,7 @@ constexpr int32_t Centre = 57; // a pixel inside every 114 by 114 cell
 TEST(GrowBallTest, ShowsCellsFiveToZeroThenBecomesABallWhateverTheMoveCount) {
     for (int32_t moveCount : {1, 16, 1000}) {
         TSpriteFixture f;
-        auto* grow = new TGrowBall(&f.Engine(), 150, 100, 1);
+        auto* grow = new TGrowBall(&f.Engine(), f.Stage(), 150, 100, 1);
         f.Draw();
         EXPECT_EQ(f.SeenAt(150 + Centre, 100 + Centre), std::nullopt) << "unmoved grow ball shows nothing";
         std::vector<int32_t> cells;
@@ -55,7 +55,7 @@ TEST(GrowBallTest, SpeedsCoverTheSixCombinationsInTheirRanges) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         TSpriteFixture f;
         RandomGenerator().Seed(seed);
-        new TGrowBall(&f.Engine(), 150, 100, 1);
+        new TGrowBall(&f.Engine(), f.Stage(), 150, 100, 1);
         for (int i = 0; i < 7; ++i)
             f.Frame();
         const auto balls = f.SpritesOf<TBall>();
@@ -110,7 +110,7 @@ class BallMoveTest : public ::testing::TestWithParam<TBallCase> {};
 TEST_P(BallMoveTest, OneMove) {
     const TBallCase& c = GetParam();
     TSpriteFixture f;
-    auto* ball = new TBall(&f.Engine(), c.X, c.Y, c.SpeedX, c.SpeedY, 0, 0);
+    auto* ball = new TBall(&f.Engine(), f.Stage(), c.X, c.Y, c.SpeedX, c.SpeedY, 0, 0);
     ball->RestCount = c.RestCount;
     f.Engine().Move(1);
     EXPECT_NEAR(ball->X, c.XAfter, 1e-9);
@@ -140,7 +140,7 @@ TEST(BallTest, FindsRestOnceTwoMovesEndOnTheFloorAndThenInEveryMove) {
     TSpriteFixture f;
     // The previous move ended on the floor line with no speed: gravity takes it to 354.18, the
     // clamp puts it back with -0.02, and it is found resting.
-    auto* ball = new TBall(&f.Engine(), 200, 354, 2, 0, 0, 0);
+    auto* ball = new TBall(&f.Engine(), f.Stage(), 200, 354, 2, 0, 0, 0);
     for (int32_t i = 1; i <= 5; ++i) {
         f.Engine().Move(1);
         EXPECT_EQ(ball->Y, 354);
@@ -162,7 +162,7 @@ TEST(BallTest, RollingCellsFollowAQuarterOfTheSpeedRoundedToEven) {
     };
     for (const auto& c : cases) {
         TSpriteFixture f;
-        auto* ball = new TBall(&f.Engine(), 250, 100, c.SpeedX, 0, 0, 0);
+        auto* ball = new TBall(&f.Engine(), f.Stage(), 250, 100, c.SpeedX, 0, 0, 0);
         std::vector<int32_t> cells;
         for (size_t i = 0; i < c.Cells.size(); ++i) {
             f.Frame();
@@ -184,7 +184,7 @@ TEST(BallTest, ALeavingBallPlaysPlopOnlyWithEffectsOnAndAlwaysLeavesASuccessor) 
         TRandom expected;
         expected.Seed(5);
         const int32_t x = 74 + expected.Next(456), y = 9 + expected.Next(114);
-        auto* ball = new TBall(&f.Engine(), 638, 200, 3, 0, 0, 0);
+        auto* ball = new TBall(&f.Engine(), f.Stage(), 638, 200, 3, 0, 0, 0);
         ball->RestCount = 1;
         f.Engine().Move(1);
         EXPECT_EQ(f.Plays, sfx ? std::vector<std::string>{"PlayWave Plop"} : std::vector<std::string>{});
@@ -213,7 +213,7 @@ TEST(BallTest, OpeningBallsRestAndLeaveWithinTheirRanges) {
         for (int32_t speedX : {2, 3})
             for (int32_t speedY : {1, 2, 3}) {
                 TSpriteFixture f;
-                auto* ball = new TBall(&f.Engine(), 49 * n + 72, 26 * n + 9, speedX, speedY, 0, 0);
+                auto* ball = new TBall(&f.Engine(), f.Stage(), 49 * n + 72, 26 * n + 9, speedX, speedY, 0, 0);
                 int32_t rested = 0, moves = 0;
                 while (!ball->Deaded() && moves < 5000) {
                     f.Engine().Move(1);

@@ -58,11 +58,10 @@ TEST(BigFontTest, EachCharacterChoosesItsSlotCellAndWidth) {
     };
     for (const auto& c : cases) {
         TSpriteFixture f;
-        auto* letter = new TBigFont(&f.Engine(), 300, 0, 3, c.Letter);
+        auto* letter = new TBigFont(&f.Engine(), f.Images(), 300, 0, 3, c.Letter);
         EXPECT_EQ(letter->Image, &f.Form->DXImageList->Items[static_cast<size_t>(c.Slot)]) << c.Letter;
         EXPECT_EQ(letter->Width, c.Width) << c.Letter;
         EXPECT_EQ(letter->Height, 81) << c.Letter;
-        EXPECT_EQ(LastLetterWidth, c.Width) << c.Letter;
         EXPECT_EQ(letter->Z(), 3);
         // From the first move on the chosen cell is drawn.
         f.Frame();
@@ -77,7 +76,7 @@ TEST(BigFontTest, EachCharacterChoosesItsSlotCellAndWidth) {
 
 TEST(BigFontTest, GlidesAlongTheSineAndIsRemovedBelowMinusItsWidth) {
     TSpriteFixture f;
-    auto* letter = new TBigFont(&f.Engine(), 880, 0, 3, "A");
+    auto* letter = new TBigFont(&f.Engine(), f.Images(), 880, 0, 3, "A");
     f.Engine().Move(1);
     EXPECT_EQ(letter->X, 876);
     EXPECT_NEAR(letter->Y, 82.3986, 5e-5);
@@ -104,7 +103,7 @@ TEST(BigFontTest, GlidesAlongTheSineAndIsRemovedBelowMinusItsWidth) {
 
 TEST(BigFontTest, IsDrawnFromItsSixtyFirstToIts234thMove) {
     TSpriteFixture f;
-    auto* letter = new TBigFont(&f.Engine(), 880, 0, 3, "B");
+    auto* letter = new TBigFont(&f.Engine(), f.Images(), 880, 0, 3, "B");
     int32_t first = 0, last = 0;
     for (int32_t k = 1; k <= 235; ++k) {
         f.Frame();

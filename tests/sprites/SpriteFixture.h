@@ -72,6 +72,9 @@ class TSpriteFixture {
     }
 
     TSpriteEngine& Engine() { return *Form->DXSpriteEngine->Engine; }
+    // The balls play on the window's own stage: its image list and its rule for a ball that leaves.
+    IBallStage& Stage() { return *Form; }
+    TDXImageList& Images() { return *Form->DXImageList; }
 
     // One frame of the main scene's sprite work: move, sweep, draw on a cleared surface.
     void Frame(int32_t moveCount = 1) {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 
 namespace qv::music {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "audio/TuneTable.h"
+#include "app/ShowState.h"
+#include "jukebox/TuneTable.h"
 #include "platform/Trace.h"
 #include "platform/audio/DXSounds.h"
 #include "tools/capture/Capture.h"

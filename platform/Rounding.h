@@ -1,5 +1,5 @@
-// The show's rounding rule: to the nearest whole number, ties to the even one; and the same rule
-// applied to an exact product, for the logo zoom's rectangle.
+// The runtime's rounding rule: to the nearest whole number, ties to the even one (a rolling ball's
+// cell, the zoom step); and the same rule applied to an exact product, for the logo zoom's rectangle.
 #pragma once
 
 #include <cmath>
