@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "audio/TuneTable.h"
-#include "platform/DXDraws.h"
-#include "platform/Files.h"
-#include "platform/Windows.h"
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Files.h"
+#include "platform/toolkit/Windows.h"
 
 namespace qv {
 

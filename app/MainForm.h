@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Graphics.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 

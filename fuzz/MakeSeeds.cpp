@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/Bitmap.h"
 #include "fuzz/Catalogue.h"
 #include "platform/audio/RiffWave.h"
+#include "platform/toolkit/Bitmap.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 #include "show/Effects.h"
 
 #include "app/MainForm.h"
-#include "platform/Trace.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 #include "show/Strips.h"
 
 #include "app/MainForm.h"
-#include "platform/Controls.h"
-#include "platform/DXDraws.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/DXDraws.h"
 #include "show/Scenes.h"
 
 namespace qv {

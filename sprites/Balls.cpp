@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
-#include "platform/Runtime.h"
+#include "platform/toolkit/Runtime.h"
 #include "show/Effects.h"
 #include "show/Rounding.h"
 #include "sprites/ImageSlots.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
-#include "platform/Controls.h"
+#include "platform/toolkit/Controls.h"
 #include "sprites/ImageSlots.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 

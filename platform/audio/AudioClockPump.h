@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/toolkit/Clock.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/toolkit/Files.h"
 
 namespace qv {
 namespace {

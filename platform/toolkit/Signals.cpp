@@ -1,5 +1,5 @@
 // Signal handlers that set a flag; everything else happens on the GUI thread.
-#include "platform/Signals.h"
+#include "platform/toolkit/Signals.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // POSIX and Windows implementations of the file calls.
-#include "platform/Files.h"
+#include "platform/toolkit/Files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/Trace.h"
+#include "platform/toolkit/Trace.h"
 
 #ifdef _WIN32
 #include <io.h>

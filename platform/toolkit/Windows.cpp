@@ -1,8 +1,8 @@
 // Window messages: the font-change broadcast.
-#include "platform/Windows.h"
+#include "platform/toolkit/Windows.h"
 
-#include "platform/Trace.h"
 #include "platform/font/RasterFont.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 

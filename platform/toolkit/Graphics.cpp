@@ -1,5 +1,5 @@
 // Canvas operations on 16-bit surfaces.
-#include "platform/Graphics.h"
+#include "platform/toolkit/Graphics.h"
 
 #include <algorithm>
 

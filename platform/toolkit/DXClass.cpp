@@ -1,7 +1,7 @@
 // Frame timer.
-#include "platform/DXClass.h"
+#include "platform/toolkit/DXClass.h"
 
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
 // The sprite tree, its move pass, dead sweep and depth-ordered drawing.
-#include "platform/DXSprite.h"
+#include "platform/toolkit/DXSprite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Clock.h"
+#include "platform/toolkit/Clock.h"
 
 namespace qv {
 

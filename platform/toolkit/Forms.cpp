@@ -1,16 +1,16 @@
 // The message loop, the create guard and the form's life cycle.
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/DXClass.h"
-#include "platform/Signals.h"
-#include "platform/Trace.h"
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
+#include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/Signals.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Controls.h"
 #include "platform/audio/Mixer.h"
+#include "platform/toolkit/Clock.h"
+#include "platform/toolkit/Controls.h"
 
 namespace qv {
 

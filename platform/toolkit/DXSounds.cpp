@@ -1,5 +1,5 @@
 // Sound device, wave list and the play operation with its voice reuse and its bounded wait.
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 
 #include <algorithm>
 #include <chrono>

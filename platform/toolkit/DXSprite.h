@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Surface.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

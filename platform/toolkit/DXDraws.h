@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/Bitmap.h"
-#include "platform/Controls.h"
-#include "platform/Graphics.h"
-#include "platform/Surface.h"
+#include "platform/toolkit/Bitmap.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Graphics.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

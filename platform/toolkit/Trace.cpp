@@ -1,5 +1,5 @@
 // Storage of the platform observer.
-#include "platform/Trace.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 namespace {

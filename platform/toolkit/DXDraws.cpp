@@ -1,10 +1,10 @@
 // Display initialisation, presentation and the drawing of image-list cells.
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 
 #include <algorithm>
 
-#include "platform/Forms.h"
-#include "platform/Trace.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // The program's random generator and its seeding.
-#include "platform/Runtime.h"
+#include "platform/toolkit/Runtime.h"
 
 #include <chrono>
 
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 namespace qv {
 

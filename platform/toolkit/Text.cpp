@@ -1,7 +1,7 @@
 // Canvas text through the raster font table: a face asked for by name is served by the installed
 // face of that name or by the substitute face.
-#include "platform/Graphics.h"
 #include "platform/font/RasterFont.h"
+#include "platform/toolkit/Graphics.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

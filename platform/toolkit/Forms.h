@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/Surface.h"
-#include "platform/Video.h"
+#include "platform/toolkit/Clock.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Surface.h"
+#include "platform/toolkit/Video.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // Components, memos, timers and the screen cursor.
-#include "platform/Controls.h"
+#include "platform/toolkit/Controls.h"
 
 #include <algorithm>
 
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
 // BMP decoding: file header, information header, palette, padded rows.
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
 // POSIX and Windows implementations of the child programs, the PATH search and terminal checks.
-#include "platform/Process.h"
+#include "tools/common/Process.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The machine's clock.
-#include "platform/Clock.h"
+#include "platform/toolkit/Clock.h"
 
 #include <chrono>
 #include <thread>

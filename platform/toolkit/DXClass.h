@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Controls.h"
+#include "platform/toolkit/Controls.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Video.h"
+#include "platform/toolkit/Video.h"
 
 namespace qv {
 namespace {
