@@ -203,11 +203,6 @@ void TApplication::ShowException(const std::exception& e) {
     MessageBox(text, TMessageIcon::Stop);
 }
 
-bool THeadlessVideo::MessageBox(const std::string& text, const std::string& caption, TMessageIcon) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return true;
-}
-
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
 TForm::~TForm() = default;

@@ -1,6 +1,7 @@
 // The message loop, window timers, the frame timer and the create guard's error text.
 #include <gtest/gtest.h>
 
+#include "platform/headless/HeadlessVideo.h"
 #include "platform/toolkit/DXClass.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/Trace.h"

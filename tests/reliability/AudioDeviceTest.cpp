@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/headless/HeadlessVideo.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/DXSounds.h"
 #include "tests/support/Fixtures.h"

@@ -10,8 +10,8 @@
 
 #include "app/Program.h"
 #include "assets/Resources.h"
+#include "platform/headless/HeadlessVideo.h"
 #include "platform/toolkit/Clock.h"
-#include "platform/toolkit/Video.h"
 
 namespace qv::test {
 

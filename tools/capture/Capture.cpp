@@ -10,9 +10,9 @@
 #include "app/Program.h"
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/headless/HeadlessVideo.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/Forms.h"
-#include "platform/toolkit/Video.h"
 
 namespace qv {
 
