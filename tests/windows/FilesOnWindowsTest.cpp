@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/toolkit/Files.h"
+#include "platform/win32/Files.h"
 
 namespace qv {
 namespace {

@@ -1,22 +1,15 @@
-// Signal handlers that set a flag; everything else happens on the GUI thread.
+// Quit requests on Windows: console events set a flag; everything else happens on the GUI thread.
 #include "platform/toolkit/Signals.h"
 
-#include <SDL.h>
-
-#include <csignal>
-
-#ifdef _WIN32
-#include <atomic>
 #include <windows.h>
-#endif
+
+#include <atomic>
+#include <csignal>
 
 namespace qv {
 namespace {
 volatile std::sig_atomic_t QuitRequested = 0;
 
-#ifndef _WIN32
-extern "C" void OnQuitSignal(int) { QuitRequested = 1; }
-#else
 // Windows delivers console events on a thread of their own, not as signals. They reach programs
 // with a console (the headless tools, a test); the intro itself is a windowed program without one,
 // and its window's close request comes through the window system instead.
@@ -25,7 +18,9 @@ std::atomic<bool> ConsoleQuitRequested{false};
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: ConsoleQuitRequested = true; return TRUE;
+    case CTRL_BREAK_EVENT:
+        ConsoleQuitRequested = true;
+        return TRUE;
     case CTRL_CLOSE_EVENT:
         // Windows ends the process as soon as this returns, or after about five seconds: waiting
         // here lets the message loop run the shut-down (which removes the files) and end the
@@ -33,34 +28,28 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         ConsoleQuitRequested = true;
         Sleep(4000);
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
-#endif
 } // namespace
 
 void InstallQuitSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SDL must not take them over when it starts
-#ifdef _WIN32
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-#else
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
-#endif
 }
 
 bool TakeQuitSignal() {
-#ifdef _WIN32
     if (ConsoleQuitRequested.exchange(false)) return true;
-#endif
     if (!QuitRequested) return false;
     QuitRequested = 0;
     return true;
 }
 
-void RaiseQuitSignalForTest() { QuitRequested = 1; }
+void RaiseQuitSignalForTest() {
+    QuitRequested = 1;
+}
 
 } // namespace qv
