@@ -64,7 +64,8 @@ void TAudioOutput::DeviceRemoved(uint32_t device) {
 bool TAudioOutput::OpenDevice(int32_t requestedRate) {
     if (!FSoundCard) FSoundCard = CreateSdlAudioDevice();
     int32_t grantedRate = 0;
-    const uint32_t device = FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer, grantedRate);
+    const uint32_t device =
+        FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer, grantedRate);
     if (device == 0) return false;
     FDevice = device;
     FDeviceRate = grantedRate;

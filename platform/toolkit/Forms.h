@@ -20,7 +20,10 @@ class TForm;
 class TDXTimer;
 class TAudioClockPump;
 
-// How the platform runs: on the real desktop and clock, or headless on a virtual clock.
+// How the platform runs: on the real desktop and clock, or headless on a virtual clock. The seams
+// (IClock, IVideo, the audio output's manual mode) are what lets the tests and the capture run the
+// whole program frame-exact without a window or a sound card: they pass a TVirtualClock and a
+// THeadlessVideo (platform/headless) here.
 struct TPlatformConfig {
     IClock* Clock = nullptr;                 // the machine's clock when null
     std::unique_ptr<IVideo> Video;           // SDL when null
