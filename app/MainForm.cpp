@@ -3,9 +3,9 @@
 
 #include "jukebox/Jukebox.h"
 #include "jukebox/TuneTable.h"
-#include "platform/DXDraws.h"
-#include "platform/Files.h"
-#include "platform/Windows.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Files.h"
+#include "platform/toolkit/Windows.h"
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/ShowState.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Graphics.h"
 #include "sprites/Balls.h"
 
 namespace qv {

@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
-#include "assets/Bitmap.h"
 #include "assets/Resources.h"
-#include "platform/DXDraws.h"
-#include "platform/Files.h"
+#include "platform/toolkit/Bitmap.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Files.h"
 
 namespace qv {
 

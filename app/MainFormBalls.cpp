@@ -1,6 +1,6 @@
 // The main window as the stage of the balls (sprites/Balls).
 #include "app/MainForm.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 #include "show/Effects.h"
 
 namespace qv {

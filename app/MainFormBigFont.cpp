@@ -1,9 +1,9 @@
 // The big-font scroller's text, built once from its memo, and the spawning of its letters one width
 // apart (the letters themselves are in sprites/BigFont).
 #include "app/MainForm.h"
-#include "platform/Controls.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSprite.h"
 #include "sprites/BigFont.h"
 
 namespace qv {

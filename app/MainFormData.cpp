@@ -4,10 +4,10 @@
 
 #include "app/MainForm.h"
 #include "assets/Resources.h"
-#include "platform/DXClass.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSounds.h"
+#include "platform/toolkit/DXSprite.h"
 
 namespace qv {
 

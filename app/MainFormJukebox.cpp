@@ -2,7 +2,7 @@
 // lines (their rules are in jukebox/).
 #include "app/MainForm.h"
 #include "jukebox/Jukebox.h"
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 #include "platform/audio/Bassmod.h"
 
 namespace qv {

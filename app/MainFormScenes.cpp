@@ -1,11 +1,11 @@
 // Display initialisation, the per-frame scene state machine, the end of the decrunch and the
 // display's finalisation.
 #include "app/MainForm.h"
-#include "platform/DXClass.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
-#include "platform/Rounding.h"
-#include "platform/Runtime.h"
+#include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSprite.h"
+#include "platform/toolkit/Rounding.h"
+#include "platform/toolkit/Runtime.h"
 #include "show/Effects.h"
 #include "show/Scenes.h"
 #include "show/Strips.h"

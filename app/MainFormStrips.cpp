@@ -1,8 +1,8 @@
 // The text strips of the main window: built from their memos in display initialisation, scrolled
 // each main-scene frame, freed in finalisation (the drawing itself is in show/Strips).
 #include "app/MainForm.h"
-#include "platform/Controls.h"
-#include "platform/DXDraws.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/DXDraws.h"
 #include "show/Strips.h"
 
 namespace qv {

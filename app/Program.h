@@ -2,7 +2,7 @@
 // capture tool run the very same start-up, loop and shut-down headless on a virtual clock.
 #pragma once
 
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 namespace qv {
 

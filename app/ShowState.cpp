@@ -2,7 +2,7 @@
 #include "app/ShowState.h"
 
 #include "app/MainForm.h"
-#include "platform/Graphics.h"
+#include "platform/toolkit/Graphics.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 #include "fuzz/Catalogue.h"
 #include "platform/audio/RiffWave.h"
 #include "tools/common/Bmp.h"

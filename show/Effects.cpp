@@ -1,8 +1,8 @@
 // The one place that calls the wave list's play operation.
 #include "show/Effects.h"
 
-#include "platform/Trace.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/Trace.h"
+#include "platform/toolkit/DXSounds.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // The logo zoom's rectangle.
 #include "show/Scenes.h"
 
-#include "platform/Rounding.h"
+#include "platform/toolkit/Rounding.h"
 
 namespace qv {
 

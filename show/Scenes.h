@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Surface.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // The two text strips: their texts, their bitmaps and their per-frame OR copies.
 #include "show/Strips.h"
 
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 #include "show/Scenes.h"
 
 namespace qv {

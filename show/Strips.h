@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
+#include "platform/toolkit/Graphics.h"
 
 namespace qv {
 

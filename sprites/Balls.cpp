@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/Rounding.h"
-#include "platform/Runtime.h"
+#include "platform/toolkit/Rounding.h"
+#include "platform/toolkit/Runtime.h"
 #include "sprites/ImageSlots.h"
 
 namespace qv {

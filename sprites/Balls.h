@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/DXSprite.h"
+#include "platform/toolkit/DXSprite.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DXSprite.h"
+#include "platform/toolkit/DXSprite.h"
 
 namespace qv {
 

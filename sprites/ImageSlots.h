@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSprite.h"
 #include "tools/harness/Harness.h"
 
 namespace qv {

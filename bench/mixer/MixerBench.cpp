@@ -15,7 +15,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 
 namespace qv {

@@ -17,10 +17,10 @@ TAudioClockPump::~TAudioClockPump() {
     *FSelf = nullptr;
 }
 
-void TAudioClockPump::Attach(TVirtualClock& clock) {
-    clock.AddListener([self = FSelf](uint64_t fromUs, uint64_t toUs) {
+TAudioClockPump::TListener TAudioClockPump::Listener() const {
+    return [self = FSelf](uint64_t fromUs, uint64_t toUs) {
         if (*self) (*self)->Advance(fromUs, toUs);
-    });
+    };
 }
 
 void TAudioClockPump::Advance(uint64_t fromUs, uint64_t toUs) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/audio/AudioOutput.h"
 
 namespace qv {
@@ -23,9 +22,15 @@ class TAudioClockPump {
     TAudioClockPump(const TAudioClockPump&) = delete;
     TAudioClockPump& operator=(const TAudioClockPump&) = delete;
 
-    // Registers this pump as a listener of clock. A clock cannot forget a listener, so the one it
-    // keeps only forwards to the pump while the pump exists: a pump may go before its clock.
-    void Attach(TVirtualClock& clock);
+    // What a clock calls on each of its advances: Advance while this pump exists, nothing after.
+    using TListener = std::function<void(uint64_t fromUs, uint64_t toUs)>;
+    TListener Listener() const;
+
+    // Registers this pump as a listener of clock: the toolkit's virtual clock, or anything else
+    // that tells listeners added with AddListener of its advances (the audio layer knows no clock).
+    // A clock cannot forget a listener, so the one it keeps only forwards to the pump while the pump
+    // exists: a pump may go before its clock.
+    template <typename TClock> void Attach(TClock& clock) { clock.AddListener(Listener()); }
 
     // Renders the frames between the two instants. Frame counts come from absolute time, so pieces
     // add up exactly: at 44100 Hz each 1/60 s of a 60 Hz frame is 735 frames.

@@ -1,16 +1,16 @@
-// The shared output over SDL's audio device (or no device at all in manual mode).
+// The shared output over the sound card (or no device at all in manual mode).
 #include "platform/audio/AudioOutput.h"
 
-#include <SDL.h>
 #include <algorithm>
+
+#include "platform/audio/AudioDevice.h"
 
 namespace qv {
 
 namespace {
 
-void SDLCALL PullMixer(void* user, Uint8* stream, int length) {
-    auto* mixer = static_cast<TMixer*>(user);
-    mixer->Render(reinterpret_cast<float*>(stream), static_cast<size_t>(length) / (2 * sizeof(float)));
+void PullMixer(void* user, float* interleavedStereo, size_t frames) {
+    static_cast<TMixer*>(user)->Render(interleavedStereo, frames);
 }
 
 } // namespace
@@ -21,7 +21,7 @@ TAudioOutput& TAudioOutput::Instance() {
 }
 
 TAudioOutput::~TAudioOutput() {
-    if (FDevice != 0) SDL_CloseAudioDevice(FDevice);
+    if (FDevice != 0) FSoundCard->Close(FDevice);
 }
 
 bool TAudioOutput::SelectMode(TAudioMode mode, int32_t manualRate) {
@@ -62,34 +62,22 @@ void TAudioOutput::DeviceRemoved(uint32_t device) {
 }
 
 bool TAudioOutput::OpenDevice(int32_t requestedRate) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = requestedRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = DeviceBufferFrames;
-    want.callback = PullMixer;
-    want.userdata = &FMixer;
-    SDL_AudioSpec have{};
-    // Only the rate may differ from the request; SDL converts format and channel count for us.
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (!FSoundCard) FSoundCard = CreateSdlAudioDevice();
+    int32_t grantedRate = 0;
+    const uint32_t device =
+        FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer, grantedRate);
+    if (device == 0) return false;
     FDevice = device;
-    FDeviceRate = have.freq;
-    FMixer.SetRate(have.freq);
-    SDL_PauseAudioDevice(device, 0);
+    FDeviceRate = grantedRate;
+    FMixer.SetRate(grantedRate); // before the first pull
+    FSoundCard->Start(device);
     return true;
 }
 
 void TAudioOutput::CloseDevice() {
     if (FDevice != 0) {
-        SDL_CloseAudioDevice(FDevice); // returns after a running callback has ended
+        FSoundCard->Close(FDevice); // returns after a running pull has ended
         FDevice = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     FDeviceRate = 0;
 }

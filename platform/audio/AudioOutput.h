@@ -1,17 +1,22 @@
 // The process's one audio output: float stereo at the rate the device grants, shared by the module
 // player and the sound device, opened on first use and closed on last release.
 //
-// Device mode: SDL's audio callback pulls the mixer. Manual mode: no device is opened and the owner
-// pulls exactly the frames it wants with Render at a fixed rate (tests, frame-exact capture).
-// All calls except the mixer's Render are for the GUI thread.
+// Device mode: the sound card (AudioDevice.h; SDL's on the desktop) pulls the mixer on its own
+// thread. Manual mode: no device is opened and the owner pulls exactly the frames it wants with
+// Render at a fixed rate (tests, frame-exact capture).
+// All calls except the mixer's Render are for the GUI thread; what the GUI thread hands over to the
+// audio thread goes through the mixer's atomics, without a lock (Mixer.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/audio/Mixer.h"
 
 namespace qv {
+
+class IAudioDevice;
 
 enum class TAudioMode { Device, Manual };
 
@@ -38,7 +43,7 @@ class TAudioOutput {
     // users' references held, until the last of them releases it. Other ids are ignored.
     void DeviceRemoved(uint32_t device);
     bool Lost() const { return FLost; }
-    // SDL's id of the open device; 0 in manual mode, while closed and once lost.
+    // The sound card's id of the open device; 0 in manual mode, while closed and once lost.
     uint32_t DeviceId() const { return FDevice; }
     int Users() const { return FUsers; }
 
@@ -67,7 +72,8 @@ class TAudioOutput {
     TAudioMode FMode = TAudioMode::Device;
     int32_t FManualRate = DefaultRate;
     int32_t FDeviceRate = 0;
-    uint32_t FDevice = 0; // SDL audio device id, 0 when none
+    std::unique_ptr<IAudioDevice> FSoundCard; // made on the first opening in device mode
+    uint32_t FDevice = 0;                     // the sound card's device id, 0 when none
     int FUsers = 0;
     bool FLost = false;
     TMixer FMixer;

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

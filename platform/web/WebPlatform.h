@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Clock.h"
-#include "platform/Video.h"
+#include "platform/toolkit/Clock.h"
+#include "platform/toolkit/Video.h"
 
 namespace qv {
 

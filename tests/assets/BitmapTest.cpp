@@ -1,7 +1,7 @@
 // BMP decoding: both row orders, the palette, and refusal of malformed images.
 #include <gtest/gtest.h>
 
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 
 namespace qv {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/MainForm.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tools/capture/Capture.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
-#include "platform/Controls.h"
-#include "platform/DXDraws.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/DXDraws.h"
 #include "tests/support/Fixtures.h"
 
 namespace qv::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 
 namespace qv::test {
 

@@ -1,8 +1,8 @@
 // Pixel rules of the drawing layer: cells with the colour key, clipping, stretching, the OR copy.
 #include <gtest/gtest.h>
 
-#include "platform/DXDraws.h"
-#include "platform/Graphics.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Graphics.h"
 
 namespace qv {
 namespace {

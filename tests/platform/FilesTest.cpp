@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/Files.h"
+#include "platform/toolkit/Files.h"
 
 namespace qv {
 namespace {

@@ -1,9 +1,10 @@
 // The message loop, window timers, the frame timer and the create guard's error text.
 #include <gtest/gtest.h>
 
-#include "platform/DXClass.h"
-#include "platform/Forms.h"
-#include "platform/Trace.h"
+#include "platform/headless/HeadlessVideo.h"
+#include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 namespace {

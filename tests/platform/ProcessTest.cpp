@@ -10,7 +10,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/Process.h"
+#include "tools/common/Process.h"
 
 #ifdef _WIN32
 #include <windows.h>

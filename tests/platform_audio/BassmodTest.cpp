@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/audio/Bassmod.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 #include "tests/platform_audio/ManualOutput.h"
 

@@ -2,9 +2,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
 #include "platform/audio/AudioClockPump.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/Clock.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 #include "tests/platform_audio/ManualOutput.h"
 

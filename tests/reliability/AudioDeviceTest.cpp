@@ -8,9 +8,10 @@
 #include <functional>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/headless/HeadlessVideo.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/support/Fixtures.h"
 
 namespace qv::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXSounds.h"
 #include "tests/support/Fixtures.h"
 #include "tools/harness/Harness.h"
 

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
-#include "platform/Runtime.h"
-#include "platform/Trace.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/toolkit/Trace.h"
 #include "tests/support/Fixtures.h"
 #include "tools/harness/Harness.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Rounding.h"
+#include "platform/toolkit/Rounding.h"
 #include "show/Scenes.h"
 #include "show/Strips.h"
 

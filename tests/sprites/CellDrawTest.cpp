@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/DXDraws.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 namespace {

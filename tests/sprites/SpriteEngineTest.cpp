@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSprite.h"
 
 namespace qv {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/MainForm.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
-#include "platform/Runtime.h"
-#include "platform/Trace.h"
-#include "platform/audio/DXSounds.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSounds.h"
+#include "platform/toolkit/DXSprite.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv::test {
 

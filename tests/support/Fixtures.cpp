@@ -6,8 +6,8 @@
 #include <iterator>
 #include <random>
 
-#include "platform/Forms.h"
-#include "platform/Trace.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Trace.h"
 #include "tools/common/Bmp.h"
 
 namespace qv::test {

@@ -10,8 +10,8 @@
 
 #include "app/Program.h"
 #include "assets/Resources.h"
-#include "platform/Clock.h"
-#include "platform/Video.h"
+#include "platform/headless/HeadlessVideo.h"
+#include "platform/toolkit/Clock.h"
 
 namespace qv::test {
 

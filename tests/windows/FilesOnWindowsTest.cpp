@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/toolkit/Files.h"
+#include "platform/win32/Files.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/Signals.h"
+#include "platform/toolkit/Signals.h"
 
 namespace qv {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
-#include "platform/DXDraws.h"
-#include "platform/Forms.h"
-#include "platform/Video.h"
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/headless/HeadlessVideo.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/Forms.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/Files.h"
-#include "platform/Process.h"
+#include "platform/toolkit/Files.h"
+#include "tools/common/Process.h"
 
 namespace qv {
 

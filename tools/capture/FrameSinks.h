@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Process.h"
 #include "tools/capture/CaptureOptions.h"
+#include "tools/common/Process.h"
 
 namespace qv {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/Progress.h"
 #include "tools/capture/WavWriter.h"
+#include "tools/common/Process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

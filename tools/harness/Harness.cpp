@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
-#include "platform/DXClass.h"
-#include "platform/DXDraws.h"
-#include "platform/DXSprite.h"
-#include "platform/Forms.h"
+#include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/DXDraws.h"
+#include "platform/toolkit/DXSprite.h"
+#include "platform/toolkit/Forms.h"
 #include "sprites/Balls.h"
 #include "sprites/BigFont.h"
 

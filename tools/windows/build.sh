@@ -40,7 +40,7 @@ if [ -z "$host" ]; then
   [ -f "$host/CMakeCache.txt" ] || cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 host=$(cd "$host" && pwd)
-cmake --build "$host" -j "$jobs" --target media show_harness
+cmake --build "$host" -j "$jobs" --target media show_harness qvvororeve1-capture
 host_time=$(( $(now) - start ))
 
 start=$(now)

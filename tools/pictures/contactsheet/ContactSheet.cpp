@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Bitmap.h"
+#include "platform/toolkit/Bitmap.h"
 #include "tools/common/Png.h"
 #if QV_HAVE_RASTER_FONT
 #include "platform/font/RasterFont.h"

@@ -1,0 +1,287 @@
+// The SDL window system: a borderless full-screen window showing the 640 by 480 frame with sharp
+// pixels, its aspect kept (whole-number scale where it fits, black bars around it).
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/toolkit/Video.h"
+
+namespace qv {
+namespace {
+
+constexpr int FrameWidth = 640, FrameHeight = 480;
+
+// When no display server answers, SDL falls back to drivers that show nothing to anybody. A run on
+// one of them could be neither seen nor ended with a key, so such a driver counts as no window
+// system unless it was asked for by name (SDL_VIDEODRIVER), as tests do.
+bool UnaskedInvisibleDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked != nullptr && *asked != '\0') return false;
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, invisible) == 0) return true;
+    return false;
+}
+
+class TSdlVideo final : public IVideo {
+public:
+    ~TSdlVideo() override {
+        DestroyWindow();
+        if (FVideoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool CreateWindow(const std::string& caption, std::span<const uint8_t> iconFile) override {
+        if (FWindow) return true;
+        if (!FVideoUp) {
+            SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
+#ifdef _WIN32
+            // Real pixels on a scaled desktop: without this, Windows stretches the window's
+            // picture to the display's scale factor and the sharp pixels blur.
+            SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
+                return false;
+            }
+            if (UnaskedInvisibleDriver()) {
+                std::fprintf(stderr, "%s: no display server to show a window on\n", caption.c_str());
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                return false;
+            }
+            FVideoUp = true;
+        }
+        FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth,
+                                   FrameHeight,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!FWindow) {
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
+            return false;
+        }
+        SetIcon(iconFile);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    bool HasWindow() const override { return FWindow != nullptr; }
+
+    void DestroyWindow() override {
+        CloseFrameBuffer();
+        if (FBlankRenderer) SDL_DestroyRenderer(FBlankRenderer);
+        FBlankRenderer = nullptr;
+        if (FWindow) SDL_DestroyWindow(FWindow);
+        FWindow = nullptr;
+    }
+
+    void ShowWindow(bool visible) override {
+        if (!FWindow) return;
+        if (visible) {
+            SDL_ShowWindow(FWindow);
+            SDL_RaiseWindow(FWindow);
+        } else {
+            SDL_HideWindow(FWindow);
+        }
+    }
+
+    bool DesktopSize(int32_t& width, int32_t& height) override {
+        SDL_DisplayMode mode;
+        const int display = FWindow ? SDL_GetWindowDisplayIndex(FWindow) : 0;
+        if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return false;
+        width = mode.w;
+        height = mode.h;
+        return true;
+    }
+
+    int32_t RefreshRate() override {
+        SDL_DisplayMode mode;
+        const int display = FWindow ? SDL_GetWindowDisplayIndex(FWindow) : 0;
+        if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+        return mode.refresh_rate;
+    }
+
+    bool OpenFrameBuffer(bool vsync) override {
+        if (!FWindow) return false;
+        CloseFrameBuffer();
+        if (FBlankRenderer) {
+            SDL_DestroyRenderer(FBlankRenderer);
+            FBlankRenderer = nullptr;
+        }
+        FVsync = vsync;
+        FRenderer = SDL_CreateRenderer(FWindow, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!FRenderer) return false;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(FRenderer, &w, &h);
+        SDL_RenderSetLogicalSize(FRenderer, FrameWidth, FrameHeight);
+        SDL_RenderSetIntegerScale(FRenderer, (w >= FrameWidth && h >= FrameHeight) ? SDL_TRUE : SDL_FALSE);
+        FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, FrameWidth,
+                                     FrameHeight);
+        if (!FTexture) {
+            CloseFrameBuffer();
+            return false;
+        }
+        return true;
+    }
+
+    void CloseFrameBuffer() override {
+        if (FTexture) SDL_DestroyTexture(FTexture);
+        if (FRenderer) SDL_DestroyRenderer(FRenderer);
+        FTexture = nullptr;
+        FRenderer = nullptr;
+    }
+
+    bool FrameBufferOpen() const override { return FTexture != nullptr; }
+
+    void Present(const TSurface16& frame) override {
+        // A reset render device lost its textures: make the presentation anew, then go on.
+        if (FDeviceLost && FRenderer) {
+            FDeviceLost = false;
+            OpenFrameBuffer(FVsync);
+        }
+        if (!FTexture || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
+        SDL_UpdateTexture(FTexture, nullptr, frame.Data(), FrameWidth * 2);
+        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(FRenderer);
+        SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
+        SDL_RenderPresent(FRenderer);
+    }
+
+    void PaintBlank(TColor color) override {
+        if (!FWindow || FRenderer) return;
+        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!FBlankRenderer) return;
+        FBlankColor = color;
+        SDL_SetRenderDrawColor(FBlankRenderer, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255);
+        SDL_RenderClear(FBlankRenderer);
+        SDL_RenderPresent(FBlankRenderer);
+    }
+
+    void ShowCursor(bool visible) override {
+        if (FVideoUp) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void PollEvents(std::vector<TInputEvent>& out) override {
+        if (!FVideoUp) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e, out);
+    }
+
+    void WaitEvent(uint32_t timeoutMs) override {
+        if (!FVideoUp) {
+            SDL_Delay(timeoutMs);
+            return;
+        }
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)); // waits, leaves the event queued
+    }
+
+    bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
+        const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
+        return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), FWindow) == 0;
+    }
+
+private:
+    void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {
+        using K = TInputEvent::TKind;
+        switch (e.type) {
+        case SDL_QUIT: out.push_back({K::Close}); break;
+        case SDL_TEXTINPUT: {
+            // UTF-8 to the 8-bit code page: code points up to 255 map to themselves.
+            const auto* s = reinterpret_cast<const unsigned char*>(e.text.text);
+            for (size_t i = 0; s[i];) {
+                unsigned cp = s[i];
+                size_t len = 1;
+                if (cp >= 0xC0 && cp < 0xE0 && s[i + 1]) {
+                    cp = ((cp & 0x1F) << 6) | (s[i + 1] & 0x3F);
+                    len = 2;
+                } else if (cp >= 0x80) {
+                    while (s[i + len] && (s[i + len] & 0xC0) == 0x80) ++len;
+                    cp = 0x100;
+                }
+                if (cp < 0x100) out.push_back({K::Char, static_cast<uint8_t>(cp)});
+                i += len;
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            // Keys that make a control character rather than text.
+            switch (e.key.keysym.sym) {
+            case SDLK_ESCAPE: out.push_back({K::Char, 27}); break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: out.push_back({K::Char, 13}); break;
+            case SDLK_BACKSPACE: out.push_back({K::Char, 8}); break;
+            case SDLK_TAB: out.push_back({K::Char, 9}); break;
+            case SDLK_F4:
+                if (e.key.keysym.mod & KMOD_ALT) out.push_back({K::Close});
+                break;
+            default: break;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({K::FocusGained}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({K::FocusLost}); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: out.push_back({K::Hidden}); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: out.push_back({K::Shown}); break;
+            case SDL_WINDOWEVENT_CLOSE: out.push_back({K::Close}); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (!FRenderer && FBlankRenderer) PaintBlank(FBlankColor);
+                break;
+            default: break;
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            FDeviceLost = true;
+            out.push_back({K::FrameLost});
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            // An open output device was unplugged; SDL tells it only through this queue.
+            if (!e.adevice.iscapture) out.push_back({K::AudioDeviceRemoved, 0, e.adevice.which});
+            break;
+        default: break;
+        }
+    }
+
+    void SetIcon(std::span<const uint8_t> iconFile) {
+        // The icon file holds one 32 by 32, 16-colour image: palette, 4-bit colour rows, 1-bit mask.
+        if (iconFile.size() < 6 + 16 + 40 + 64 + 512 + 128) return;
+        const uint8_t* img = iconFile.data() + 22;
+        if (img[0] != 40 || img[4] != 32 || img[14] != 4) return;
+        const uint8_t* pal = img + 40;
+        const uint8_t* xorRows = pal + 64;
+        const uint8_t* andRows = xorRows + 512;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        for (int y = 0; y < 32; ++y) {
+            const int row = 31 - y; // stored bottom row first
+            auto* dst = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < 32; ++x) {
+                const int idx = (xorRows[row * 16 + x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+                const bool clear = (andRows[row * 4 + x / 8] >> (7 - x % 8)) & 1;
+                const uint8_t* c = pal + idx * 4;
+                dst[x] = clear ? 0u : (0xFF000000u | (Uint32{c[2]} << 16) | (Uint32{c[1]} << 8) | c[0]);
+            }
+        }
+        SDL_SetWindowIcon(FWindow, s);
+        SDL_FreeSurface(s);
+    }
+
+    bool FVideoUp = false;
+    SDL_Window* FWindow = nullptr;
+    SDL_Renderer* FRenderer = nullptr;
+    SDL_Renderer* FBlankRenderer = nullptr;
+    SDL_Texture* FTexture = nullptr;
+    TColor FBlankColor = 0;
+    bool FVsync = false, FDeviceLost = false;
+};
+
+} // namespace
+
+std::unique_ptr<IVideo> CreateSdlVideo() { return std::make_unique<TSdlVideo>(); }
+
+} // namespace qv

@@ -1,0 +1,181 @@
+// Display initialisation, presentation and the drawing of image-list cells.
+#include "platform/toolkit/DXDraws.h"
+
+#include <algorithm>
+
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Trace.h"
+
+namespace qv {
+
+namespace {
+constexpr uint64_t UsPerSecond = 1000000;
+constexpr uint64_t FramesPerSecond = 60;
+uint64_t FrameTimeUs(uint64_t frame) { return frame * UsPerSecond / FramesPerSecond; }
+} // namespace
+
+TDXDraw::TDXDraw(TComponent* owner) : TComponent(owner) {}
+
+TDXDraw::~TDXDraw() { Finalize(); }
+
+void TDXDraw::Loaded() {
+    if (AutoInitialize) Initialize();
+}
+
+void TDXDraw::Initialize() {
+    Finalize();
+    TracePlatformCall("DXDraw.Initialize");
+    auto& video = Application().Video();
+    auto* form = dynamic_cast<TForm*>(Owner());
+    if (!(form ? form->HandleNeeded() : video.CreateWindow(Application().Title, {})))
+        throw EDirectDrawError("DirectDraw cannot be initialized");
+
+    char text[64];
+    std::snprintf(text, sizeof text, "Display mode cannot be changed (%dx%d %dbit)", Display.Width,
+                  Display.Height, Display.BitCount);
+    int32_t desktopWidth = 0, desktopHeight = 0;
+    // The picture is shown scaled, never by switching the desktop's mode: any desktop at least as
+    // large as the display's mode can show it. Only 16 bits per pixel is produced.
+    if (Display.BitCount != 16 || !video.DesktopSize(desktopWidth, desktopHeight) ||
+        desktopWidth < Display.Width || desktopHeight < Display.Height)
+        throw EDirectDrawError(text);
+
+    const int32_t refresh = video.RefreshRate();
+    FVsync = refresh == 59 || refresh == 60;
+    if (!video.OpenFrameBuffer(FVsync)) throw EDirectDrawError("Primary Surface cannot be made");
+
+    FBack = TSurface16(SurfaceWidth, SurfaceHeight);
+    FCanvas.SetSurface(&FBack);
+    FInitialized = true;
+    FInitializing = true;
+    FFrameIndex = 0;
+    FFrameEpochUs = Application().Clock().NowUs();
+    try {
+        if (OnInitialize) OnInitialize(this);
+        for (TDXImageList* list : FImageLists) list->RestoreSurfaces();
+    } catch (...) {
+        FInitializing = false;
+        throw;
+    }
+    FInitializing = false;
+}
+
+void TDXDraw::Finalize() {
+    if (!FInitialized) return;
+    TracePlatformCall("DXDraw.Finalize");
+    FInitialized = false;
+    if (OnFinalize) OnFinalize(this);
+    Application().Video().CloseFrameBuffer();
+}
+
+bool TDXDraw::CanDraw() {
+    return FInitialized && !FInitializing && !SurfacesLost && Application().Video().FrameBufferOpen();
+}
+
+void TDXDraw::PaceFrame() {
+    IClock& clock = Application().Clock();
+    ++FFrameIndex;
+    uint64_t target = FFrameEpochUs + FrameTimeUs(FFrameIndex);
+    const uint64_t now = clock.NowUs();
+    if (now > target) {
+        // Late (a long wait, or a slow machine): continue on the next frame boundary from here.
+        const uint64_t behind = now - FFrameEpochUs;
+        FFrameIndex = (behind * FramesPerSecond + UsPerSecond - 1) / UsPerSecond;
+        target = FFrameEpochUs + FrameTimeUs(FFrameIndex);
+    }
+    if (target > now && (clock.IsVirtual() || !FVsync)) clock.SleepUs(target - now);
+}
+
+void TDXDraw::Flip() {
+    if (!FInitialized || !Application().Active()) return;
+    PaceFrame();
+    Application().Video().Present(FBack);
+    ++FPresentCount;
+}
+
+int32_t TPictureCollectionItem::PatternCount() const {
+    const int32_t w = Width(), h = Height();
+    if (w <= 0 || h <= 0) return 0;
+    return (Bitmap.Width / w) * (Bitmap.Height / h);
+}
+
+TRect TPictureCollectionItem::PatternRect(int32_t pattern) const {
+    const int32_t w = Width(), h = Height();
+    const int32_t perRow = w > 0 ? Bitmap.Width / w : 0;
+    if (perRow <= 0) return {};
+    const int32_t x = (pattern % perRow) * w, y = (pattern / perRow) * h;
+    return {x, y, x + w, y + h};
+}
+
+void TPictureCollectionItem::Restore() {
+    FSurface = ToSurface16(Bitmap);
+    FKey = Rgb565FromColor(TransparentColor);
+    FRuns.clear();
+    FRowRuns.assign(1, 0);
+    for (int32_t y = 0; y < FSurface.Height(); ++y) {
+        const uint16_t* row = FSurface.Row(y);
+        for (int32_t x = 0; x < FSurface.Width();) {
+            while (x < FSurface.Width() && row[x] == FKey) ++x;
+            const int32_t left = x;
+            while (x < FSurface.Width() && row[x] != FKey) ++x;
+            if (x > left) FRuns.push_back({left, x});
+        }
+        FRowRuns.push_back(static_cast<uint32_t>(FRuns.size()));
+    }
+}
+
+void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_t pattern) const {
+    if (!HasSurface() || pattern < 0 || pattern >= PatternCount()) return;
+    const TRect cell = PatternRect(pattern);
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int32_t x1 = std::min(x + cell.Width(), dest.Width()), y1 = std::min(y + cell.Height(), dest.Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    const int32_t n = x1 - x0;
+    const int32_t from = cell.Left + (x0 - x), to = from + n; // source columns of the visible part
+    for (int32_t dy = y0; dy < y1; ++dy) {
+        const int32_t sy = cell.Top + dy - y;
+        const uint16_t* src = FSurface.Row(sy);
+        uint16_t* dst = dest.Row(dy) + x0;
+        if (!Transparent) {
+            std::copy(src + from, src + to, dst);
+            continue;
+        }
+        // The runs of this row that end after `from`, up to the first that starts at or after `to`.
+        const TRun* run = FRuns.data() + FRowRuns[sy];
+        const TRun* end = FRuns.data() + FRowRuns[sy + 1];
+        run = std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
+        for (; run != end && run->Left < to; ++run) {
+            const int32_t a = std::max(run->Left, from), b = std::min(run->Right, to);
+            std::copy(src + a, src + b, dst + (a - from));
+        }
+    }
+}
+
+void TPictureCollectionItem::StretchDraw(TSurface16& dest, const TRect& rect, int32_t pattern) const {
+    if (!HasSurface() || pattern < 0 || pattern >= PatternCount()) return;
+    const int32_t rw = rect.Width(), rh = rect.Height();
+    if (rw <= 0 || rh <= 0) return;
+    const TRect cell = PatternRect(pattern);
+    const int32_t x0 = std::max(rect.Left, 0), y0 = std::max(rect.Top, 0);
+    const int32_t x1 = std::min(rect.Right, dest.Width()), y1 = std::min(rect.Bottom, dest.Height());
+    for (int32_t dy = y0; dy < y1; ++dy) {
+        const int64_t sy = cell.Top + static_cast<int64_t>(dy - rect.Top) * cell.Height() / rh;
+        const uint16_t* src = FSurface.Row(static_cast<int32_t>(sy));
+        uint16_t* dst = dest.Row(dy);
+        for (int32_t dx = x0; dx < x1; ++dx) {
+            const uint16_t p = src[cell.Left + static_cast<int64_t>(dx - rect.Left) * cell.Width() / rw];
+            if (!Transparent || p != FKey) dst[dx] = p;
+        }
+    }
+}
+
+void TDXImageList::SetDXDraw(TDXDraw* draw) {
+    FDraw = draw;
+    if (draw) draw->RegisterImageList(this);
+}
+
+void TDXImageList::RestoreSurfaces() {
+    for (auto& item : Items.List) item->Restore();
+}
+
+} // namespace qv

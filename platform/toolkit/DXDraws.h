@@ -1,0 +1,141 @@
+// The full-screen display with page flipping and the image list whose slots it draws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/Bitmap.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Graphics.h"
+#include "platform/toolkit/Surface.h"
+
+namespace qv {
+
+class EDirectDrawError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TDXDrawOption : uint32_t {
+    doFullScreen = 1u << 0, doNoWindowChange = 1u << 1, doAllowReboot = 1u << 2, doWaitVBlank = 1u << 3,
+    doAllowPalette256 = 1u << 4, doSystemMemory = 1u << 5, doStretch = 1u << 6, doCenter = 1u << 7,
+    doFlip = 1u << 8, do3D = 1u << 9, doDirectX7Mode = 1u << 10, doRetainedMode = 1u << 11,
+    doHardware = 1u << 12, doSelectDriver = 1u << 13, doZBuffer = 1u << 14,
+};
+
+struct TDXDrawDisplay {
+    int32_t Width = 640, Height = 480, BitCount = 8;
+    bool FixedBitCount = false, FixedRatio = false, FixedSize = false;
+};
+
+class TDXImageList;
+
+// The display: a 640 by 480 back surface at 16 bits per pixel, presented by a page flip paced at
+// 60 frames per second. Exclusive full screen is a borderless full-screen window that shows the
+// picture scaled with its aspect kept; the desktop's own mode is never changed.
+class TDXDraw : public TComponent {
+public:
+    explicit TDXDraw(TComponent* owner);
+    ~TDXDraw() override;
+
+    int32_t Left = 0, Top = 0, Width = 100, Height = 100;
+    bool AutoInitialize = true, AutoSize = true;
+    TColor Color = 0xF0F0F0;
+    TDXDrawDisplay Display;
+    int32_t SurfaceWidth = 640, SurfaceHeight = 480;
+    uint32_t Options = doAllowReboot | doWaitVBlank | doCenter | doDirectX7Mode | doHardware | doSelectDriver;
+    int32_t TabOrder = 0;
+    TNotifyEvent OnInitialize, OnFinalize;
+
+    void Initialize();
+    void Finalize();
+    bool Initialized() const { return FInitialized; }
+    // The ready test: initialised, not initialising, surfaces present (restored if they were lost).
+    bool CanDraw();
+    TSurface16& Surface() { return FBack; }
+    TCanvas& SurfaceCanvas() { return FCanvas; }
+    void Fill(uint16_t deviceColor) { FBack.Fill(deviceColor); }
+    void Flip();
+
+    // Image lists bound to this display build their drawing surfaces when it initialises.
+    void RegisterImageList(TDXImageList* list) { FImageLists.push_back(list); }
+    // For tests: the surfaces are lost and cannot be restored until cleared.
+    bool SurfacesLost = false;
+    uint64_t PresentCount() const { return FPresentCount; }
+
+    void OwnerHandleDestroying() override { Finalize(); }
+    void Loaded() override;
+
+private:
+    void PaceFrame();
+    bool FInitialized = false, FInitializing = false, FVsync = false;
+    TSurface16 FBack;
+    TCanvas FCanvas;
+    std::vector<TDXImageList*> FImageLists;
+    uint64_t FPresentCount = 0;
+    uint64_t FFrameIndex = 0, FFrameEpochUs = 0;
+};
+
+// One slot of the image list: a bitmap cut into equal cells, drawn with its transparent colour
+// skipped when Transparent is set.
+class TPictureCollectionItem {
+public:
+    TBitmap8 Bitmap;                  // kept for the whole run
+    int32_t PatternWidth = 0, PatternHeight = 0; // 0: the whole bitmap
+    int32_t SkipWidth = 0, SkipHeight = 0;
+    bool Transparent = true, SystemMemory = false;
+    TColor TransparentColor = 0;
+    std::string Name;
+
+    int32_t Width() const { return PatternWidth > 0 ? PatternWidth : Bitmap.Width; }
+    int32_t Height() const { return PatternHeight > 0 ? PatternHeight : Bitmap.Height; }
+    int32_t PatternCount() const;
+    TRect PatternRect(int32_t pattern) const;
+
+    // Builds the 16-bit drawing surface from the bitmap (display initialisation and restores).
+    void Restore();
+    bool HasSurface() const { return FSurface.Width() > 0; }
+    const TSurface16& DrawingSurface() const { return FSurface; }
+
+    // Copies cell `pattern` with its top-left corner at (x, y), clipped to the destination.
+    void Draw(TSurface16& dest, int32_t x, int32_t y, int32_t pattern) const;
+    // Scales cell `pattern` into rect (right and bottom exclusive) by nearest neighbour, clipped.
+    void StretchDraw(TSurface16& dest, const TRect& rect, int32_t pattern) const;
+
+private:
+    // The runs of pixels that are not the colour key, row by row over the whole bitmap, so that a
+    // keyed draw copies runs and skips the rest without looking at each pixel.
+    struct TRun {
+        int32_t Left, Right; // columns, right exclusive
+    };
+    TSurface16 FSurface;
+    uint16_t FKey = 0;
+    std::vector<TRun> FRuns;
+    std::vector<uint32_t> FRowRuns; // runs of row y: FRuns[FRowRuns[y]] up to FRuns[FRowRuns[y + 1]]
+};
+
+class TDXImageList : public TComponent {
+public:
+    explicit TDXImageList(TComponent* owner) : TComponent(owner) {}
+    void SetDXDraw(TDXDraw* draw);
+    TDXDraw* DXDraw() const { return FDraw; }
+
+    struct TItems {
+        std::vector<std::unique_ptr<TPictureCollectionItem>> List;
+        std::vector<TColor> ColorTable = std::vector<TColor>(256, 0);
+        TPictureCollectionItem& Add() { return *List.emplace_back(std::make_unique<TPictureCollectionItem>()); }
+        TPictureCollectionItem& operator[](size_t i) { return *List.at(i); }
+        const TPictureCollectionItem& operator[](size_t i) const { return *List.at(i); }
+        size_t Count() const { return List.size(); }
+    } Items;
+
+    void RestoreSurfaces();
+
+private:
+    TDXDraw* FDraw = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,83 @@
+// The toolkit's drawing canvas over a 16-bit surface: brush, font, copy mode, rectangle fill, text
+// and rectangle copy; and the offscreen image that owns such a surface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit/Surface.h"
+
+namespace qv {
+
+enum class TBrushStyle { Solid, Clear };
+
+struct TBrush {
+    TColor Color = 0xFFFFFF;
+    TBrushStyle Style = TBrushStyle::Solid;
+};
+
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int32_t Size = 8; // points
+    TColor Color = 0;
+    uint8_t Style = 0;
+};
+
+// Raster operations of the rectangle copy.
+inline constexpr uint32_t cmSrcCopy = 0x00CC0020;
+inline constexpr uint32_t cmSrcPaint = 0x00EE0086; // destination OR source
+
+struct TTextSize {
+    int32_t Width = 0, Height = 0;
+};
+
+// Text in an installed face (or the substitute face), measured and drawn on a 16-bit surface.
+TTextSize MeasureText(const TFont& font, std::string_view text);
+void DrawText(TSurface16& surface, int32_t x, int32_t y, std::string_view text, const TFont& font,
+              const TBrush& brush);
+
+// The canvas of a surface. The first drawing call acquires the surface (as taking a device context
+// does); Release gives it back. Image draws and presents need the canvas released.
+class TCanvas {
+public:
+    explicit TCanvas(TSurface16* surface = nullptr) : FSurface(surface) {}
+    void SetSurface(TSurface16* surface) { FSurface = surface; }
+    TSurface16* Surface() const { return FSurface; }
+
+    TBrush Brush;
+    TFont Font;
+    uint32_t CopyMode = cmSrcCopy;
+
+    void FillRect(const TRect& r);
+    void TextOut(int32_t x, int32_t y, std::string_view text);
+    int32_t TextWidth(std::string_view text);
+    int32_t TextHeight(std::string_view text);
+    // Copies source rectangle src of another canvas onto dest of this one (same sizes) with CopyMode.
+    // Source pixels outside the source surface leave the destination unchanged.
+    void CopyRect(const TRect& dest, TCanvas& source, const TRect& src);
+    void Release() { FAcquired = false; }
+    bool Acquired() const { return FAcquired; }
+
+private:
+    TSurface16* FSurface;
+    bool FAcquired = false;
+    void Acquire() { FAcquired = true; }
+};
+
+// An offscreen picture whose canvas gets a bitmap of the image's size on first use.
+class TImage {
+public:
+    int32_t Width = 105, Height = 105;
+    TCanvas& Canvas();
+    TSurface16& Bitmap() { return FBitmap; }
+
+private:
+    TSurface16 FBitmap;
+    TCanvas FCanvas;
+    bool FMade = false;
+};
+
+} // namespace qv

@@ -1,0 +1,16 @@
+// Interrupt and termination signals as a quit request: Ctrl+C in a terminal, or a kill from
+// another program, ends the intro through its normal shut-down. platform/posix/ and platform/win32/
+// implement them.
+#pragma once
+
+namespace qv {
+
+// Installs the handlers (once); they only record that a quit was asked for. SDL is told where it
+// starts (platform/sdl) to leave these signals alone.
+void InstallQuitSignals();
+// True once after a signal arrived; the message loop then posts a quit request.
+bool TakeQuitSignal();
+// For tests: as if a signal had arrived.
+void RaiseQuitSignalForTest();
+
+} // namespace qv

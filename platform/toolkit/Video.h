@@ -1,0 +1,56 @@
+// The window system as the program needs it: one borderless full-screen window that shows the
+// 640 by 480 frame, delivers characters and focus changes, and shows message boxes. There are two
+// implementations: SDL's for a real desktop (platform/sdl, the application's default) and a headless
+// one for tests and frame captures (platform/headless), handed to the application in its
+// TPlatformConfig.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/Surface.h"
+
+namespace qv {
+
+struct TInputEvent {
+    enum class TKind { Char, FocusGained, FocusLost, Close, Hidden, Shown, FrameLost, AudioDeviceRemoved };
+    TKind Kind;
+    uint8_t Char = 0;    // for Char: the character, Windows-1252
+    uint32_t Device = 0; // for AudioDeviceRemoved: the id of the output device that went away
+};
+
+enum class TMessageIcon { None, Stop };
+
+class IVideo {
+public:
+    virtual ~IVideo() = default;
+    // Creates the program's window (hidden). False when no window system can be reached.
+    virtual bool CreateWindow(const std::string& caption, std::span<const uint8_t> iconFile) = 0;
+    virtual bool HasWindow() const = 0;
+    virtual void DestroyWindow() = 0;
+    virtual void ShowWindow(bool visible) = 0;
+    virtual bool DesktopSize(int32_t& width, int32_t& height) = 0;
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    virtual int32_t RefreshRate() = 0;
+    // Presentation of 640 by 480 RGB565 frames, scaled to the window with its aspect kept.
+    virtual bool OpenFrameBuffer(bool vsync) = 0;
+    virtual void CloseFrameBuffer() = 0;
+    virtual bool FrameBufferOpen() const = 0;
+    virtual void Present(const TSurface16& frame) = 0;
+    // Fills the window with one colour (the window's own colour when no display runs in it).
+    virtual void PaintBlank(TColor color) = 0;
+    virtual void ShowCursor(bool visible) = 0;
+    virtual void PollEvents(std::vector<TInputEvent>& out) = 0;
+    // Blocks until an event arrives or timeoutMs have passed.
+    virtual void WaitEvent(uint32_t timeoutMs) = 0;
+    // A modal box; false when none could be shown.
+    virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) = 0;
+};
+
+// The desktop's window system, over SDL.
+std::unique_ptr<IVideo> CreateSdlVideo();
+
+} // namespace qv
