@@ -180,7 +180,7 @@ TModule BuildRustFunk() {
     WriteArpChords(intro1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, "x - - - - - - - x - - - - - - -");
     TVoice softBass = bassVoice;
     softBass.Volume = 30;
-    WriteBass(intro1, 0, Bars("1 - - - - - - - - - - - - - - -"), softBass, key, chordsA, 0, bassLow);
+    WriteBass(intro1, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
     TPattern intro2(64, 4);
     drums(intro2, fill);
     funk(intro2, chordsA);
