@@ -40,7 +40,12 @@ struct TTune {
     int DistinctPatterns = 0;
     std::vector<int> NotesPerChannel;
     double Peak = 0, Rms = 0, Dc = 0;
+    double BeatSeconds = 0;          // four rows at the song's opening speed and tempo
+    std::vector<double> BlockEnergy; // mean square of the louder channel over each 10 ms of the pass
 };
+
+constexpr int32_t RenderRate = 48000;
+constexpr size_t BlockFrames = RenderRate / 100;
 
 std::vector<char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,16 +83,22 @@ class ModuleFiles : public ::testing::Test {
                 contents.insert(content);
             }
             t.DistinctPatterns = static_cast<int>(contents.size());
-            std::vector<float> buffer(2 * 4096);
+            std::vector<float> buffer(2 * BlockFrames);
             double sum = 0, sumSq = 0, count = 0;
             for (;;) {
-                const size_t got = module.read_interleaved_stereo(48000, 4096, buffer.data());
+                const size_t got = module.read_interleaved_stereo(RenderRate, BlockFrames, buffer.data());
                 if (got == 0) break;
+                if (t.BeatSeconds == 0)
+                    t.BeatSeconds = 4.0 * module.get_current_speed() * 2.5 / module.get_current_tempo();
+                double left = 0, right = 0;
                 for (size_t i = 0; i < 2 * got; ++i) {
                     t.Peak = std::max(t.Peak, static_cast<double>(std::fabs(buffer[i])));
                     sum += buffer[i];
-                    sumSq += static_cast<double>(buffer[i]) * buffer[i];
+                    const double sq = static_cast<double>(buffer[i]) * buffer[i];
+                    sumSq += sq;
+                    (i % 2 == 0 ? left : right) += sq;
                 }
+                t.BlockEnergy.push_back(std::max(left, right) / static_cast<double>(got));
                 count += 2.0 * got;
             }
             t.Rms = std::sqrt(sumSq / std::max(count, 1.0));
@@ -126,6 +137,42 @@ TEST_F(ModuleFiles, OnePassLastsAMinuteAndFitsThePlayLength) {
         SCOPED_TRACE(Expected[i].File);
         EXPECT_GE((*Tunes)[i].Seconds, 60.0);
         EXPECT_LE((*Tunes)[i].Seconds, qv::TuneTable[i].Seconds);
+    }
+}
+
+// The jukebox moves on after a tune's play length: one pass ends there, within a beat, so the
+// tune's own close is what the listener hears at the move (or at the loop) and not its restart.
+TEST_F(ModuleFiles, OnePassEndsWithinABeatOfThePlayLength) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TTune& t = (*Tunes)[i];
+        ASSERT_GT(t.BeatSeconds, 0.0);
+        EXPECT_LT(t.BeatSeconds, 1.0);
+        // What the player renders of one pass (its last row included).
+        const double rendered = static_cast<double>(t.BlockEnergy.size()) / 100.0;
+        EXPECT_NEAR(rendered, qv::TuneTable[i].Seconds, t.BeatSeconds);
+    }
+}
+
+// No dead air anywhere in a pass, its end included: no stretch longer than 100 ms where both
+// channels stay below -60 dBFS RMS (two overlapping 100 ms windows, 10 ms apart, both silent).
+TEST_F(ModuleFiles, NoDeadAirInAPass) {
+    constexpr double Silent = 1e-6; // -60 dBFS as a mean square
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const std::vector<double>& e = (*Tunes)[i].BlockEnergy;
+        ASSERT_GT(e.size(), 20u);
+        bool previousSilent = false;
+        double window = 0;
+        for (size_t k = 0; k < e.size(); ++k) {
+            window += e[k];
+            if (k >= 10) window -= e[k - 10];
+            if (k + 1 < 10) continue;
+            const bool silent = window / 10.0 < Silent;
+            EXPECT_FALSE(silent && previousSilent) << "silent around " << (k + 1) / 100.0 << " s";
+            if (silent && previousSilent) break;
+            previousSilent = silent;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -251,19 +253,22 @@ std::array<TPattern, 4> Break(const TMaterial& s) {
 }
 
 // Outro: the arpeggio alone over the pad, fading, and a half-length last pattern.
-std::array<TPattern, 2> Outro(const TMaterial& s) {
-    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
+// The last chord rings over `rows` rows, easing down but never to silence.
+std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
+    if (rows < 32 || rows > 64) throw std::runtime_error("Dustlight: last chord of 32..64 rows");
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
     s.Pads(p[0], s.ChordsA);
     s.BassLine(p[0], BassLong, s.ChordsA);
     WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
     for (int b = 0; b < 4; ++b)
         WriteDrums(p[0], 0, b * 16, b == 0 ? "X...h...K...h..." : "K...h...K...h...", s.Kit);
-    WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, s.Progression("I I"), 0, 55);
-    WriteArpeggio(p[1], 0, 16, ArpOrder, s.Piano, s.Key, s.Progression("I"), 0, 57);
-    WriteBass(p[1], 0, "1 - - - - - - - - - - - - - - -", s.Bass, s.Key, s.Progression("I"), 0, s.BassLow);
-    SlideVolume(p[1], 3, 8, 30, 0x01);
-    SlideVolume(p[1], 1, 8, 30, 0x02);
-    SlideVolume(p[1], 2, 16, 30, 0x02);
+    const std::vector<TChord> home = s.Progression("I I I I");
+    WriteChordSamples(p[1], 0, rows, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
+    WriteArpeggio(p[1], 0, rows, ArpOrder, s.Piano, s.Key, home, 0, 57);
+    WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
+    EaseOut(m, p[1], 3, 8, 16);
+    EaseOut(m, p[1], 1, 8, 20);
+    EaseOut(m, p[1], 2, 16, 16);
     return p;
 }
 
@@ -302,12 +307,14 @@ TModule BuildDustlight() {
               s.HighLead);
     const TPattern b2Last = Theme(
         s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Fill, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
-    const auto [outro1, outro2] = Outro(s);
-
+    // After the return a second, shorter break (its sung half) before the last A, then the close.
     for (const TPattern* p :
-         {&intro1, &intro2, &a1,   &a2, &b1, &b2, &a1,     &a2, &break1, &break2, &break3,
-          &break4, &a1Up,   &a2Up, &b1, &b2, &b1, &b2Last, &a1, &a2,     &outro1, &outro2})
+         {&intro1, &intro2, &a1,   &a2, &b1, &b2, &a1,     &a2,     &break1, &break2, &break3,
+          &break4, &a1Up,   &a2Up, &b1, &b2, &b1, &b2Last, &break3, &break4, &a1,     &a2})
         Play(m, *p);
+    const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
+    Play(m, outro1);
+    Play(m, outro2);
     m.TargetBytes = 201712;
     return m;
 }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -182,17 +184,22 @@ TModule BuildGlassCathedral() {
                 highGlass, key);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
 
-    TPattern outro(32, 4);
-    const std::vector<TChord> home = progression("I I");
-    WriteChordSamples(outro, 0, 32, stringVoice, strMajor, strMinor, key, home, 0, 53);
-    WriteArpeggio(outro, 0, 32, "0 1 2 4 3 2 1 2", farGlass, key, home, 0, 53);
-    WriteBass(outro, 0, Bars(bassLong, 2), bassVoice, key, home, 0, bassLow);
-    SlideVolume(outro, 3, 8, 30, 0x01);
-    SlideVolume(outro, 1, 8, 30, 0x01);
-
-    for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro, &intro2, &a1, &a2, &b1, &b2, &a1g, &a2g, &break1, &b1, &b2, &b1, &b2, &outro})
+    // After the break the B theme twice, then the A theme once more on glass and the choir's A to
+    // close: the home chord rings on over the rows the play length leaves, easing down.
+    for (const TPattern* p :
+         std::initializer_list<const TPattern*>{&intro, &intro2, &a1, &a2, &b1, &b2, &a1g, &a2g, &break1,
+                                                &intro2, &b1, &b2, &b1, &b2, &a1g, &a2g, &a1, &a2})
         Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[4].Seconds);
+    if (rows < 32 || rows > 64) throw std::runtime_error("Glass Cathedral: close of 32..64 rows");
+    TPattern outro(rows, 4);
+    const std::vector<TChord> home = progression("I I I I");
+    WriteChordSamples(outro, 0, rows, stringVoice, strMajor, strMinor, key, home, 0, 53);
+    WriteArpeggio(outro, 0, rows, "0 1 2 4 3 2 1 2", farGlass, key, home, 0, 53);
+    WriteBass(outro, 0, "1", bassVoice, key, home, 0, bassLow);
+    EaseOut(m, outro, 3, 8, 20);
+    EaseOut(m, outro, 1, 8, 24);
+    Play(m, outro);
     m.TargetBytes = 108954;
     return m;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -262,19 +264,22 @@ std::array<TPattern, 2> MarchSection(const TMaterial& s) {
 }
 
 // Outro: the intro's ostinato under the strings, then the last chord with the gong.
-std::array<TPattern, 2> Outro(const TMaterial& s) {
-    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
+// The last chord rings over `rows` rows, easing down but never to silence.
+std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
+    if (rows < 32 || rows > 64) throw std::runtime_error("Ironwood: last chord of 32..64 rows");
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
     s.Strings(p[0], s.ChordsA);
     s.Ostinato(p[0], s.Pizz, s.ChordsA);
     s.BassLine(p[0], BassLong, s.ChordsA);
     s.Drums(p[0], Half, Half, FillToms);
     const std::vector<TChord> home = s.Progression("i i");
-    WriteChordSamples(p[1], 0, 32, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
+    WriteChordSamples(p[1], 0, rows, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
     WriteDrums(p[1], 0, 0, "G", s.Kit);
-    WriteBass(p[1], 0, Bars("1 - - - - - - - - - - - - - - -", 2), s.Bass, s.Key, home, 0, s.BassLow);
-    WriteMelody(p[1], 0, "1 - ~ ~ ~ ~ ~ ~ | > > > > > > > >", s.Horn, s.Key);
-    SlideVolume(p[1], 3, 8, 31, 0x01);
-    SlideVolume(p[1], 1, 8, 31, 0x01);
+    WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
+    WriteMelody(p[1], 0, "1 - ~ ~ ~ ~ ~ ~", s.Horn, s.Key);
+    EaseOut(m, p[1], 3, 8, 24);
+    EaseOut(m, p[1], 1, 8, 24);
+    EaseOut(m, p[1], 2, 16, 24);
     return p;
 }
 
@@ -301,12 +306,14 @@ TModule BuildIronwood() {
                               {.Melody = MelodyB2, .Groove = March, .LastBar = FillToms, .Strings = true});
     const auto [break1, break2] = Break(s);
     const auto [c1, c2] = MarchSection(s);
-    const auto [outro1, outro2] = Outro(s);
-
+    // The march and the themes once more after the second break, then the close.
     for (const TPattern* p :
-         {&intro1, &intro2, &a1,  &a2, &a1m, &a2m, &b1, &b2,     &break1, &break2, &c1,  &c2,     &c1,
-          &c2,     &a1m,    &a2m, &b1, &b2,  &b1,  &b2, &break1, &break2, &a1m,    &a2m, &outro1, &outro2})
+         {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1,     &b2,     &break1, &break2, &c1,  &c2,  &c1, &c2,
+          &a1m,    &a2m,    &b1, &b2, &b1,  &b2,  &break1, &break2, &c1,     &c2,     &a1m, &a2m, &b1, &b2})
         Play(m, *p);
+    const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
+    Play(m, outro1);
+    Play(m, outro2);
     m.TargetBytes = 186038;
     return m;
 }

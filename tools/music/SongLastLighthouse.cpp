@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -203,18 +205,42 @@ TModule BuildLastLighthouse() {
         pads(p, chordsB);
         return p;
     };
-    const TPattern b1 = theme("8 - ~ ~ | 7 - ~ ~ | 5 - 7 - | 8 - ~ ~", drive);
-    const TPattern b2 = theme("8 - ~ ~ | 9 - ~ ~ | 3' - 2' - | 8 - > >", fill);
+    // The B theme in eighths: a climbing call over VI and VII, an answer up to the fifth over III,
+    // home on the tonic; the second time it reaches the high tonic.
+    TVoice runLead = leadVoice;
+    runLead.StepRows = 2;
+    const auto themeRun = [&](const std::string& melody, const std::string& last) {
+        TPattern p = theme("1", last);
+        for (int r = 0; r < 64; ++r)
+            p.At(r, 2) = TCell{};
+        WriteMelody(p, 0, melody, runLead, key);
+        return p;
+    };
+    const TPattern b1 =
+        themeRun("3' - 2' 1' - 6 8 - | 2' - 7 5 - 7 2' - | 3' - 5' - 4' 3' 2' - | 1' - ~ ~ 7 1' 3' -", drive);
+    const TPattern b2 =
+        themeRun("3' - 2' 1' - 6 8 - | 2' - 7 5 - 7 4' - | 5' - 4' 3' 2' - 3' 5' | 8' - ~ ~ ~ ~ > >", fill);
 
-    TPattern outro(32, 4);
-    WriteChordSamples(outro, 0, 32, padVoice, sawMajor, sawMinor, key, progression("i i"), 0, 57);
-    WriteDrums(outro, 0, 0, four + four, kit);
-    WriteMelody(outro, 0, "5 . . 5 . . 3 . 1 . . . . . . .", chopVoice, key);
-    SlideVolume(outro, 3, 4, 30, 0x01);
-
-    for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1, &a2, &a1, &a3, &break1, &build, &b1, &b2, &b1, &b2, &a1, &a2, &outro})
+    // The drop, the break and the B theme twice; the A drop once more, a second break into the B
+    // theme, then the close: the chops over the tonic, the lead's long high tonic ringing over the
+    // rows the play length leaves.
+    for (const TPattern* p :
+         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a1, &a3, &break1, &build, &b1,
+                                                &b2, &b1, &b2, &a1, &a2, &break1, &build, &b1, &b2})
         Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[6].Seconds);
+    if (rows < 24 || rows > 64) throw std::runtime_error("Last Lighthouse: close of 24..64 rows");
+    TPattern outro(rows, 4);
+    WriteChordSamples(outro, 0, rows, padVoice, sawMajor, sawMinor, key, progression("i i i i"), 0, 57);
+    WriteDrums(outro, 0, 0, "C...K...K...K...K", kit);
+    WriteMelody(outro, 0, "5 . . 5 . . 3 . 1 . . . . . . .", chopVoice, key);
+    std::string hold = "8";
+    for (int r = 20; r + 4 <= rows; r += 4)
+        hold += " ~";
+    WriteMelody(outro, 16, hold, leadVoice, key);
+    EaseOut(m, outro, 3, 8, 16);
+    EaseOut(m, outro, 2, 24, 12);
+    Play(m, outro);
     m.TargetBytes = 117516;
     return m;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 namespace {
 
@@ -31,6 +33,8 @@ TInstruments AddInstruments(TModule& m) {
     TSample kickSample = SynthKick(kickRecipe);
     kickSample.SixteenBit = true;
     const uint8_t kick = AddInstrument(m, kickSample, "kick by zy", 60, 64);
+    // The stereo stage: kick and bass in the middle, the clap a little left and the hats right,
+    // the lead left of centre against the pad on the right, the arpeggio sweeping across.
 
     const TSnareRecipe snareRecipe{.Rate = 22050,
                                    .Seconds = 0.22,
@@ -40,16 +44,20 @@ TInstruments AddInstruments(TModule& m) {
                                    .Clap = true};
     TSample snareSample = SynthSnare(snareRecipe);
     snareSample.SixteenBit = true;
+    snareSample.Panning = 108;
     const uint8_t snare = AddInstrument(m, snareSample, "clap snare", 60, 52);
 
     THatRecipe hatRecipe{.Rate = 33075, .Seconds = 0.05, .Decay = 0.015f, .Cutoff = 8000};
     TSample hatSample = SynthHat(hatRecipe);
     hatSample.Padding = true; // 8-bit: takes the odd bytes of the padding
+    hatSample.Panning = 200;
     const uint8_t hat = AddInstrument(m, hatSample, "hat", 60, 36);
     hatRecipe.Seconds = 0.3;
     hatRecipe.Decay = 0.1f;
     hatRecipe.Seed = 41;
-    const uint8_t openHat = AddInstrument(m, SynthHat(hatRecipe), "open hat", 60, 28);
+    TSample openHatSample = SynthHat(hatRecipe);
+    openHatSample.Panning = 64;
+    const uint8_t openHat = AddInstrument(m, openHatSample, "open hat", 60, 28);
 
     // Bass: a whole-period loop, so the rate is chosen to hold exactly 128 frames per cycle.
     const double bassHz = MidiHz(40);
@@ -71,6 +79,7 @@ TInstruments AddInstruments(TModule& m) {
     bassSample.SixteenBit = true;
     bassSample.VolumeEnvelope = Adsr(0, 12, 44);
     bassSample.Fadeout = 2000;
+    bassSample.Panning = 140;
     const uint8_t bass = AddInstrument(m, bassSample, "harbour bass", 40, 56);
 
     const TToneRecipe leadRecipe{.Rate = 22050,
@@ -90,6 +99,7 @@ TInstruments AddInstruments(TModule& m) {
     leadSample.SixteenBit = true;
     leadSample.VolumeEnvelope = Adsr(2, 30, 46);
     leadSample.Fadeout = 900;
+    leadSample.Panning = 84;
     leadSample.VibratoType = 0;
     leadSample.VibratoSweep = 40;
     leadSample.VibratoDepth = 3;
@@ -101,7 +111,7 @@ TInstruments AddInstruments(TModule& m) {
     TSample pluckSample = SynthPluck(pluckRecipe);
     pluckSample.SixteenBit = true;
     // The arpeggio wanders across the stereo field.
-    pluckSample.PanEnvelope.Points = {{0, 16}, {96, 48}, {192, 16}};
+    pluckSample.PanEnvelope.Points = {{0, 10}, {96, 54}, {192, 10}};
     pluckSample.PanEnvelope.LoopStart = 0;
     pluckSample.PanEnvelope.LoopEnd = 2;
     const uint8_t pluck = AddInstrument(m, pluckSample, "glass pluck", 60, 40);
@@ -125,6 +135,7 @@ TInstruments AddInstruments(TModule& m) {
     padMinorSample.SixteenBit = true;
     padMinorSample.VolumeEnvelope = padMajorSample.VolumeEnvelope;
     padMinorSample.Fadeout = 300;
+    padMajorSample.Panning = padMinorSample.Panning = 212;
     const uint8_t padMajor = AddInstrument(m, padMajorSample, "night pad maj", 60, 40);
     const uint8_t padMinor = AddInstrument(m, padMinorSample, "night pad min", 60, 40);
     return {kick, snare, hat, openHat, bass, lead, pluck, padMajor, padMinor};
@@ -168,6 +179,8 @@ constexpr std::string_view MelodyB1 =
     "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 1' - 7 - | 1' - ~ ~ 7 - 5 - | 5 - ~ ~ ~ ~ . .";
 constexpr std::string_view MelodyB2 =
     "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 3' - 5' - | 4' - 3' - 2' - 1' - | 1' - ~ ~ ~ ~ > >";
+constexpr std::string_view MelodyEnd =
+    "5 - 3 - 1 - 3 5 | 6 - ~ ~ 8 - 7 - | 7 - 5 - 2' - 1' - | 2' - ~ ~ 7 - 2' -";
 constexpr std::string_view BassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
 constexpr std::string_view TopMain = "..h.S.h...h.S.ho";
@@ -206,11 +219,15 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Pad = {.Channel = 5, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 40};
 }
 
-// Intro: pad and a soft arpeggio, then the bass, the four-to-the-floor kick and a fill.
+// Intro: pad and arpeggio, long bass notes from the third bar; then the four-to-the-floor kick and
+// a fill.
 std::array<TPattern, 2> Intro(const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 6), TPattern(64, 6)};
     s.Pads(p[0], s.ChordsA);
-    s.Arp(p[0], s.ChordsA, s.SoftArpeggio);
+    s.Arp(p[0], s.ChordsA, s.Arpeggio);
+    TVoice lowBass = s.Bass;
+    lowBass.Volume = 34;
+    WriteBass(p[0], 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
     s.Pads(p[1], s.ChordsA);
     s.Arp(p[1], s.ChordsA, s.Arpeggio);
     s.BassLine(p[1], BassLong, s.ChordsA);
@@ -248,17 +265,34 @@ std::array<TPattern, 2> Break(const TMaterial& s) {
     return {quiet, build};
 }
 
-// Outro: half a pattern of pad, arpeggio and bass, fading out after one last kick.
-TPattern Outro(const TMaterial& s) {
-    TPattern p(32, 6);
-    const std::vector<TChord> home = s.Progression("i i");
-    s.Pads(p, home, 32);
-    WriteArpeggio(p, 0, 32, TMaterial::ArpOrder, s.SoftArpeggio, s.Key, home, 0, 52);
-    WriteBass(p, 0, Bars("1 - - - - - - -"), s.Bass, s.Key, home, 0, s.BassLow);
-    WriteDrums(p, 0, 0, "K...............", s.Kicks);
-    SlideVolume(p, 5, 4, 31, 0x01);
-    SlideVolume(p, 4, 4, 31, 0x01);
-    SlideVolume(p, 2, 8, 31, 0x02);
+// Outro over `rows` rows: four bars of the band closing the A theme on the tonic through VI and
+// VII, then the home chord held under the lead's long tonic, the kick and one open hat, the pad
+// and arpeggio easing down (never to silence: the jukebox moves on, or the tune loops, from here).
+TPattern Outro(const TMaterial& s, int rows) {
+    if (rows < 80) throw std::runtime_error("Neon Harbour: outro too short");
+    TPattern p(rows, 6);
+    const std::vector<TChord> close = s.Progression("i VI VII VII");
+    s.Rhythm(p, "K...K...K...K...", TopMain, TopFill);
+    WriteBass(p, 0, Bars(std::string(BassDrive)), s.Bass, s.Key, close, 0, s.BassLow);
+    WriteMelody(p, 0, MelodyEnd, s.Lead, s.Key);
+    WriteArpeggio(p, 0, 64, TMaterial::ArpOrder, s.Arpeggio, s.Key, close, 0, 52);
+    s.Pads(p, close);
+    const int held = rows - 64;
+    const std::vector<TChord> home = s.Progression("i i i i i i i i i i i i i i i i");
+    WriteChordSamples(p, 64, held, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 52);
+    WriteArpeggio(p, 64, held, TMaterial::ArpOrder, s.SoftArpeggio, s.Key, home, 0, 52);
+    WriteBass(p, 64, "1", s.Bass, s.Key, home, 0, s.BassLow);
+    WriteDrums(p, 0, 64, "K", s.Kicks);
+    WriteDrums(p, 1, 64, "o", s.Tops);
+    std::string hold = "1'";
+    for (int r = 2; r < held; r += 2)
+        hold += r < 8 ? " -" : " ~";
+    WriteMelody(p, 64, hold, s.Lead, s.Key);
+    for (int r = 72; r < rows; r += 12) {
+        PutEffect(p, r, 5, FxVolumeSlide, 0x01);
+        PutEffect(p, r, 3, FxVolumeSlide, 0x01);
+        PutEffect(p, r + 6 < rows ? r + 6 : r, 2, FxVolumeSlide, 0x01);
+    }
     return p;
 }
 
@@ -279,11 +313,9 @@ TModule BuildNeonHarbour() {
     const TPattern b1 = Verse(s, s.ChordsB, MelodyB1, TopMain);
     const TPattern b2 = Verse(s, s.ChordsB2, MelodyB2, TopFill);
     const auto [break1, build] = Break(s);
-    const TPattern outro = Outro(s);
-
-    for (const TPattern* p :
-         {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1, &a2, &b1, &b2, &outro})
+    for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1, &a2, &b1, &b2})
         Play(m, *p);
+    Play(m, Outro(s, RowsLeft(m, TuneTable[0].Seconds)));
     m.TargetBytes = 195014;
     return m;
 }

@@ -1,6 +1,10 @@
 // Tune 2, "Polar Drift": cold downtempo in D Dorian at 90 BPM, bells over an icy pad.
 #include "tools/music/Songs.h"
 
+#include <initializer_list>
+
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -76,7 +80,7 @@ TModule BuildPolarDrift() {
     TModule m;
     m.Name = "Polar Drift";
     m.Speed = 6;
-    m.Tempo = 90;
+    m.Tempo = 89;
     const TKey key{62, Dorian}; // D4
     const auto [kick, rim, shaker, bass, bell, padMajor, padMinor] = AddInstruments(m);
 
@@ -157,25 +161,22 @@ TModule BuildPolarDrift() {
     WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
     WriteDrumBars(break1, 0, kit, {.First = "h...h...h...h...", .Last = "h.h.h.h.S.h.SRRR"});
 
-    TPattern outro(32, 4);
-    const std::vector<TChord> home = progression("i i");
-    WriteChordSamples(outro, 0, 32, padVoice, padMajor, padMinor, key, home, 0, 55);
-    WriteBass(outro, 0, Bars(bassLong, 2), bassVoice, key, home, 0, bassLow);
-    WriteMelody(outro, 0, "5 - - 3 - - 1 - | - - - - - - - -", farBell, key);
-    SlideVolume(outro, 3, 8, 31, 0x01);
-    SlideVolume(outro, 1, 8, 31, 0x01);
-
-    Play(m, intro1);
-    Play(m, intro2);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, b1);
-    Play(m, b2);
-    Play(m, break1);
-    Play(m, a1);
-    Play(m, a2);
-    Play(m, b1);
-    Play(m, b2);
+    // The tune twice round, the break between; then the close: the tonic held under the bell's
+    // falling phrase, easing down over the rows the play length leaves (never to silence: the
+    // jukebox moves on, or the tune loops, out of sound).
+    for (const TPattern* p : std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &b1, &b2,
+                                                                    &break1, &a1, &a2, &b1, &b2, &a1})
+        Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[1].Seconds);
+    if (rows < 32 || rows > 64) throw std::runtime_error("Polar Drift: close of 32..64 rows");
+    TPattern outro(rows, 4);
+    const std::vector<TChord> home = progression("i i i i");
+    WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, home, 0, 55);
+    WriteBass(outro, 0, "1", bassVoice, key, home, 0, bassLow);
+    WriteMelody(outro, 0, "5 - - 3 - - 2 - | 1 - ~ ~ ~ ~ ~ ~", bellVoice, key);
+    WriteDrums(outro, 0, 0, "K...h...h...h...K", kit);
+    EaseOut(m, outro, 3, 16, 20);
+    EaseOut(m, outro, 1, 16, 28);
     Play(m, outro);
     m.TargetBytes = 122822;
     return m;

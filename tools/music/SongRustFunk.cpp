@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -174,6 +176,11 @@ TModule BuildRustFunk() {
 
     TPattern intro1(64, 4);
     drums(intro1, fill);
+    // The clav's chords and a long soft bass under the drums: the opening never falls silent.
+    WriteArpChords(intro1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, "x - - - - - - - x - - - - - - -");
+    TVoice softBass = bassVoice;
+    softBass.Volume = 30;
+    WriteBass(intro1, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
     TPattern intro2(64, 4);
     drums(intro2, fill);
     funk(intro2, chordsA);
@@ -189,6 +196,11 @@ TModule BuildRustFunk() {
     WriteDrumBars(break1, 0, kit, {.First = "K.....K...K.....", .Second = "....S.......S..."});
     funk(break1, chordsA);
     WriteArpChords(break1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, ". . . . . . x . . x . . . . x x");
+    // Under the trading bars the lead hums the tonic, quietly.
+    TVoice drone = leadVoice;
+    drone.Volume = 18;
+    WriteMelody(break1, 0, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~", drone,
+                key);
     TPattern break2(64, 4);
     drums(break2, fill);
     funk(break2, chordsA);
@@ -196,16 +208,28 @@ TModule BuildRustFunk() {
                       "x . . . . . . . . . x . . . . .");
     WriteMelody(break2, 32, ". . . . 8 - 7 5 | 4 - 3 - 1 - ~ ~", leadVoice, key);
 
-    TPattern outro(32, 4);
-    for (int bar = 0; bar < 2; ++bar)
-        WriteDrums(outro, 0, bar * 16, bar == 0 ? groove : "K...............", kit);
-    WriteBass(outro, 0, bassFunk + " 1! - - - - - - - - - - - - - - -", bassVoice, key, progression("i7 i7"),
-              0, bassLow);
-    WriteChordSamples(outro, 16, 16, brassVoice, brassMajor, brassMinor, key, progression("i7"), 0, 52, "x");
-
+    // Twice round with the breaks between, the second A answered once more; then the close: a bar
+    // of the groove, two brass stabs on the tonic and the bass ringing over the rows the play
+    // length leaves.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &break2, &a1, &a2, &b1, &b2, &outro})
+             &intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &break2, &a1, &a2, &b1, &b2, &a2})
         Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[5].Seconds);
+    if (rows < 48 || rows > 64) throw std::runtime_error("Rust Funk: close of 48..64 rows");
+    TPattern outro(rows, 4);
+    WriteDrums(outro, 0, 0, groove, kit);
+    WriteDrums(outro, 0, 16, "K.......K.......K", kit);
+    std::string hold = bassFunk + " 1!";
+    for (int r = 17; r < rows; ++r)
+        hold += " -";
+    WriteBass(outro, 0, hold, bassVoice, key, progression("i7 i7 i7 i7"), 0, bassLow);
+    WriteChordSamples(outro, 16, rows - 16, brassVoice, brassMajor, brassMinor, key, progression("i7 i7"), 0,
+                      52, "x - - - - - - - - - - - - - - - x");
+    TVoice lastClav = clavVoice;
+    lastClav.Channel = 2;
+    WriteArpChords(outro, 32, rows - 32, lastClav, key, progression("i7 i7"), 0, 55, 70, "x");
+    EaseOut(m, outro, 1, 36, 16);
+    Play(m, outro);
     m.TargetBytes = 141110;
     return m;
 }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -83,7 +85,7 @@ TModule BuildSaturdayCircuit() {
     TModule m;
     m.Name = "Saturday Circuit";
     m.Speed = 6;
-    m.Tempo = 140;
+    m.Tempo = 138;
     const TKey key{60, Major}; // C4
     const auto [kick, snare, hat, lead, chords, square, tri, sweep] = AddInstruments(m);
 
@@ -164,11 +166,20 @@ TModule BuildSaturdayCircuit() {
     // The last round a whole step higher.
     const TPattern a1Up = full(chordsA, melodyA1, false, 2);
     const TPattern a2Up = full(chordsA, melodyA2, true, 2);
-    TPattern outro(32, 4);
+    const TPattern b1Up = full(chordsB, melodyB1, false, 2);
+    const TPattern b2Up = full(chordsB2, melodyB2, true, 2);
+    for (const TPattern* p :
+         std::initializer_list<const TPattern*>{&intro, &a1, &a2, &b1, &b2, &a1, &a2, &break1, &break2, &b1,
+                                                &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a1Up})
+        Play(m, *p);
+    // The close: the home chord rings on over the rows the play length leaves, easing down.
+    const int rows = RowsLeft(m, TuneTable[3].Seconds);
+    if (rows < 32 || rows > 64) throw std::runtime_error("Saturday Circuit: close of 32..64 rows");
+    TPattern outro(rows, 4);
     TVoice endChord = chordVoice;
     endChord.Transpose = 2;
     const std::vector<TChord> home = progression("I I");
-    WriteArpChords(outro, 0, 32, endChord, key, home, 0, 55, 70);
+    WriteArpChords(outro, 0, rows, endChord, key, home, 0, 55, 70);
     WriteDrums(outro, 0, 0, "K.h.S.h.K.h.S.h.K...............", kit);
     TVoice endBass = bassVoice;
     endBass.Transpose = 2;
@@ -177,11 +188,10 @@ TModule BuildSaturdayCircuit() {
     TVoice endLead = leadVoice;
     endLead.Transpose = 2;
     WriteMelody(outro, 0, "8 - 5 - 3 - 5 - 8 - ~ ~ ~ ~ ~ ~", endLead, key);
-    SlideVolume(outro, 2, 16, 31, 0x02);
-
-    for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro, &a1, &a2, &b1, &b2, &a1, &a2, &break1, &break2, &b1, &b2, &a1Up, &a2Up, &outro})
-        Play(m, *p);
+    EaseOut(m, outro, 2, 16, 24);
+    EaseOut(m, outro, 3, 24, 16);
+    EaseOut(m, outro, 1, 24, 16);
+    Play(m, outro);
     m.TargetBytes = 138432;
     return m;
 }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -187,17 +189,26 @@ TModule BuildTundraLullaby() {
     pads(outro, chordsA2);
     WriteArpeggio(outro, 0, Rows, boxOrder, boxVoice, key, chordsA2, 0, 55);
     WriteBass(outro, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
-    SlideVolume(outro, 3, 24, 47, 0x01);
-    SlideVolume(outro, 1, 24, 47, 0x01);
-    TPattern last(24, 4);
-    WriteChordSamples(last, 0, 24, padVoice, padMajor, padMinor, key, progression("I I"), 0, 55);
-    WriteMelody(last, 0, "8 - - - - - | > > > > > >", highBox, key);
-    SlideVolume(last, 3, 2, 22, 0x01);
-
+    EaseOut(m, outro, 3, 24, 10);
+    EaseOut(m, outro, 1, 24, 10);
+    // The whole lullaby once more after the break, the doubled verses again before the last A;
+    // then the home chord with the music box's high tonic over the rows the play length leaves.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1,  &a2,  &b1, &b2, &a1d, &a2d, &b1d,   &b2d,
-             &break1, &break2, &a1d, &a2d, &b1, &b2, &a1,  &a2,  &outro, &last})
+             &intro1, &intro2, &a1, &a2, &b1,  &b2,  &a1d, &a2d, &b1d, &b2d, &break1, &break2,
+             &a1d,    &a2d,    &b1, &b2, &b1d, &b2d, &a1d, &a2d, &a1,  &a2,  &outro})
         Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[7].Seconds);
+    if (rows < 24 || rows > 64) throw std::runtime_error("Tundra Lullaby: close of 24..64 rows");
+    TPattern last(rows, 4);
+    WriteChordSamples(last, 0, rows, padVoice, padMajor, padMinor, key, progression("I I I I"), 0, 55);
+    std::string hold = "8";
+    for (int r = 2; r + 2 <= rows; r += 2)
+        hold += r < 12 ? " -" : " ~";
+    WriteMelody(last, 0, hold, highBox, key);
+    WriteBass(last, 0, "1", bassVoice, key, progression("I I I I"), 0, bassLow);
+    EaseOut(m, last, 3, 2, 16);
+    EaseOut(m, last, 2, 12, 20);
+    Play(m, last);
     m.TargetBytes = 130204;
     return m;
 }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "audio/TuneTable.h"
+
 namespace qv::music {
 
 namespace {
@@ -105,7 +107,7 @@ TModule BuildUnderChromeMoon() {
     TModule m;
     m.Name = "Under Chrome Moon";
     m.Speed = 6;
-    m.Tempo = 112;
+    m.Tempo = 114;
     const TKey key{59, Phrygian}; // B3
     const auto [kick, snare, hat, acid, stabMinor, stabMajor, padMinor, padMajor, lead, cymbal] =
         AddInstruments(m);
@@ -203,17 +205,21 @@ TModule BuildUnderChromeMoon() {
     pads(build, chordsA);
     WriteDrumBars(build, 0, kit, {.First = "K...K...K...K...", .Last = "S.S.S.S.SSSSRRRR"});
 
-    TPattern outro(32, 4);
-    WriteChordSamples(outro, 0, 32, padVoice, padMajor, padMinor, key, progression("i i"), 0, 54);
-    WriteBass(outro, 0, acid1 + " " + acid2, acidVoice, key, progression("i i"), 0, bassLow);
-    WriteDrums(outro, 0, 0, beat + "K...............", kit);
-    SlideVolume(outro, 1, 16, 31, 0x04);
-    SlideVolume(outro, 3, 8, 31, 0x01);
-
+    // The A theme returns once more before its last variation; then the close: the acid line's
+    // last two bars over the home chord and the pad ringing over the rows the play length leaves.
     for (const TPattern* p :
          std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a1, &a3, &b1, &b2, &break1,
-                                                &build, &a1, &a2, &c1, &b1, &b2, &a3, &outro})
+                                                &build, &a1, &a2, &c1, &b1, &b2, &a1, &a2, &a3})
         Play(m, *p);
+    const int rows = RowsLeft(m, TuneTable[8].Seconds);
+    if (rows < 32 || rows > 64) throw std::runtime_error("Under Chrome Moon: close of 32..64 rows");
+    TPattern outro(rows, 4);
+    WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, progression("i i i i"), 0, 54);
+    WriteBass(outro, 0, acid1 + " " + acid2, acidVoice, key, progression("i i"), 0, bassLow);
+    WriteDrums(outro, 0, 0, beat + "K...............K", kit);
+    EaseOut(m, outro, 1, 16, 24);
+    EaseOut(m, outro, 3, 8, 16);
+    Play(m, outro);
     m.TargetBytes = 257900;
     return m;
 }

@@ -1,8 +1,10 @@
 // The ten tunes of the jukebox and the helpers their composers share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/music/Compose.h"
@@ -59,6 +61,61 @@ inline void Play(TModule& module, const TPattern& pattern, int times = 1) {
     const int index = module.AddPattern(pattern);
     for (int i = 0; i < times; ++i)
         module.Order.push_back(index);
+}
+
+// Rows of one pass so far, from the order list.
+inline int RowsPlayed(const TModule& module) {
+    int rows = 0;
+    for (int index : module.Order)
+        rows += module.Patterns.at(static_cast<size_t>(index)).Rows;
+    return rows;
+}
+
+// The rows a song still needs after its order list so far so that one pass lasts `seconds` to the
+// row (a row of speed s at tempo t lasts 2.5 s / t ticks): what its closing pattern holds. The song
+// keeps one speed and tempo throughout.
+inline int RowsLeft(const TModule& module, int seconds) {
+    const int total = static_cast<int>(std::floor(seconds * module.Tempo / (2.5 * module.Speed) + 1e-9));
+    const int left = total - RowsPlayed(module);
+    if (left < 1) throw std::runtime_error(module.Name + " is longer than its play length");
+    return left;
+}
+
+// Notes of a pattern brought down by `factor` (0..1): each new note's volume, explicit or the
+// sample's own, is scaled, so a quiet section stays quiet however its lines are written. A note
+// whose effect slot is taken by a MOD keeps its volume (a MOD cell has room for one command).
+inline void ScaleVolumes(const TModule& module, TPattern& p, double factor, int fromRow = 0,
+                         int toRow = 1 << 30) {
+    for (int row = std::max(fromRow, 0); row < std::min(toRow, p.Rows); ++row) {
+        for (int ch = 0; ch < p.Channels; ++ch) {
+            TCell& c = p.At(row, ch);
+            if (c.Note >= 0 && c.Instrument != 0 && c.Volume < 0 && c.HasEffect() &&
+                module.Format == EFormat::Mod)
+                continue;
+            if (c.Volume < 0 && !(c.Note >= 0 && c.Instrument != 0)) continue;
+            const int base = c.Volume >= 0 ? c.Volume : module.Samples.at(c.Instrument - 1u).Volume;
+            c.Volume = static_cast<int>(std::lround(base * factor));
+        }
+    }
+}
+
+// A gentle fade on one channel from fromRow to the pattern's end: about `steps` volume units down
+// in single-step slides (A01) spread over the span, so a closing chord stays audible to its last
+// row and the jukebox's move (or the loop) comes out of sound, not out of silence.
+inline void EaseOut(const TModule& module, TPattern& p, int channel, int fromRow, int steps) {
+    const int perRow = std::max(1, module.Speed - 1);
+    const int slides = std::max(1, steps / perRow);
+    const int span = std::max(1, p.Rows - fromRow);
+    for (int k = 0; k < slides; ++k)
+        PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
+}
+
+// The pattern with two channels' columns exchanged: in a MOD the player pans channels left, right,
+// right, left, so swapping a left and a right channel mirrors those two parts in the stereo image.
+inline TPattern SwapChannels(TPattern p, int a, int b) {
+    for (int row = 0; row < p.Rows; ++row)
+        std::swap(p.At(row, a), p.At(row, b));
+    return p;
 }
 
 } // namespace qv::music
