@@ -9,8 +9,10 @@
 
 int main(int argc, char** argv) {
     const qv::TCommandLine commandLine = qv::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
-    if (commandLine.Action != qv::ECommandAction::Run)
+    if (commandLine.Action != qv::ECommandAction::Run) {
+        qv::UseTheStartersConsole();
         return qv::AnswerCommandLine(commandLine, stdout, stderr);
+    }
     qv::TProgram program{qv::TPlatformConfig{}};
     return program.Run();
 }

@@ -2,13 +2,21 @@
 # The real executable's command line: --help and --version print and exit 0, a bad argument is one
 # line on standard error and status 2. None of them opens a window or writes a file: they run here
 # with no display at all, in an empty working directory that must stay empty.
-#   intro_command_line.sh <qvvororeve1> <version>
+#   intro_command_line.sh <qvvororeve1> <version> [<runner> ...]
+# With a runner (such as tools/windows/wine-run.sh and its prefix), the executable runs under it.
 set -u
 exe=$(realpath "$1")
 version=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+if [ $# -gt 0 ]; then
+  { printf '#!/bin/sh\nexec'; for word in "$@" "$exe"; do printf " '%s'" "$word"; done; printf ' "$@"\n'; } > "$work/run"
+  chmod +x "$work/run"
+  exe=$work/run
+fi
+mkdir "$work/cwd"
+cd "$work/cwd" || exit 1
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 failures=0
@@ -18,8 +26,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
   want_status=$1 want_out=$2 want_err=$3
   shift 3
-  "$exe" "$@" > out.txt 2> err.txt
+  "$exe" "$@" > raw-out.txt 2> raw-err.txt
   status=$?
+  # A Windows program ends its lines with CR LF.
+  tr -d '\r' < raw-out.txt > out.txt
+  tr -d '\r' < raw-err.txt > err.txt
+  rm raw-out.txt raw-err.txt
   out_lines=$(wc -l < out.txt)
   err_lines=$(wc -l < err.txt)
   [ "$status" -eq "$want_status" ] || fail "$*: status $status, expected $want_status"
