@@ -2,21 +2,43 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 4
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test test-sanitize ci
+.PHONY: deps deps-run build build-run run test test-sanitize ci install deb
 
 deps:
 	tools/install-deps.sh
 
+deps-run:
+	tools/install-deps.sh run
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The intro writes its font and module files into its working directory and removes them at exit;
-# it runs in $(BUILD)/run so the source tree stays clean.
-run: build
+# The fast path: only the intro's packages. A build folder made here leaves the tests out
+# (-DQV_TESTS=OFF: no GoogleTest, libpng or FreeType needed); one made by `make test` keeps them.
+build-run: deps-run
+	[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF
+
+# Only the intro and the media generators it embeds are built. It writes its font and module
+# files into its working directory and removes them at exit; it runs in $(BUILD)/run so the source
+# tree stays clean.
+run: build-run
+	cmake --build $(BUILD) -j $(JOBS) --target qvvororeve1
 	mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && ../app/qvvororeve1
+
+# The programs, the launcher, the desktop entry, icons, metainfo and man pages under PREFIX.
+install: build-run
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/deb/qvvororeve1_<version>_<arch>.deb (CPack; dependencies from
+# dpkg-shlibdeps). Install it with `sudo apt-get install ./$(BUILD)/deb/qvvororeve1_*.deb`.
+deb: build-run
+	cmake --build $(BUILD) -j $(JOBS)
+	cpack -G DEB --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/deb
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

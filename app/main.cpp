@@ -1,9 +1,18 @@
-// The intro's executable: takes no arguments, runs the program on the desktop.
+// The intro's executable: reads its command line, then runs the program on the desktop. Without
+// arguments it starts the show at once, full screen.
 #include <SDL.h>
 
+#include <cstdio>
+
+#include "app/CommandLine.h"
 #include "app/Program.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    const qv::TCommandLine commandLine = qv::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.Action != qv::ECommandAction::Run) {
+        qv::UseTheStartersConsole();
+        return qv::AnswerCommandLine(commandLine, stdout, stderr);
+    }
     qv::TProgram program{qv::TPlatformConfig{}};
     return program.Run();
 }

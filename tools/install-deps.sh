@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs from Debian's archive whatever is needed and missing.
 #
-#   tools/install-deps.sh          the build, the intro and its tests
+#   tools/install-deps.sh          the build, the intro and its tests (everything `make test` needs)
+#   tools/install-deps.sh run      only what building and running the intro needs (`make run`),
+#                                  and making its Debian package (`make deb`: file, for CPack)
 #   tools/install-deps.sh fuzz     also clang and its runtime libraries (libFuzzer, the sanitizers)
 #   tools/install-deps.sh windows  the Windows build and its Wine tests: the mingw-w64 cross
 #                                  compiler (posix threads) and its zlib, Wine, apt's source tools,
@@ -11,16 +13,22 @@
 #                                  and chromium (the test driver's node packages come from npm)
 set -eu
 
-BASE="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
-libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xfonts-base xdotool imagemagick sox x11-utils ffmpeg"
+# The compiler, CMake, SDL2 and libopenmpt for the intro, zlib for the capture program (configured
+# with it); build-essential brings dpkg-dev (dpkg-shlibdeps).
+RUN="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev file"
+# The tests: GoogleTest, the benchmarks, FreeType and libpng for the media checks, the X tools and
+# ffmpeg of the end-to-end and capture tests, the validators and man of the packaging tests.
+BASE="$RUN libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev xvfb xauth xfonts-base xdotool
+imagemagick sox x11-utils ffmpeg desktop-file-utils appstream man-db"
 case ${1:-} in
   "") PACKAGES=$BASE ;;
+  run) PACKAGES=$RUN ;;
   fuzz) PACKAGES="$BASE clang libclang-rt-14-dev" ;;
   windows) PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
 xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine" ;;
   web) PACKAGES="cmake make dpkg-dev emscripten chromium" ;;
-  *) echo "usage: $0 [fuzz|windows|web]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|fuzz|windows|web]" >&2; exit 2 ;;
 esac
 
 missing=""

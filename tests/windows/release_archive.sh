@@ -31,11 +31,12 @@ lines=$(printf '%s\n' "$diz" | wc -l)
 widest=$(printf '%s\n' "$diz" | awk '{ if (length($0) > m) m = length($0) } END { print m }')
 [ "$lines" -le 10 ] || fail "FILE_ID.DIZ has $lines lines"
 [ "$widest" -le 45 ] || fail "FILE_ID.DIZ has a line of $widest characters"
-printf '%s\n' "$diz" | head -n 1 | grep -q '^QVVororEve1 - ' || fail "FILE_ID.DIZ does not open with the title"
+printf '%s\n' "$diz" | head -n 1 | grep -q '^QVVororEve1 [0-9]*\.[0-9]*\.[0-9]* - ' ||
+  fail "FILE_ID.DIZ does not open with the title and version"
 readme=$(tr -d '\r' < "$work/x/README.TXT")
 for fact in "topaz.fon" "MOD01.xm" "MOD10.mod" "Esc or Space" "0               play tune 10" \
             "sound effects on or off" "deletes the eleven files" "needs no DLL" \
-            "qvvororeve1-capture --length 30s" "735 samples" "Ctrl+C"; do
+            "qvvororeve1-capture --length 30s" "735 samples" "Ctrl+C" "PHOTOSENSITIVITY WARNING"; do
   printf '%s\n' "$readme" | grep -qF "$fact" || fail "README.TXT does not say: $fact"
 done
 [ $status -eq 0 ] && echo "archive: $names($(stat -c %s "$work/a.zip") bytes)"

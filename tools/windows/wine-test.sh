@@ -77,14 +77,15 @@ if [ "${1:-}" = --drive ]; then
   blocked | unwritable)
     poll 120 box_up || fail "no error box"
     mv "$logs/poll.png" "$shots/error-box.png"
-    # Without a window manager Wine gives the box no keyboard focus: its button is clicked (at the
-    # middle of its bottom row), again if the box is still there a while later.
+    # Without a window manager Wine gives the box no keyboard focus: its button is clicked, again
+    # if the box is still there a while later. With common controls 6 (the manifest) the button sits
+    # at the right end of the box's bottom row, 47 pixels in from its edge to its middle.
     answered=no
     for attempt in 1 2 3 4 5; do
       box=$(windows | head -n 1)
       [ -n "$box" ] || break
       eval "$(xdotool getwindowgeometry --shell "$box")"
-      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 17)) click 1
+      xdotool mousemove $((X + WIDTH - 47)) $((Y + HEIGHT - 17)) click 1
       if poll 20 box_gone; then answered=yes; break; fi
     done
     [ $answered = yes ] || fail "the error box was not answered"

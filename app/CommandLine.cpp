@@ -1,0 +1,224 @@
+// Reading the intro's command line against its option table, and the texts it prints.
+#include "app/CommandLine.h"
+
+#include <algorithm>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include "QvVersion.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* ProgramName = "qvvororeve1";
+
+std::string Quoted(std::string_view s) {
+    std::string quoted;
+    quoted.reserve(s.size() + 2);
+    quoted += '\'';
+    quoted += s;
+    quoted += '\'';
+    return quoted;
+}
+
+// The option named by a long name or an unambiguous prefix of one; null with `error` set when none
+// or several match.
+const TOptionSpec* FindLong(const std::vector<TOptionSpec>& table, std::string_view name,
+                            std::string& error) {
+    std::vector<const TOptionSpec*> matches;
+    for (const TOptionSpec& spec : table) {
+        const std::string_view full = spec.Long;
+        if (full == name) return &spec;
+        if (full.substr(0, name.size()) == name) matches.push_back(&spec);
+    }
+    if (matches.size() == 1) return matches.front();
+    if (matches.empty()) {
+        error = "unknown option " + Quoted("--" + std::string(name));
+    } else {
+        error = "option " + Quoted("--" + std::string(name)) + " is ambiguous: it may be";
+        for (size_t i = 0; i < matches.size(); ++i)
+            error += std::string(i == 0                    ? " --"
+                                 : i + 1 == matches.size() ? " or --"
+                                                           : ", --") +
+                     matches[i]->Long;
+    }
+    return nullptr;
+}
+
+const TOptionSpec* FindShort(const std::vector<TOptionSpec>& table, char name) {
+    for (const TOptionSpec& spec : table)
+        if (spec.Short != 0 && spec.Short == name) return &spec;
+    return nullptr;
+}
+
+// How the option is written in messages: its long name.
+std::string Named(const TOptionSpec& spec) {
+    return Quoted(std::string("--") + spec.Long);
+}
+
+} // namespace
+
+const std::vector<TOptionSpec>& IntroOptionTable() {
+    static const std::vector<TOptionSpec> table{
+        {"help", 'h', nullptr, "show this help and exit", ECommandAction::Help, {}},
+        {"version", 'V', nullptr, "show the version and exit", ECommandAction::Version, {}},
+    };
+    return table;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOptionSpec>& table) {
+    TCommandLine result;
+    auto fail = [&](std::string error) {
+        result.Action = ECommandAction::UsageError;
+        result.Error = std::move(error);
+        return result;
+    };
+    // Applies one option; true when the reading goes on.
+    auto apply = [&](const TOptionSpec& spec, std::string_view value) {
+        if (spec.Apply) {
+            std::string error = spec.Apply(result.Options, value);
+            if (!error.empty()) {
+                fail(std::move(error));
+                return false;
+            }
+        }
+        if (spec.Action != ECommandAction::Run) {
+            result.Action = spec.Action;
+            return false;
+        }
+        return true;
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            if (i + 1 < args.size()) return fail("unexpected argument " + Quoted(args[i + 1]));
+            break;
+        }
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            const size_t equals = arg.find('=');
+            const std::string_view name =
+                std::string_view(arg).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            if (name.empty()) return fail("unknown option " + Quoted(arg));
+            std::string error;
+            const TOptionSpec* spec = FindLong(table, name, error);
+            if (!spec) return fail(error);
+            std::string_view value;
+            if (!spec->ValueName) {
+                if (equals != std::string::npos) return fail("option " + Named(*spec) + " takes no value");
+            } else if (equals != std::string::npos) {
+                value = std::string_view(arg).substr(equals + 1);
+            } else {
+                if (i + 1 >= args.size()) return fail("option " + Named(*spec) + " needs a value");
+                value = args[++i];
+            }
+            if (!apply(*spec, value)) return result;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            // One or more short options after one dash; a short option that takes a value takes the
+            // rest of the word, or else the next argument.
+            for (size_t k = 1; k < arg.size(); ++k) {
+                const TOptionSpec* spec = FindShort(table, arg[k]);
+                if (!spec) return fail("unknown option " + Quoted(std::string("-") + arg[k]));
+                std::string_view value;
+                if (spec->ValueName) {
+                    if (k + 1 < arg.size()) {
+                        value = std::string_view(arg).substr(k + 1);
+                    } else {
+                        if (i + 1 >= args.size()) return fail("option " + Named(*spec) + " needs a value");
+                        value = args[++i];
+                    }
+                    k = arg.size();
+                }
+                if (!apply(*spec, value)) return result;
+            }
+            continue;
+        }
+        return fail("unexpected argument " + Quoted(arg));
+    }
+    return result;
+}
+
+std::string IntroHelpText(const std::vector<TOptionSpec>& table) {
+    std::vector<std::string> names;
+    size_t width = 0;
+    for (const TOptionSpec& spec : table) {
+        std::string name = spec.Short ? std::string("-") + spec.Short + ", " : std::string("    ");
+        name += std::string("--") + spec.Long;
+        if (spec.ValueName) name += std::string("=") + spec.ValueName;
+        width = std::max(width, name.size());
+        names.push_back(std::move(name));
+    }
+    std::string text = std::string("Usage: ") + ProgramName +
+                       " [OPTION]...\n"
+                       "A music intro: a show drawn at 640x480 and scaled to the whole screen, with a\n"
+                       "jukebox of ten tracker tunes. Without options it starts at once, full screen.\n"
+                       "\n"
+                       "Photosensitivity warning: the decrunch at the start flashes full-screen random\n"
+                       "colours at 60 Hz for 3.6 s.\n"
+                       "\n"
+                       "Options:\n";
+    for (size_t i = 0; i < table.size(); ++i)
+        text += "  " + names[i] + std::string(width - names[i].size() + 3, ' ') + table[i].Help + "\n";
+    text += "\n"
+            "Keys:\n"
+            "  1 to 9, 0       play tune 1 to 9, or tune 10\n"
+            "  s               sound effects on or off\n"
+            "  Escape, Space   quit\n"
+            "Without keys the tunes follow one another: 10, 1, 2, ... 9, 10.\n"
+            "\n"
+            "Files: at start-up the intro writes eleven files into the current working\n"
+            "directory, topaz.fon (its font) and MOD01.xm, MOD02.mod ... MOD10.mod (its\n"
+            "tunes), replacing files of those names, and removes them when it ends. Start it\n"
+            "in a folder of its own; the desktop menu's launcher does that for you.\n"
+            "\n"
+            "Exit status: 0 after a normal end, 1 when the show could not start, 2 for a bad\n"
+            "command line.\n";
+    return text;
+}
+
+std::string IntroVersionText() {
+    return std::string(ProgramName) + " " + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
+           ")\n";
+}
+
+void UseTheStartersConsole() {
+#ifdef _WIN32
+    const bool out = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr;
+    const bool err = GetStdHandle(STD_ERROR_HANDLE) != nullptr;
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+#endif
+}
+
+int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err) {
+    switch (commandLine.Action) {
+    case ECommandAction::Help:
+    case ECommandAction::Version: {
+        const std::string text =
+            commandLine.Action == ECommandAction::Help ? IntroHelpText() : IntroVersionText();
+        // A full disk or a closed pipe is a failure, as GNU programs treat it.
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        return written && std::fflush(out) == 0 ? 0 : 1;
+    }
+    case ECommandAction::UsageError:
+        std::fprintf(err, "%s: %s (see --help)\n", ProgramName, commandLine.Error.c_str());
+        return 2;
+    case ECommandAction::Run:
+        break;
+    }
+    return 0;
+}
+
+} // namespace qv

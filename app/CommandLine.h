@@ -1,0 +1,66 @@
+// The intro's command line: GNU-style options read from one table, which also writes the --help text.
+// With no arguments the intro runs its show full screen, exactly as it always has.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// What the options change about the run. Each option of the table that takes effect on the show
+// stores its setting here; main() hands them on to the program.
+struct TIntroOptions {};
+
+enum class ECommandAction {
+    Run,       // start the show with the options
+    Help,      // print the help text and exit 0
+    Version,   // print the version and exit 0
+    UsageError // print the one-line error and exit 2
+};
+
+struct TCommandLine {
+    ECommandAction Action = ECommandAction::Run;
+    TIntroOptions Options;
+    std::string Error; // for UsageError: one line, without the program's name or a newline
+};
+
+// One option: --Long, and -Short when Short is not 0. A long name may be shortened to any prefix
+// that no other option shares. An option with a ValueName takes a value (--long=VALUE, --long VALUE,
+// -sVALUE or -s VALUE); Apply stores it into the options, or returns why it cannot (one line).
+// A flag's Apply (if any) gets an empty value. An option whose Action is not Run ends the reading
+// there, as --help and --version do in GNU programs: what follows it is not looked at.
+struct TOptionSpec {
+    const char* Long;
+    char Short = 0;
+    const char* ValueName = nullptr; // null for a flag
+    const char* Help = "";
+    ECommandAction Action = ECommandAction::Run;
+    std::function<std::string(TIntroOptions& options, std::string_view value)> Apply;
+};
+
+// The intro's options, in the order --help lists them.
+const std::vector<TOptionSpec>& IntroOptionTable();
+
+// Reads the arguments after the program's name. "--" ends the options; the intro takes no other
+// arguments, so anything left over is a usage error.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                              const std::vector<TOptionSpec>& table = IntroOptionTable());
+
+std::string IntroHelpText(const std::vector<TOptionSpec>& table = IntroOptionTable());
+// One line: "qvvororeve1 1.0.0 (2026-12-21, commit 0123456789ab)".
+std::string IntroVersionText();
+
+// On Windows the intro is a windowed program, which has no console of its own: this sends standard
+// output and error that go nowhere to the console of the command prompt it was started from, so a
+// --help typed there is seen. Output that already goes somewhere (a file, a pipe) stays there.
+// Elsewhere it does nothing.
+void UseTheStartersConsole();
+
+// Answers a command line that does not run the show: the help or the version on `out` (status 0,
+// or 1 when it cannot be written), or "qvvororeve1: <error> (see --help)" on `err` (status 2).
+int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err);
+
+} // namespace qv
