@@ -25,7 +25,7 @@ x11_poll() {
   shift 2
   while ! "$@"; do
     if ! _x11_watched_runs; then
-      _x11_say "the program ended while waiting for $_x11_what"
+      _x11_say "process $X11_WATCH_PID ended while waiting for $_x11_what"
       return 1
     fi
     if [ "$(date +%s)" -ge "$_x11_limit" ]; then
@@ -173,18 +173,6 @@ x11_wait_colours() {
 }
 
 _x11_ended() { ! kill -0 "$_x11_pid" 2>/dev/null; }
-
-# x11_wait_exit <pid> [seconds, default 30]: waits until the process has ended (not reaped: the
-# caller's wait gives its status).
-x11_wait_exit() {
-  _x11_pid=$1
-  _x11_saved=$X11_WATCH_PID
-  X11_WATCH_PID=
-  _x11_status=0
-  x11_poll "${2:-30}" "process $1 to end" _x11_ended || _x11_status=$?
-  X11_WATCH_PID=$_x11_saved
-  return $_x11_status
-}
 
 _x11_press_escape() {
   _x11_window=$(x11_windows "$_x11_quit_name" | tail -n 1)
