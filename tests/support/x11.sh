@@ -102,12 +102,22 @@ x11_stop() {
   return 0
 }
 
+# x11_tree: xwininfo's list of all windows. A window that goes while xwininfo walks the tree
+# makes it fail (with half a list): it lists again.
+x11_tree() {
+  for _x11_try in 1 2 3 4 5; do
+    if _x11_list=$(xwininfo -root -tree 2>/dev/null); then
+      printf '%s\n' "$_x11_list"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # x11_windows <name>: the windows named exactly so, one id a line, oldest first. The whole tree,
 # mapped or not and under a window manager's frames too (xdotool's search misses some, such as
 # SDL's message box).
-x11_windows() {
-  xwininfo -root -tree 2>/dev/null | awk -v n="\"$1\"" 'index($0, n) {print $1}'
-}
+x11_windows() { x11_tree | awk -v n="\"$1\"" 'index($0, n) {print $1}'; }
 _x11_named() { [ -n "$(x11_windows "$_x11_name")" ]; }
 
 # x11_wait_window <name> [seconds, default 60]: waits until a window of that name exists and

@@ -35,7 +35,7 @@ is_ball_stage() { [ "$(uniform_rows "$1")" -lt 60 ] && [ "$(red_permille "$1")" 
 {
   ended() { ! kill -0 "$pid" 2>/dev/null; }
   # The program's full-screen window (its error box has the same title).
-  main_window() { xwininfo -root -tree | awk '/"QVVororEve1".* 640x480\+0\+0/ {print $1; exit}'; }
+  main_window() { x11_tree | awk '/"QVVororEve1".* 640x480\+0\+0/ {print $1; exit}'; }
   all_files() {
     for f in topaz.fon MOD01.xm MOD02.mod MOD03.mod MOD04.mod MOD05.mod MOD06.mod MOD07.mod MOD08.mod \
       MOD09.mod MOD10.mod; do
