@@ -14,8 +14,9 @@
 # Every wait polls with a generous limit, so a busy machine only makes it slower. Exit status 77:
 # the case cannot be set up here (no way to make a directory unwritable).
 set -eu
-self=$(realpath "$0")
-here=$(dirname "$self")
+here=$(dirname "$(realpath "$0")")
+# shellcheck source-path=SCRIPTDIR source=../../tests/support/x11.sh
+. "$here/../../tests/support/x11.sh"
 
 # Screenshot checks, on a quarter-size sample (every fourth pixel; the bars are 10 rows high).
 # Rows that are one colour throughout, of 120.
@@ -29,98 +30,93 @@ red_permille() { convert "$1" -sample 160x120 -fx 'r>0.7&&g<0.3&&b<0.3' -format 
 is_bars() { [ "$(colours "$1")" -gt 20 ] && [ "$(uniform_rows "$1")" -gt 100 ]; }
 is_ball_stage() { [ "$(uniform_rows "$1")" -lt 60 ] && [ "$(red_permille "$1")" -ge 3 ]; }
 
-# ---- inside Xvfb: drive the program ----------------------------------------------------------
-if [ "${1:-}" = --drive ]; then
-  set +e
+# The drive's own steps (called through the helpers' polls and retries).
+# shellcheck disable=SC2317
+{
+  ended() { ! kill -0 "$pid" 2>/dev/null; }
+  # The program's full-screen window (its error box has the same title).
+  main_window() { x11_tree | awk '/"QVVororEve1".* 640x480\+0\+0/ {print $1; exit}'; }
+  all_files() {
+    for f in topaz.fon MOD01.xm MOD02.mod MOD03.mod MOD04.mod MOD05.mod MOD06.mod MOD07.mod MOD08.mod \
+      MOD09.mod MOD10.mod; do
+      [ -f "$f" ] || return 1
+    done
+  }
+  has_pixels() { [ "$(colours "$1")" -gt 2 ]; }
+  box_up() { grep -q 'L"Cannot create file' "$logs/wine.txt" && [ -n "$(x11_windows QVVororEve1)" ] && has_pixels "$1"; }
+  box_gone() { [ -n "$(main_window)" ]; }
+  click_box() {
+    box=$(x11_windows QVVororEve1 | head -n 1)
+    [ -n "$box" ] && [ "$box" != "$(main_window)" ] || return 0
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    # With common controls 6 (the manifest) the button sits at the right end of the box's bottom
+    # row, 47 pixels in from its edge to its middle.
+    xdotool mousemove $((X + WIDTH - 47)) $((Y + HEIGHT - 17)) click 1
+  }
+  quit_request() {
+    if [ "$mode" = close ]; then
+      "$here/wine-run.sh" "$prefix" taskkill.exe /im qvvororeve1.exe >/dev/null 2>&1
+    else
+      win=$(main_window)
+      if [ -n "$win" ]; then x11_key "$win" Escape; else xdotool key Escape 2>/dev/null; fi
+    fi
+  }
+}
+
+# The program driven in the Xvfb of x11_start; runs in a subshell whose status is the program's,
+# or 1 with a message.
+drive() {
   # Left over from a run on another X display, the prefix's Wine server would draw there.
   WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   cd "$work"
   if [ "$mode" = blocked ] || [ "$mode" = unwritable ]; then
     # Wine's window channel traces the text each window is created with: the box's text.
-    WINEDEBUG=trace+win "$here/wine-run.sh" "$prefix" "$exe" > "$logs/out.txt" 2> "$logs/wine.txt" &
+    WINEDEBUG=trace+win "$here/wine-run.sh" "$prefix" "$exe" >"$logs/out.txt" 2>"$logs/wine.txt" &
   else
-    "$here/wine-run.sh" "$prefix" "$exe" > "$logs/out.txt" 2> "$logs/wine.txt" &
+    "$here/wine-run.sh" "$prefix" "$exe" >"$logs/out.txt" 2>"$logs/wine.txt" &
   fi
   pid=$!
-  fail() { echo "$*"; kill "$pid" 2>/dev/null; exit 1; }
-  running() { kill -0 "$pid" 2>/dev/null; }
-  shot() { import -window root "$1" 2>/dev/null; }
-  # Top-level windows with the program's title, oldest first.
-  windows() { xwininfo -root -tree | awk '/"QVVororEve1"/ {print $1}'; }
-  main_window() { xwininfo -root -tree | awk '/"QVVororEve1".* 640x480\+0\+0/ {print $1; exit}'; }
-  # poll <seconds> <command...>: true as soon as the command is, false after the time.
-  poll() {
-    limit=$(( $(date +%s) + $1 )); shift
-    while ! "$@"; do
-      running || return 1
-      [ "$(date +%s)" -lt "$limit" ] || return 1
-      sleep 0.2
-    done
+  X11_WATCH_PID=$pid
+  fail() {
+    echo "$*"
+    kill "$pid" 2>/dev/null
+    exit 1
   }
-  shot_is() { shot "$logs/poll.png" && "$1" "$logs/poll.png"; }
-  all_files() {
-    for f in topaz.fon MOD01.xm MOD02.mod MOD03.mod MOD04.mod MOD05.mod MOD06.mod MOD07.mod MOD08.mod \
-             MOD09.mod MOD10.mod; do
-      [ -f "$f" ] || return 1
-    done
-  }
-  box_up() { grep -q 'L"Cannot create file' "$logs/wine.txt" && [ -n "$(windows)" ] && shot_is has_pixels; }
-  has_pixels() { [ "$(colours "$1")" -gt 2 ]; }
-  box_gone() { [ -n "$(main_window)" ]; }
 
   case $mode in
   normal | close)
-    poll 120 shot_is is_bars || fail "no decrunch bars on the screen"
-    mv "$logs/poll.png" "$shots/decrunch.png"
-    all_files || fail "the eleven files are not all there while it runs: $(ls -A | tr '\n' ' ')"
+    x11_wait_shot 120 "the decrunch bars" "$shots/decrunch.png" is_bars || fail "no decrunch bars on the screen"
+    all_files || fail "the eleven files are not all there while it runs: $(find . -mindepth 1 -maxdepth 1 -printf '%f ')"
     ;;
   blocked | unwritable)
-    poll 120 box_up || fail "no error box"
-    mv "$logs/poll.png" "$shots/error-box.png"
-    # Without a window manager Wine gives the box no keyboard focus: its button is clicked, again
-    # if the box is still there a while later. With common controls 6 (the manifest) the button sits
-    # at the right end of the box's bottom row, 47 pixels in from its edge to its middle.
-    answered=no
-    for attempt in 1 2 3 4 5; do
-      box=$(windows | head -n 1)
-      [ -n "$box" ] || break
-      eval "$(xdotool getwindowgeometry --shell "$box")"
-      xdotool mousemove $((X + WIDTH - 47)) $((Y + HEIGHT - 17)) click 1
-      if poll 20 box_gone; then answered=yes; break; fi
-    done
-    [ $answered = yes ] || fail "the error box was not answered"
-    shot "$shots/idle-window.png"
-    [ -e MOD02.mod ] && fail "files written despite the failure"
+    x11_wait_shot 120 "the error box" "$shots/error-box.png" box_up || fail "no error box"
+    # Without a window manager Wine gives the box no keyboard focus: its button is clicked, again if
+    # the box is still there a while later.
+    x11_retry 100 "the error box to close" click_box box_gone 20 || fail "the error box was not answered"
+    x11_wait_viewable "$(main_window)" || fail "the window after the error box never showed"
+    x11_shot "$shots/idle-window.png" || true
+    if [ -e MOD02.mod ]; then fail "files written despite the failure"; fi
     ;;
   esac
 
   if [ "$mode" = normal ]; then
-    poll 240 shot_is is_ball_stage || fail "the ball stage never showed"
-    mv "$logs/poll.png" "$shots/later.png"
+    x11_wait_shot 240 "the ball stage" "$shots/later.png" is_ball_stage || fail "the ball stage never showed"
   fi
 
   # Quit: Escape to the main window, or the close request; again until it ends (a busy machine
   # may take a moment to map the window and give it the focus).
-  for attempt in $(seq 30); do
-    running || break
-    if [ "$mode" = close ]; then
-      "$here/wine-run.sh" "$prefix" taskkill.exe /im qvvororeve1.exe >/dev/null 2>&1 || true
-    else
-      win=$(main_window)
-      [ -n "$win" ] && xdotool windowfocus "$win" 2>/dev/null
-      xdotool key Escape 2>/dev/null
-    fi
-    j=0
-    while [ $j -lt 20 ] && running; do sleep 0.1; j=$((j + 1)); done
-  done
-  if running; then kill -9 "$pid"; echo "still running after the quit"; exit 1; fi
+  X11_WATCH_PID=
+  if ! x11_retry 90 "the program to end on the quit request" quit_request ended; then
+    kill -9 "$pid"
+    echo "still running after the quit"
+    exit 1
+  fi
   status=0
   wait "$pid" || status=$?
-  WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+  WINEPREFIX="$prefix" timeout 60 /usr/lib/wine/wineserver64 -w 2>/dev/null || true
   exit $status
-fi
+}
 
-# ---- outside: set up, run under Xvfb, check -------------------------------------------------
 exe=$(realpath "$1")
 shots=$(realpath -m "$2")
 mode=$3
@@ -133,6 +129,7 @@ work=$logs/run
 mkdir "$work"
 locked=no
 cleanup() {
+  x11_stop
   [ $locked = yes ] && chattr -i "$work" 2>/dev/null
   chmod u+w "$work" 2>/dev/null
   rm -rf "$logs"
@@ -159,10 +156,10 @@ before=$(ls -A "$work")
 # Make the prefix first (its first use takes a while), before the windowed run.
 "$here/wine-run.sh" "$prefix" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 
+x11_start 640x480x24
 status=0
-# -noreset: a server that resets when its last client leaves can refuse the next one.
-env here="$here" exe="$exe" shots="$shots" mode="$mode" prefix="$prefix" work="$work" logs="$logs" \
-  xvfb-run -a -s "-noreset -screen 0 640x480x24" "$self" --drive || status=$?
+(drive) || status=$?
+x11_stop
 cat "$logs/out.txt" 2>/dev/null || true
 [ -f "$logs/wine.txt" ] && cp "$logs/wine.txt" "$shots/wine-trace.txt"
 if [ $status -ne 0 ]; then
@@ -171,7 +168,7 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 after=$(ls -A "$work")
-[ "$after" = "$before" ] || { echo "directory changed: before [$(echo $before)], after [$(echo $after)]"; exit 1; }
+[ "$after" = "$before" ] || { echo "directory changed: before [$(echo "$before" | tr '\n' ' ')], after [$(echo "$after" | tr '\n' ' ')]"; exit 1; }
 
 case $mode in
 blocked | unwritable)
@@ -179,6 +176,7 @@ blocked | unwritable)
   box_text=$(sed -n 's/.*:trace:win:WIN_CreateWindowEx L"\(Cannot create file \([^"\\]\|\\.\)*\)".*/\1/p' \
     "$logs/wine.txt" | head -n 1 | sed -e 's/\\"/"/g' -e 's/\\\\/\\/g')
   # Wine names the Linux root drive Z:.
+  # shellcheck disable=SC1003 # tr's backslash
   dir=$(printf 'Z:%s' "$work" | tr / '\\')
   expected="Cannot create file \"$dir\\topaz.fon\". Access denied."
   printf 'box text: %s\n' "$box_text"
