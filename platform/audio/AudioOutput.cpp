@@ -71,15 +71,17 @@ bool TAudioOutput::OpenDevice(int32_t requestedRate) {
     want.callback = PullMixer;
     want.userdata = &FMixer;
     SDL_AudioSpec have{};
-    // Only the rate may differ from the request; SDL converts format and channel count for us.
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // Only the rate and the buffer size may differ from the request; SDL converts format and
+    // channel count for us. The mixer renders any buffer size the device grants.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     FDevice = device;
     FDeviceRate = have.freq;
+    FDeviceFrames = have.samples;
     FMixer.SetRate(have.freq);
     SDL_PauseAudioDevice(device, 0);
     return true;
@@ -92,6 +94,7 @@ void TAudioOutput::CloseDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     FDeviceRate = 0;
+    FDeviceFrames = 0;
 }
 
 size_t TAudioOutput::Render(float* interleavedStereo, size_t frames) {

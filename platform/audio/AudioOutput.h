@@ -18,7 +18,10 @@ enum class TAudioMode { Device, Manual };
 class TAudioOutput {
   public:
     static constexpr int32_t DefaultRate = 44100; // Hz, asked of the device; granted rate may differ
-    static constexpr int DeviceBufferFrames = 1024;
+    // Frames per device buffer asked for: 256 at 44100 Hz is 5.8 ms, so a present reaches the
+    // speaker within one or two buffers, under one frame of the show (16.7 ms). The device may
+    // grant another size, which is then used (GrantedBufferFrames).
+    static constexpr int DeviceBufferFrames = 256;
 
     static TAudioOutput& Instance();
 
@@ -41,6 +44,8 @@ class TAudioOutput {
     // SDL's id of the open device; 0 in manual mode, while closed and once lost.
     uint32_t DeviceId() const { return FDevice; }
     int Users() const { return FUsers; }
+    // Frames per buffer the open device granted; 0 in manual mode and while closed.
+    int GrantedBufferFrames() const { return FDevice != 0 ? FDeviceFrames : 0; }
 
     // Frames per second of the mix: the granted device rate while open in device mode, the fixed
     // rate in manual mode, 0 otherwise.
@@ -67,6 +72,7 @@ class TAudioOutput {
     TAudioMode FMode = TAudioMode::Device;
     int32_t FManualRate = DefaultRate;
     int32_t FDeviceRate = 0;
+    int FDeviceFrames = 0;
     uint32_t FDevice = 0; // SDL audio device id, 0 when none
     int FUsers = 0;
     bool FLost = false;
