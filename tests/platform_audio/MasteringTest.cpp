@@ -56,7 +56,7 @@ class MasteringTest : public ManualOutputTest {
     TDXWaveList List;
 };
 
-// Every effect at once and again and again (the long ones every quarter second, the plop at every
+// Every effect at once and again and again (the long ones every sixth of a second, the plop at every
 // one of its ends) over each tune: the limiter holds the true peak at the ceiling.
 class WorstPileUp : public MasteringTest, public ::testing::WithParamInterface<int> {};
 
@@ -76,9 +76,9 @@ TEST_P(WorstPileUp, TruePeakStaysAtOrBelowTheCeiling) {
 
     std::vector<float> out;
     const size_t block = Frames(0.054); // one plop long
-    for (int n = 0; n < 110; ++n) {     // about 6 s
+    for (int n = 0; n < 60; ++n) {      // about 3 s
         List.Items.Find("Plop")->Play(false);
-        if (n % 5 == 0)
+        if (n % 3 == 0)
             for (const char* name : {"Commodore", "Woosh", "Decrunch"})
                 List.Items.Find(name)->Play(false);
         Append(out, Pull(block));
