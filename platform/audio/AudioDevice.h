@@ -16,11 +16,12 @@ using TAudioPull = void (*)(void* user, float* interleavedStereo, size_t frames)
 class IAudioDevice {
   public:
     virtual ~IAudioDevice() = default;
-    // Opens the system's default output for float stereo at about requestedRate (only the rate may
-    // differ from the request), with bufferFrames frames per pull, paused. Returns the device's id
-    // and the rate it runs at in grantedRate, or 0 when no device can be had.
+    // Opens the system's default output for float stereo at about requestedRate with about
+    // bufferFrames frames per pull (only the rate and the buffer size may differ from the request),
+    // paused. Returns the device's id, the rate it runs at in grantedRate and the frames of one pull
+    // in grantedFrames, or 0 when no device can be had.
     virtual uint32_t Open(int32_t requestedRate, int bufferFrames, TAudioPull pull, void* user,
-                          int32_t& grantedRate) = 0;
+                          int32_t& grantedRate, int& grantedFrames) = 0;
     // Starts the pulls of an open device.
     virtual void Start(uint32_t device) = 0;
     // Closes the device. Returns after a running pull has ended; none runs after it.

@@ -64,11 +64,13 @@ void TAudioOutput::DeviceRemoved(uint32_t device) {
 bool TAudioOutput::OpenDevice(int32_t requestedRate) {
     if (!FSoundCard) FSoundCard = CreateSdlAudioDevice();
     int32_t grantedRate = 0;
-    const uint32_t device =
-        FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer, grantedRate);
+    int grantedFrames = 0;
+    const uint32_t device = FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer,
+                                             grantedRate, grantedFrames);
     if (device == 0) return false;
     FDevice = device;
     FDeviceRate = grantedRate;
+    FDeviceFrames = grantedFrames;
     FMixer.SetRate(grantedRate); // before the first pull
     FSoundCard->Start(device);
     return true;
@@ -80,6 +82,7 @@ void TAudioOutput::CloseDevice() {
         FDevice = 0;
     }
     FDeviceRate = 0;
+    FDeviceFrames = 0;
 }
 
 size_t TAudioOutput::Render(float* interleavedStereo, size_t frames) {

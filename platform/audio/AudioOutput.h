@@ -23,7 +23,10 @@ enum class TAudioMode { Device, Manual };
 class TAudioOutput {
   public:
     static constexpr int32_t DefaultRate = 44100; // Hz, asked of the device; granted rate may differ
-    static constexpr int DeviceBufferFrames = 1024;
+    // Frames per device buffer asked for: 256 at 44100 Hz is 5.8 ms, so a present reaches the
+    // speaker within one or two buffers, under one frame of the show (16.7 ms). The device may
+    // grant another size, which is then used (GrantedBufferFrames).
+    static constexpr int DeviceBufferFrames = 256;
 
     static TAudioOutput& Instance();
 
@@ -46,6 +49,8 @@ class TAudioOutput {
     // The sound card's id of the open device; 0 in manual mode, while closed and once lost.
     uint32_t DeviceId() const { return FDevice; }
     int Users() const { return FUsers; }
+    // Frames per buffer the open device granted; 0 in manual mode and while closed.
+    int GrantedBufferFrames() const { return FDevice != 0 ? FDeviceFrames : 0; }
 
     // Frames per second of the mix: the granted device rate while open in device mode, the fixed
     // rate in manual mode, 0 otherwise.
@@ -74,6 +79,7 @@ class TAudioOutput {
     int32_t FDeviceRate = 0;
     std::unique_ptr<IAudioDevice> FSoundCard; // made on the first opening in device mode
     uint32_t FDevice = 0;                     // the sound card's device id, 0 when none
+    int FDeviceFrames = 0;                    // frames of one pull, as the card granted
     int FUsers = 0;
     bool FLost = false;
     TMixer FMixer;

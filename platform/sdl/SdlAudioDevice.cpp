@@ -10,7 +10,7 @@ namespace {
 class TSdlAudioDevice final : public IAudioDevice {
   public:
     uint32_t Open(int32_t requestedRate, int bufferFrames, TAudioPull pull, void* user,
-                  int32_t& grantedRate) override {
+                  int32_t& grantedRate, int& grantedFrames) override {
         // Starting the audio starts SDL's events too, which would take the quit signals over.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
@@ -24,14 +24,16 @@ class TSdlAudioDevice final : public IAudioDevice {
         want.callback = Pull;
         want.userdata = this;
         SDL_AudioSpec have{};
-        // Only the rate may differ from the request; SDL converts format and channel count for us.
-        const SDL_AudioDeviceID device =
-            SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        // Only the rate and the buffer size may differ from the request; SDL converts format and
+        // channel count for us. The mixer renders any buffer size the device grants.
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+            nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (device == 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;
         }
         grantedRate = have.freq;
+        grantedFrames = have.samples;
         return device;
     }
 

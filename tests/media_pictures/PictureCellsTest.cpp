@@ -142,5 +142,30 @@ TEST(BigFontCells, LightBlueAboveTheMiddleGoldBelow) {
     }
 }
 
+// The scroller's inline pictures are drawn whole inside their 81-pixel cell: nothing (a flame, a
+// beard) runs into an edge and ends there cut flat.
+struct TInlinePicture {
+    const char* Name;
+    int32_t Width, Height;
+};
+constexpr TInlinePicture InlinePictures[] = {
+    {"SC_LOGO.bmp", 240, 81}, {"SC_DILDO.bmp", 180, 81}, {"SC_GRUFFO.bmp", 120, 81}};
+
+TEST(InlinePictures, EndInsideTheirCellWithAMargin) {
+    constexpr int32_t Margin = 1; // the outermost column or row on every side stays blank
+    for (const TInlinePicture& p : InlinePictures) {
+        SCOPED_TRACE(p.Name);
+        const TBitmap8 bmp = LoadPicture(p.Name);
+        ASSERT_EQ(bmp.Width, p.Width);
+        ASSERT_EQ(bmp.Height, p.Height);
+        const TInkBox box = InkBox(bmp, 0, 0, p.Width, p.Height);
+        ASSERT_FALSE(box.Empty());
+        EXPECT_GE(box.Left, Margin);
+        EXPECT_GE(box.Top, Margin);
+        EXPECT_LE(box.Right, p.Width - 1 - Margin);
+        EXPECT_LE(box.Bottom, p.Height - 1 - Margin);
+    }
+}
+
 } // namespace
 } // namespace qv::test

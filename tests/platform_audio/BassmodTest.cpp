@@ -225,6 +225,26 @@ TEST_F(BassmodTest, TheModuleKeepsItsPitchAtAnyOutputRate) {
     }
 }
 
+// The device pulls in buffers of whatever size it grants; the mix is the same in any of them.
+TEST_F(BassmodTest, TheMixIsTheSameInAnyBufferSize) {
+    const auto module = TinyMod();
+    std::vector<std::vector<float>> runs;
+    for (size_t piece : {size_t{4096}, size_t{TAudioOutput::DeviceBufferFrames}, size_t{97}}) {
+        PlayFromMemory(module, ProgramFlags);
+        std::vector<float> run;
+        while (run.size() < 2 * Frames(0.5)) {
+            const auto more = Pull(piece);
+            run.insert(run.end(), more.begin(), more.end());
+        }
+        run.resize(2 * Frames(0.5));
+        runs.push_back(run);
+        BASSMOD_Free();
+    }
+    EXPECT_GT(Rms(Channel(runs[0], 0)), 0.05);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(runs[2], runs[0]);
+}
+
 TEST_F(BassmodTest, TheObserverHearsEveryCallInOrder) {
     std::vector<std::string> calls;
     SetBassmodObserver([&](std::string_view call) { calls.emplace_back(call); });
@@ -312,6 +332,11 @@ TEST_F(BassmodDeviceTest, OpensTheDeviceAtTheRateItGrantsAndClosesItOnFree) {
         const int32_t granted = TAudioOutput::Instance().Rate();
         EXPECT_EQ(granted, static_cast<int32_t>(asked)) << "the dummy driver grants what is asked";
         EXPECT_EQ(TAudioOutput::Instance().Mixer().Rate(), granted);
+        // A present reaches the speaker within the buffer playing and the one queued after it:
+        // under one frame of the show at 60 Hz.
+        const int frames = TAudioOutput::Instance().GrantedBufferFrames();
+        EXPECT_EQ(frames, TAudioOutput::DeviceBufferFrames) << "the dummy driver grants what is asked";
+        EXPECT_LT(2.0 * frames / granted, 1.0 / 60);
         {
             // The sound device joins the open output and makes its masters at the granted rate.
             TDXSound sound;
@@ -329,6 +354,7 @@ TEST_F(BassmodDeviceTest, OpensTheDeviceAtTheRateItGrantsAndClosesItOnFree) {
         BASSMOD_Free();
         EXPECT_FALSE(TAudioOutput::Instance().IsOpen());
         EXPECT_EQ(TAudioOutput::Instance().Rate(), 0);
+        EXPECT_EQ(TAudioOutput::Instance().GrantedBufferFrames(), 0);
     }
 }
 

@@ -90,9 +90,10 @@ TSample Shade(float x, float y) {
         if (nu * nu + nv * nv < 1) PaintOver(s, Rgb8(228, 140, 118) * (0.5f + 0.75f * LightDome(nu, nv)), 1);
         if (std::hypot(x - (FaceX - 1), y - (FaceY + 2)) < 1.3f) PaintOver(s, Rgb8(255, 236, 220), 0.8f);
     }
-    // The beard, round the chin and up the cheeks, and the moustache over it.
+    // The beard, round the chin and up the cheeks, and the moustache over it; it rounds off a few
+    // rows above the picture's bottom edge.
     {
-        const float bu = (x - FaceX) / 27, bv = (y - (FaceY + 21)) / 15;
+        const float bu = (x - FaceX) / 26.5f, bv = (y - (FaceY + 19)) / 11;
         const float ragged = 0.2f * (ValueNoise(x * 0.6f, y * 0.6f, 31) - 0.5f);
         if (bu * bu + bv * bv < 1 + ragged && y > FaceY + 9)
             PaintOver(s, ShadeHair(x, y, 1.4f, 0.35f + 0.7f * LightDome(bu, bv)), 1);

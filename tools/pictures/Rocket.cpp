@@ -37,19 +37,21 @@ TSample Shade(float x, float y) {
     TSample s;
     const float dy = y - Axis;
 
-    // The flame behind the nozzle, drawn first so that the rocket covers its root.
+    // The flame behind the nozzle, drawn first so that the rocket covers its root. It tapers to a
+    // point a few pixels short of the picture's right edge.
     {
+        constexpr float Length = 24;
         const float fx = x - (BodyRight + 10);
-        if (fx > -4 && fx < 38) {
-            const float flicker = 0.8f + 0.4f * ValueNoise(fx * 0.25f, dy * 0.3f, 5);
+        if (fx > -4 && fx < Length) {
+            const float flicker = 0.8f + 0.4f * ValueNoise(fx * 0.3f, dy * 0.3f, 5);
             const float width =
-                (13 - 4 * Clamp01(fx / 38)) * std::sqrt(std::max(0.0f, 1 - fx / 38)) * flicker;
+                (13 - 4 * Clamp01(fx / Length)) * std::pow(std::max(0.0f, 1 - fx / Length), 0.6f) * flicker;
             const float d = std::fabs(dy) / std::max(width, 0.01f);
             if (d < 1) {
-                const float core = Clamp01(1 - d) * Clamp01(1 - fx / 30);
+                const float core = Clamp01(1 - d) * Clamp01(1 - fx / (0.8f * Length));
                 TRgb c = Mix(Rgb8(230, 60, 20), Rgb8(255, 200, 60), Clamp01(core * 1.6f));
                 c = Mix(c, Rgb8(255, 255, 225), Clamp01((core - 0.55f) * 2.5f));
-                PaintOver(s, c, Clamp01((1 - d) * 3) * Clamp01((38 - fx) / 8));
+                PaintOver(s, c, Clamp01((1 - d) * 3) * Clamp01((Length - fx) / 6));
             }
         }
     }

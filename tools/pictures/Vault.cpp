@@ -18,9 +18,12 @@ constexpr float HalfWidth = 3.2f, Spring = 3.4f, BackZ = 15;
 constexpr float Ribs[] = {3, 6, 9, 12}; // depths of the pilasters and the arches of the vault
 
 struct TInk {
-    float Tone = 0.5f;  // how much light falls here, 0 dark .. 1 bright
-    float Hatch = 0.8f; // the direction hatching runs in, radians on the picture
-    float Line = 0;     // ink of outlines and joints, 0..1
+    float Tone = 0.5f;    // how much light falls here, 0 dark .. 1 bright
+    bool Cloth = false;   // dark cloth: a deep wash under hatching that runs one way only
+    TRgb Tint;            // enamel colour, laid as a flat wash without hatching
+    float TintAmount = 0; // 0 for the greyscale ink drawing
+    float Hatch = 0.8f;   // the direction hatching runs in, radians on the picture
+    float Line = 0;       // ink of outlines and joints, 0..1
 };
 
 struct TLight {
@@ -168,7 +171,8 @@ TInk ShadeHall(float sx, float sy) {
     return ink;
 }
 
-// The emblem: a riveted ring round a plate that carries a checkered sphere.
+// The emblem: a riveted ring round an enamelled plate, a red device (a chevron under a lozenge)
+// on a blue field: the one colour in the drawing.
 constexpr float EmblemZ = 9.5f, EmblemY = 3.55f, EmblemR = 1.45f;
 bool DrawEmblem(float sx, float sy, TInk& ink) {
     const float cx = CentreX, cy = ProjectY(EmblemY, EmblemZ), r = EmblemR * Focal / EmblemZ;
@@ -212,18 +216,22 @@ bool DrawEmblem(float sx, float sy, TInk& ink) {
         }
         return true;
     }
-    // The plate, engraved with a ring, and the sphere in its middle.
-    ink.Tone = 0.35f + 0.15f * u;
+    // The plate: a blue field inside an engraved silver fillet, lit from the upper left.
+    ink.Tone = 0.62f - 0.18f * u - 0.12f * v;
     ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.0f, std::fabs(d - 0.78f * r)));
-    if (q < 0.6f) {
-        const float bu = u / 0.6f, bv = v / 0.6f, nz = std::sqrt(std::max(0.0f, 1 - bu * bu - bv * bv));
-        const float lon = std::atan2(bu, nz) + 0.3f, lat = std::asin(std::clamp(bv, -1.0f, 1.0f));
-        const bool dark =
-            ((int(std::floor(lon / (Pi / 6))) + int(std::floor((lat + Pi / 2) / (Pi / 6)))) & 1) != 0;
-        const float shade = 0.35f + 0.65f * std::max(0.0f, -bu * 0.4f - bv * 0.5f + nz * 0.75f);
-        ink.Tone = (dark ? 0.18f : 0.95f) * shade + 0.05f;
-        ink.Hatch = 0.4f;
-        ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.2f, std::fabs(q - 0.6f) * r));
+    if (q > 0.78f) return true; // the fillet stays bare metal
+    ink.Tint = Rgb8(36, 72, 178);
+    ink.TintAmount = 1;
+    // The device: a broad chevron pointing down, a lozenge above it, both in red.
+    const float arms =
+        std::min(SdSegment(u, v, -0.44f, -0.12f, 0.0f, 0.36f), SdSegment(u, v, 0.44f, -0.12f, 0.0f, 0.36f));
+    const float chevron = std::max(arms - 0.11f, v - 0.5f);
+    const float lozenge = (std::fabs(u) + std::fabs(v + 0.34f) * 0.8f) * 0.78f - 0.15f;
+    const float device = std::min(chevron, lozenge) * r; // pixels
+    ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.1f, std::fabs(device)));
+    if (device < 0) {
+        ink.Tint = Rgb8(206, 34, 38);
+        ink.Tone = 0.7f - 0.2f * u - 0.15f * v;
     }
     return true;
 }
@@ -272,80 +280,200 @@ bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame)
     return false;
 }
 
-// A hooded figure kneeling with its back to us, bowed towards the emblem: a broad robed back
-// and the hood's point above it.
+// Hooded figures kneeling in two rows either side of the aisle, each turned towards the emblem and
+// seen from the side: the robe over the folded legs, the bowed back, the hood with its face opening
+// in shadow, and the near sleeve reaching forward to hands held together or laid on the floor.
 struct TFigure {
     float X, Z, Size, Bow; // floor position, metres; size factor; how deep the bow is, 0..1
+    float Facing;          // +1 faces right on the picture, -1 left
 };
-constexpr TFigure Figures[] = {{-1.6f, 6.9f, 1.0f, 0.6f},
-                               {0.0f, 7.6f, 1.0f, 0.9f},
-                               {1.65f, 6.7f, 0.97f, 0.5f},
-                               {-0.85f, 4.6f, 1.04f, 0.75f},
-                               {0.95f, 4.2f, 1.0f, 0.4f}};
+constexpr TFigure Figures[] = {
+    {-1.6f, 4.1f, 1.15f, 0.2f, 1},  {-1.5f, 5.7f, 1.13f, 0.9f, 1},   {-1.4f, 7.3f, 1.15f, 0.3f, 1},
+    {-1.3f, 8.8f, 1.12f, 0.85f, 1}, {1.62f, 4.5f, 1.15f, 0.85f, -1}, {1.52f, 6.1f, 1.16f, 0.25f, -1},
+    {1.42f, 7.6f, 1.13f, 0.9f, -1}, {1.32f, 9.0f, 1.15f, 0.3f, -1},
+};
 
 float SmoothMin(float a, float b, float k) {
     const float h = Clamp01(0.5f + 0.5f * (b - a) / k);
     return Mix(b, a, h) - k * h * (1 - h);
 }
 
-// Figure units: metres, u to the right, v up from the floor.
-float ShouldersOf(float bow) {
-    return 0.56f - 0.06f * bow;
+struct TPoint {
+    float X = 0, Y = 0;
+};
+TPoint operator+(TPoint a, TPoint b) {
+    return {a.X + b.X, a.Y + b.Y};
 }
-float HoodOf(float bow) {
-    return 0.7f - 0.1f * bow;
+TPoint operator-(TPoint a, TPoint b) {
+    return {a.X - b.X, a.Y - b.Y};
 }
-float DistanceToFigure(float u, float v, float bow) {
-    // The robe: wide where it lies on the floor, narrowing to broad, hunched shoulders.
-    const float shoulders = ShouldersOf(bow);
-    const float halfWidth = Mix(0.54f, 0.33f, std::pow(Clamp01(v / shoulders), 0.6f));
-    float robe = std::max(std::fabs(u) - halfWidth, v - shoulders);
-    robe = std::min(robe, SdEllipse(u, v, 0, shoulders - 0.03f, 0.33f, 0.1f));
-    // The hood sits low between the shoulders: a pointed arch, two circles overlapping, resting
-    // on the folds of its cowl.
-    const float hoodY = HoodOf(bow);
-    const float hood =
-        std::max(SdCircle(u, v, -0.09f, hoodY - 0.05f, 0.27f), SdCircle(u, v, 0.09f, hoodY - 0.05f, 0.27f));
-    const float cowl = SdEllipse(u, v, 0, shoulders + 0.01f, 0.27f, 0.07f);
-    const float shape = SmoothMin(SmoothMin(robe, cowl, 0.03f), std::max(hood, hoodY - 0.25f - v), 0.02f);
-    return std::max(shape, -v);
+TPoint operator*(TPoint a, float s) {
+    return {a.X * s, a.Y * s};
+}
+float Dot(TPoint a, TPoint b) {
+    return a.X * b.X + a.Y * b.Y;
+}
+// The unit vector `angle` radians from straight up, turned towards the figure's front.
+TPoint Along(float angle) {
+    return {std::sin(angle), std::cos(angle)};
+}
+
+// A limb or a fold of cloth: a segment whose thickness runs from ra at a to rb at b.
+float SdTaper(TPoint p, TPoint a, float ra, TPoint b, float rb) {
+    const TPoint ab = b - a, ap = p - a;
+    const float t = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+    const TPoint q = ap - ab * t;
+    return std::sqrt(Dot(q, q)) - Mix(ra, rb, t);
+}
+
+// The joints of a kneeling figure facing +u, in figure units: metres, v up from the floor.
+struct TPose {
+    TPoint Hip, Shoulder, Head, HoodPeak, Elbow, Wrist, Hand;
+    TPoint Up, Front; // the head's top and the way its face looks
+    float Lean;       // of the back from upright, radians
+    float Reach;      // 0 hands together before the chest .. 1 forearms on the floor
+};
+TPose PoseFor(float bow) {
+    TPose p;
+    // From kneeling upright with the head bowed to bent forward with the back level, hips high.
+    p.Lean = (18 + 82 * bow) * Pi / 180;
+    p.Hip = {-0.22f + 0.06f * bow, 0.46f + 0.06f * bow};
+    const TPoint along = Along(p.Lean);
+    p.Shoulder = p.Hip + along * 0.42f;
+    // The head hangs lower than the back: the deeper the bow, the more it turns to the floor.
+    p.Up = Along(p.Lean + (28 + 22 * bow) * Pi / 180);
+    p.Front = {p.Up.Y, -p.Up.X};
+    p.Head = p.Shoulder + p.Up * 0.19f;
+    p.HoodPeak = p.Shoulder - along * 0.05f;
+    // Hands held together before the chest; in the deepest bows the forearms lie on the floor
+    // ahead of the head.
+    const float reach = Smoothstep(0.45f, 0.8f, bow);
+    const TPoint praying = p.Shoulder + TPoint{0.25f, -0.16f};
+    const TPoint floor = {p.Head.X + 0.3f, 0.04f};
+    p.Hand = praying * (1 - reach) + floor * reach;
+    const TPoint arm = p.Hand - p.Shoulder;
+    p.Wrist = p.Shoulder + arm * (1 - 0.07f / std::sqrt(Dot(arm, arm)));
+    const TPoint hanging = p.Shoulder + TPoint{0.03f, -0.27f}, onFloor = {p.Head.X - 0.04f, 0.07f};
+    p.Elbow = hanging * (1 - reach) + onFloor * reach;
+    p.Reach = reach;
+    return p;
+}
+
+// The parts of a figure, back to front; each a signed distance in figure units.
+enum EPart { Robe, Hood, Face, Sleeve, Hands, PartCount };
+void MeasureParts(TPoint p, const TPose& pose, float d[PartCount]) {
+    // The robe: folded legs under a mound of cloth, the seat on the heels, the bowed back.
+    const float legs = SdEllipse(p.X, p.Y, 0.05f, 0.05f, 0.41f, 0.19f);
+    const float seat = SdCircle(p.X, p.Y, pose.Hip.X, pose.Hip.Y, 0.19f);
+    const float back = SdTaper(p, pose.Hip, 0.19f, pose.Shoulder, 0.14f);
+    const float neck = SdTaper(p, pose.Shoulder, 0.1f, pose.Head, 0.07f);
+    d[Robe] = std::max(SmoothMin(SmoothMin(legs, seat, 0.14f), SmoothMin(back, neck, 0.05f), 0.06f), -p.Y);
+    // The hood: round over the head, drawn back to a point that falls on the shoulders.
+    const TPoint crown = pose.Head + pose.Front * 0.02f;
+    d[Hood] = SmoothMin(SdCircle(p.X, p.Y, crown.X, crown.Y, 0.13f),
+                        SdTaper(p, pose.Head - pose.Front * 0.03f, 0.11f, pose.HoodPeak, 0.08f), 0.03f);
+    // The opening at its front, the face inside lost in shadow.
+    const TPoint face = pose.Head + pose.Front * 0.085f - pose.Up * 0.015f, q = p - face;
+    d[Face] = std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.085f, 0.055f), d[Hood] + 0.02f);
+    // The near sleeve, wide at its mouth, and the hands coming out of it.
+    // A wide sleeve hangs in a point below the forearm while the hands are raised.
+    const float drape = SdTaper(p, pose.Elbow + TPoint{0.02f, -0.01f}, 0.05f,
+                                pose.Wrist + TPoint{-0.02f, -0.07f - 0.05f * (1 - pose.Reach)}, 0.035f);
+    d[Sleeve] = SmoothMin(SmoothMin(SdTaper(p, pose.Shoulder, 0.08f, pose.Elbow, 0.062f),
+                                    SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.08f), 0.02f),
+                          pose.Reach > 0.5f ? 1.0f : drape, 0.02f);
+    d[Hands] = SdTaper(p, pose.Wrist, 0.04f, pose.Hand, 0.032f);
 }
 
 bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
     const float scale = Focal / f.Z * f.Size; // pixels per metre
     const float fx = Project(f.X, f.Z), fy = ProjectY(0, f.Z);
-    const float u = (sx - fx) / scale, v = (fy - sy) / scale;
-    if (std::fabs(u) > 0.75f || v < -0.12f || v > 1.1f) return false;
-    const float d = DistanceToFigure(u, v, f.Bow) * scale; // pixels
-    if (d > 1.2f) {
+    const TPoint p = {(sx - fx) / scale * f.Facing, (fy - sy) / scale};
+    if (p.X < -0.75f || p.X > 1.0f || p.Y < -0.12f || p.Y > 1.3f) return false;
+    const TPose pose = PoseFor(f.Bow);
+    float d[PartCount];
+    MeasureParts(p, pose, d);
+    float outer = d[Robe];
+    for (int k = Hood; k < PartCount; ++k)
+        if (k != Face) outer = std::min(outer, d[k]);
+    const float px = outer * scale; // pixels
+    if (px > 1.2f) {
         // Its shadow on the floor, a dark pool round the hem.
-        if (SdEllipse(u, v, 0.0f, 0.0f, 0.7f, 0.1f) < 0 && v < 0.06f) ink.Tone *= 0.35f;
+        if (SdEllipse(p.X, p.Y, 0.05f, 0.0f, 0.62f, 0.08f) < 0 && p.Y < 0.05f) ink.Tone *= 0.35f;
         return false;
     }
-    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d));
-    if (d > 0) return true;
-    // Dark cloth, lit along the edges that face a torch.
+    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(px));
+    if (px > 0) return true;
+    // The frontmost part here, and the outlines of the parts in front of the robe.
+    int top = Robe;
+    for (int k = Hood; k < PartCount; ++k)
+        if (d[k] < 0) top = k;
+    for (int k = Hood; k < PartCount; ++k) {
+        bool hidden = false;
+        for (int j = k + 1; j < PartCount; ++j)
+            hidden = hidden || (d[j] < 0 && j != Face);
+        if (!hidden) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.2f, std::fabs(d[k] * scale)));
+    }
+    // Cloth lit from the torch on the figure's own side, behind and above it.
+    const float tx = Project(f.X < 0 ? -2.95f : 2.95f, 6), ty = ProjectY(2.45f, 6);
+    TPoint light = {(tx - fx) * f.Facing, fy - ty - 0.6f * scale};
+    light = light * (1 / std::sqrt(Dot(light, light)));
     const float e = 0.01f;
-    const float gx = (DistanceToFigure(u + e, v, f.Bow) - DistanceToFigure(u - e, v, f.Bow)) / (2 * e);
-    const float rim = Clamp01(1 - (-d) / (0.09f * scale));
-    const float left = f.X > -0.3f ? 1.0f : 0.45f, right = f.X < 0.3f ? 1.0f : 0.45f;
-    const float edgeLight = rim * std::max(-gx * left, gx * right);
-    ink.Tone = 0.1f + 0.65f * Clamp01(edgeLight) + 0.06f * Clamp01(v);
-    ink.Hatch = 1.5708f + 0.9f * u;
-    // Folds fall from the shoulders and spread towards the hem.
-    const float spread = 1.2f - 0.7f * Clamp01(v / 0.6f);
-    const float fold = std::fabs(Frac(u * 5.5f / spread + 0.5f + 0.15f * std::sin(v * 11 + f.X)) - 0.5f);
-    if (v < 0.5f && v > 0.1f && fold < 0.05f + 0.02f * (0.5f - v)) ink.Line = std::max(ink.Line, 0.85f);
-    // A rope belt, and where the hood meets the shoulders.
-    const float belt = std::fabs(v - (0.3f - 0.03f * u * u) - 0.04f * std::cos(u * 4));
-    if (belt * scale < 1.0f && std::fabs(u) < Mix(0.54f, 0.34f, 0.3f / 0.6f))
-        ink.Line = std::max(ink.Line, 0.9f);
-    // Where the hood rises from its cowl.
-    const float hoodEdge = std::fabs(v - (ShouldersOf(f.Bow) + 0.07f - 0.6f * u * u)) * scale;
-    if (std::fabs(u) < 0.17f) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.2f, 1.2f, hoodEdge));
-    // The seam down the back of the hood.
-    if (v > HoodOf(f.Bow) - 0.1f && std::fabs(u - 0.02f * std::sin(v * 20)) * scale < 0.6f)
-        ink.Line = std::max(ink.Line, 0.8f);
+    float dx[PartCount], dy[PartCount];
+    MeasureParts({p.X + e, p.Y}, pose, dx);
+    MeasureParts({p.X, p.Y + e}, pose, dy);
+    TPoint normal = {dx[top] - d[top], dy[top] - d[top]};
+    normal = normal * (1 / std::max(std::sqrt(Dot(normal, normal)), 1e-6f));
+    const float rim = Clamp01(1 - (-d[top]) / 0.09f), facing = std::max(0.0f, Dot(normal, light));
+    ink.Tone = 0.1f + 0.62f * rim * facing + 0.1f * facing + 0.05f * Clamp01(normal.Y);
+    const TPoint along = Along(pose.Lean);
+    ink.Hatch = 0.35f * f.Facing; // falling lines, slanted like the cloth
+    ink.Cloth = true;
+    switch (top) {
+    case Robe: {
+        // Folds: down the back, and spreading from the seat over the legs to the hem.
+        const TPoint q = p - pose.Hip;
+        const float across = q.X * along.Y - q.Y * along.X, up = Dot(q, along);
+        if (up > 0.05f && up < 0.42f) {
+            const float fold = std::fabs(Frac((across + 0.02f * std::sin(up * 17 + f.X)) / 0.085f) - 0.5f);
+            if (fold * 0.085f * scale < 0.55f && std::fabs(across) < 0.13f)
+                ink.Line = std::max(ink.Line, 0.75f);
+        }
+        if (p.Y < pose.Hip.Y - 0.05f) {
+            // A few long folds fall from the seat and spread over the legs to the hem.
+            const TPoint o = p - (pose.Hip + TPoint{0.1f, 0.35f});
+            const float fan = std::atan2(o.X, -o.Y) + 0.05f * std::sin(p.Y * 19 + f.Z);
+            const float fold = std::fabs(Frac(fan / 0.32f + 0.5f) - 0.5f);
+            if (fold * 0.32f * std::sqrt(Dot(o, o)) * scale < 0.6f && p.Y > 0.04f && fan > -0.8f &&
+                fan < 0.9f)
+                ink.Line = std::max(ink.Line, 0.7f);
+        }
+        // A cord round the waist.
+        const float cord = std::fabs(up - 0.13f - 0.04f * across) * scale;
+        if (std::fabs(across) < 0.2f && cord < 0.8f) ink.Line = std::max(ink.Line, 0.9f);
+        break;
+    }
+    case Hood:
+        ink.Tone = std::max(ink.Tone, 0.14f);
+        break;
+    case Face: {
+        // The face lost in the hood's shadow: only the tip of the nose and the chin catch a little light.
+        const TPoint q = p - (pose.Head + pose.Front * 0.1f);
+        ink.Tone = 0.01f + 0.05f * Clamp01(1 - std::sqrt(Dot(q, q)) / 0.04f);
+        ink.Cloth = false;
+        break;
+    }
+    case Sleeve: {
+        // The cloth gathers where the arm bends.
+        const TPoint q = p - pose.Elbow;
+        const float ring = std::fabs(std::sqrt(Dot(q, q)) - 0.06f) * scale;
+        if (ring < 0.6f && q.Y < 0.03f) ink.Line = std::max(ink.Line, 0.7f);
+        break;
+    }
+    case Hands:
+        ink.Tone = 0.3f + 0.35f * facing + 0.1f * Clamp01(normal.Y);
+        break;
+    }
     return true;
 }
 
@@ -395,7 +523,7 @@ float HatchInk(float sx, float sy, float tone, float angle) {
     return ink;
 }
 
-float Paint(float sx, float sy) {
+TRgb Paint(float sx, float sy) {
     TInk ink = ShadeHall(sx, sy);
     const float hallLine = ink.Line;
     // Figures farthest first, so nearer ones cover them.
@@ -423,7 +551,9 @@ float Paint(float sx, float sy) {
     const float rx = (sx - CentreX) / 360, ry = (sy - 220) / 300;
     const float vignette = 1 - 0.3f * Clamp01(rx * rx + ry * ry);
     float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + GlowAt(sx, sy));
-    float hatch = HatchInk(sx, sy, tone, ink.Hatch);
+    float hatch = ink.TintAmount > 0 ? 0.0f
+                  : ink.Cloth        ? 0.8f * HatchInk(sx, sy, std::max(tone, 0.36f), ink.Hatch)
+                                     : HatchInk(sx, sy, tone, ink.Hatch);
     float line = ink.Line * (1 - 0.6f * flame);
     // The corner the signature sits in is kept light.
     const float corner = Smoothstep(530, 560, sx) * Smoothstep(436, 446, sy);
@@ -432,22 +562,54 @@ float Paint(float sx, float sy) {
     line = std::max(line, InkSignature(sx, sy));
     // Wash and paper: a grey wash follows the tone, the paper has a faint grain.
     const float paper = 0.9f + 0.06f * Fbm(sx * 0.15f, sy * 0.15f, 3, 3);
-    const float wash = 0.5f + 0.5f * tone;
-    return paper * wash * (1 - 0.92f * hatch) * (1 - line);
+    const float wash = ink.Cloth ? 0.18f + 0.82f * tone : 0.5f + 0.5f * tone;
+    const float grey = paper * wash * (1 - 0.92f * hatch) * (1 - line);
+    if (ink.TintAmount <= 0) return Grey(grey);
+    const TRgb enamel = ink.Tint * (paper * (0.72f + 0.45f * tone) * (1 - line));
+    return Mix(Grey(grey), enamel, ink.TintAmount);
 }
 
 } // namespace
 
+// The palette: a full run of greys for the drawing, then two short ramps for the emblem's enamel.
+constexpr int Greys = 224, RampSize = 16;
+
+std::vector<TRgb8> VaultPalette() {
+    std::vector<TRgb8> palette;
+    for (int i = 0; i < Greys; ++i) {
+        const auto v = uint8_t(std::lround(i * 255.0f / (Greys - 1)));
+        palette.push_back({v, v, v});
+    }
+    const TRgb ramps[2][2] = {{Rgb8(6, 12, 40), Rgb8(120, 158, 240)}, {Rgb8(44, 6, 8), Rgb8(250, 112, 104)}};
+    for (const auto& ramp : ramps)
+        for (int k = 0; k < RampSize; ++k)
+            palette.push_back(ToRgb8(Mix(ramp[0], ramp[1], k / float(RampSize - 1))));
+    return palette;
+}
+
+// Grey samples take the nearest grey; coloured ones the nearest entry of the whole palette.
+uint8_t NearestEntry(TRgb c, const std::vector<TRgb8>& palette) {
+    const float hi = std::max({c.R, c.G, c.B}), lo = std::min({c.R, c.G, c.B});
+    if (hi - lo < 0.05f) return uint8_t(std::lround(Clamp01(Luma(c)) * (Greys - 1)));
+    const TRgb8 q = ToRgb8(c);
+    int best = 0, bestDistance = 1 << 30;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].R - q.R, dg = palette[i].G - q.G, db = palette[i].B - q.B;
+        const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (distance < bestDistance) bestDistance = distance, best = int(i);
+    }
+    return uint8_t(best);
+}
+
 TIndexed MakeVault() {
     TCanvas canvas(W, H);
-    Supersample(canvas, 3, [](float x, float y) { return TSample{Grey(Paint(x, y)), 1.0f}; });
+    Supersample(canvas, 3, [](float x, float y) { return TSample{Paint(x, y), 1.0f}; });
     TIndexed picture;
     picture.Width = W, picture.Height = H;
-    for (int i = 0; i < 256; ++i)
-        picture.Palette.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
+    picture.Palette = VaultPalette();
     picture.Pixels.resize(size_t(W) * H);
     for (size_t i = 0; i < picture.Pixels.size(); ++i)
-        picture.Pixels[i] = uint8_t(std::lround(Clamp01(canvas.Colour[i].R) * 255));
+        picture.Pixels[i] = NearestEntry(canvas.Colour[i], picture.Palette);
     return picture;
 }
 
