@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,13 +82,17 @@ HANDLE InheritableStdHandle(DWORD which, DWORD nullAccess) {
 
 struct TChildProcess::TState {
     HANDLE Process = nullptr;
+    DWORD Id = 0;
     HANDLE Input = nullptr; // our end of the pipe
+    bool Stopped = false;
     std::string Error;
 };
 
-bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input) {
+bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
+                          const std::string& errorFile) {
     TState& s = *FState;
     s.Error.clear();
+    s.Stopped = false;
     if (s.Process || args.empty()) {
         s.Error = s.Process ? "a child is already running" : "no program given";
         return false;
@@ -96,7 +101,14 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
     // when another thread makes an inheritable handle meanwhile.
     HANDLE childInput = nullptr, ourInput = nullptr;
     HANDLE childOutput = InheritableStdHandle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
-    HANDLE childError = InheritableStdHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
+    HANDLE childError = nullptr;
+    if (errorFile.empty()) {
+        childError = InheritableStdHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
+    } else {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        childError = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     auto fail = [&](const std::string& what) {
         s.Error = what + ": " + SystemText(GetLastError());
         CloseIfOpen(childInput);
@@ -109,7 +121,7 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
         return fail("cannot pass the output on");
     if (input == TChildInput::Pipe) {
         // Neither end is inheritable when made; the child's end becomes so alone.
-        if (!CreatePipe(&childInput, &ourInput, nullptr, 0)) return fail("cannot make a pipe");
+        if (!CreatePipe(&childInput, &ourInput, nullptr, 1 << 20)) return fail("cannot make a pipe");
         if (!SetHandleInformation(childInput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
             return fail("cannot make a pipe");
     } else {
@@ -161,6 +173,7 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
     CloseIfOpen(childOutput);
     CloseIfOpen(childError);
     s.Process = started.hProcess;
+    s.Id = started.dwProcessId;
     s.Input = ourInput;
     return true;
 }
@@ -171,9 +184,15 @@ bool TChildProcess::WriteInput(const void* data, size_t size) {
         s.Error = "the program's input is closed";
         return false;
     }
+    s.Stopped = false;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            s.Error = "stopped while writing";
+            return false;
+        }
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 16));
         DWORD written = 0;
         if (!WriteFile(s.Input, p, chunk, &written, nullptr) || written == 0) {
             s.Error = SystemText(GetLastError());
@@ -200,6 +219,34 @@ int TChildProcess::Wait() {
         status = code >= 0xC0000000u ? -1 : static_cast<int>(code);
     CloseIfOpen(s.Process);
     return status;
+}
+
+std::optional<int> TChildProcess::WaitFor(int timeoutMs) {
+    TState& s = *FState;
+    CloseInput();
+    s.Stopped = false;
+    if (!s.Process) return -1;
+    const ULONGLONG start = GetTickCount64();
+    while (true) {
+        if (WaitForSingleObject(s.Process, 0) == WAIT_OBJECT_0) return Wait();
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            return std::nullopt;
+        }
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (timeoutMs >= 0 && waited >= static_cast<ULONGLONG>(timeoutMs)) return std::nullopt;
+        WaitForSingleObject(s.Process, 20);
+    }
+}
+
+void TChildProcess::RequestStop() {
+    if (FState->Process) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, FState->Id);
+}
+
+void TChildProcess::Kill() {
+    if (!FState->Process) return;
+    TerminateProcess(FState->Process, 1);
+    Wait();
 }
 
 bool TChildProcess::Started() const {
@@ -251,12 +298,27 @@ bool EnableTerminalEscapes(std::FILE* stream) {
 struct TChildProcess::TState {
     pid_t Pid = -1;
     int Input = -1; // our end of the pipe
+    bool Stopped = false;
     std::string Error;
 };
 
-bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input) {
+namespace {
+
+// The largest pipe the system allows, up to 1 MiB (Linux; elsewhere the pipe stays as it is).
+void EnlargePipe([[maybe_unused]] int fd) {
+#ifdef F_SETPIPE_SZ
+    for (int bytes = 1 << 20; bytes > 65536; bytes /= 2)
+        if (fcntl(fd, F_SETPIPE_SZ, bytes) >= 0) return;
+#endif
+}
+
+} // namespace
+
+bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
+                          const std::string& errorFile) {
     TState& s = *FState;
     s.Error.clear();
+    s.Stopped = false;
     if (s.Pid > 0 || args.empty()) {
         s.Error = s.Pid > 0 ? "a child is already running" : "no program given";
         return false;
@@ -271,6 +333,9 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
             s.Error = std::string("cannot make a pipe: ") + std::strerror(errno);
             return false;
         }
+        EnlargePipe(fds[1]);
+        // Our end does not block: a write waits in poll, where ShouldStop is asked.
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     }
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -283,6 +348,8 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Files opened without close-on-exec (a FILE* of the capture, a library's) stay ours.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -320,10 +387,20 @@ bool TChildProcess::WriteInput(const void* data, size_t size) {
         s.Error = "the program's input is closed";
         return false;
     }
+    s.Stopped = false;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = write(s.Input, p, size);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (ShouldStop && ShouldStop()) {
+                s.Stopped = true;
+                s.Error = "stopped while writing";
+                return false;
+            }
+            pollfd out{s.Input, POLLOUT, 0};
+            poll(&out, 1, 100);
+            continue;
+        }
         if (n <= 0) {
             s.Error = std::strerror(n < 0 ? errno : EPIPE);
             return false;
@@ -350,6 +427,41 @@ int TChildProcess::Wait() {
     s.Pid = -1;
     if (rc < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> TChildProcess::WaitFor(int timeoutMs) {
+    TState& s = *FState;
+    CloseInput();
+    s.Stopped = false;
+    if (s.Pid <= 0) return -1;
+    int waited = 0;
+    while (true) {
+        int status = 0;
+        const pid_t rc = waitpid(s.Pid, &status, WNOHANG);
+        if (rc == s.Pid || (rc < 0 && errno != EINTR)) {
+            s.Pid = -1;
+            if (rc < 0) return -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            return std::nullopt;
+        }
+        if (timeoutMs >= 0 && waited >= timeoutMs) return std::nullopt;
+        poll(nullptr, 0, 10);
+        waited += 10;
+    }
+}
+
+void TChildProcess::RequestStop() {
+    if (FState->Pid > 0) kill(FState->Pid, SIGTERM);
+}
+
+void TChildProcess::Kill() {
+    if (FState->Pid <= 0) return;
+    kill(-FState->Pid, SIGKILL); // the child leads its own process group
+    kill(FState->Pid, SIGKILL);
+    Wait();
 }
 
 bool TChildProcess::Started() const {
@@ -392,6 +504,10 @@ TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
 
 TChildProcess::~TChildProcess() {
     Wait();
+}
+
+bool TChildProcess::Stopped() const {
+    return FState->Stopped;
 }
 
 std::string TChildProcess::Error() const {

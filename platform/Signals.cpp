@@ -61,6 +61,13 @@ bool TakeQuitSignal() {
     return true;
 }
 
+bool QuitSignalPending() {
+#ifdef _WIN32
+    if (ConsoleQuitRequested) return true;
+#endif
+    return QuitRequested != 0;
+}
+
 void RaiseQuitSignalForTest() { QuitRequested = 1; }
 
 } // namespace qv
