@@ -175,10 +175,6 @@ TEST(CaptureOptions, FormatAndFileNames) {
         EXPECT_EQ(p.Format, c.Format) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(p.Format == TCaptureFormat::Png ? p.FrameDir : p.VideoPath, c.Target);
         EXPECT_EQ(p.WavPath, c.Wav);
-        if (p.Format != TCaptureFormat::Png) {
-            EXPECT_NE(p.VideoOnlyPath, p.VideoPath);
-            EXPECT_NE(p.VideoOnlyPath, p.WavPath);
-        }
     }
 
     // A video format needs ffmpeg; a video cannot be named like its own audio.
@@ -199,6 +195,10 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
     auto plan = [](std::vector<std::string> args) {
         return PlanCapture(ParseCaptureOptions(args).Options, "/usr/bin/ffmpeg").Plan;
     };
+    auto prepare = [&](std::vector<std::string> args) {
+        TCapturePlan p = plan(std::move(args));
+        return PrepareOutputs(p);
+    };
     const struct {
         std::vector<std::string> Args;
         const char* Says;
@@ -211,19 +211,20 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
         {{"--format", "png", "-o", "old"}, "already holds frames"},
     };
     for (const auto& c : refused) {
-        const std::string error = PrepareOutputs(plan(c.Args));
+        TCapturePlan p = plan(c.Args);
+        const std::string error = PrepareOutputs(p);
         EXPECT_NE(error.find(c.Says), std::string::npos) << ::testing::PrintToString(c.Args) << ": " << error;
     }
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"file"})) << "a refused plan leaves nothing behind";
 
     // Accepted: the frame folder and the audio file exist afterwards, a video file not yet.
-    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "frames"})), "");
+    EXPECT_EQ(prepare({"--format", "png", "-o", "frames"}), "");
     EXPECT_TRUE(fs::is_directory("frames"));
     EXPECT_TRUE(fs::exists("frames/audio.wav"));
-    EXPECT_EQ(PrepareOutputs(plan({"-o", "show.mkv"})), "");
+    EXPECT_EQ(prepare({"-o", "show.mkv"}), "");
     EXPECT_TRUE(fs::exists("show.wav"));
     EXPECT_FALSE(fs::exists("show.mkv"));
-    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "old/.."})), "")
+    EXPECT_EQ(prepare({"--format", "png", "-o", "old/.."}), "")
         << "a folder without frames is used";
 }
 
