@@ -224,8 +224,7 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
     EXPECT_EQ(prepare({"-o", "show.mkv"}), "");
     EXPECT_TRUE(fs::exists("show.wav"));
     EXPECT_FALSE(fs::exists("show.mkv"));
-    EXPECT_EQ(prepare({"--format", "png", "-o", "old/.."}), "")
-        << "a folder without frames is used";
+    EXPECT_EQ(prepare({"--format", "png", "-o", "old/.."}), "") << "a folder without frames is used";
 }
 
 TEST(CaptureOptions, CombineLineQuotesItsPaths) {

@@ -214,6 +214,7 @@ enum TOptionId : int {
     OptVersion,
     OptWorkerSegment,
     OptWorkerDir,
+    OptWorkerOutput,
 };
 
 const option LongOptions[] = {
@@ -230,6 +231,7 @@ const option LongOptions[] = {
     {"version", no_argument, nullptr, OptVersion},
     {"worker-segment", required_argument, nullptr, OptWorkerSegment},
     {"worker-dir", required_argument, nullptr, OptWorkerDir},
+    {"worker-output", required_argument, nullptr, OptWorkerOutput},
     {nullptr, 0, nullptr, 0},
 };
 constexpr int HiddenFrom = OptWorkerSegment;
@@ -387,6 +389,10 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
         case OptWorkerDir:
             if (!o.Worker) o.Worker.emplace();
             o.Worker->Dir = value;
+            break;
+        case OptWorkerOutput:
+            if (!o.Worker) o.Worker.emplace();
+            o.Worker->Output = value;
             break;
         default:
             return fail("unknown option (see --help)");

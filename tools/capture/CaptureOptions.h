@@ -52,7 +52,8 @@ std::optional<TFit> ParseFit(std::string_view text);
 // The part of a capture that one worker process encodes (an option the capture gives itself).
 struct TWorkerSegment {
     uint64_t First = 0, Count = 0;
-    std::string Dir; // the worker's own folder: the show's files, its segment and its messages
+    std::string Dir;    // the worker's own folder: the show's files and its messages
+    std::string Output; // its segment's video
 };
 
 struct TCaptureOptions {

@@ -252,7 +252,7 @@ bool TFfmpegPipe::Write(const void* data, size_t size) {
     return false;
 }
 
-bool TFfmpegPipe::Close() {
+bool TFfmpegPipe::Close(int limitMs) {
     if (!FChild.Started()) return FError.empty();
     if (FStalled) {
         FChild.Kill();
@@ -261,11 +261,12 @@ bool TFfmpegPipe::Close() {
     FChild.CloseInput();
     // A quit signal from now on (the one that stopped the capture has been taken) ends the wait.
     FChild.ShouldStop = [] { return QuitSignalPending(); };
-    std::optional<int> status = FChild.WaitFor(-1);
+    std::optional<int> status = FChild.WaitFor(limitMs);
     FChild.ShouldStop = nullptr;
     if (!status) {
         FChild.Kill();
-        FInterrupted = true;
+        FStalled = true;
+        if (FError.empty()) FError = "ffmpeg did not finish " + FWhat;
         return false;
     }
     if (*status != 0 && FError.empty()) {
@@ -327,10 +328,10 @@ bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
     return FPipe.Write(frame.Rgb, static_cast<size_t>(FSetup.Width) * FSetup.Height * 3);
 }
 
-bool TFfmpegEncoder::Close() {
-    if (FClosed) return FError.empty() && FPipe.Error().empty() && !FPipe.Interrupted();
+bool TFfmpegEncoder::Close(int limitMs) {
+    if (FClosed) return FError.empty() && FPipe.Error().empty() && !FPipe.Stalled();
     FClosed = true;
-    const bool ok = FPipe.Close();
+    const bool ok = FPipe.Close(limitMs);
     return ok && FError.empty();
 }
 
@@ -364,10 +365,10 @@ bool TFfmpegAudioEncoder::Append(const int16_t* stereo, size_t frames) {
     return FPipe.Write(FBytes.data(), FBytes.size());
 }
 
-bool TFfmpegAudioEncoder::Close() {
-    if (FClosed) return FPipe.Error().empty() && !FPipe.Interrupted();
+bool TFfmpegAudioEncoder::Close(int limitMs) {
+    if (FClosed) return FPipe.Error().empty() && !FPipe.Stalled();
     FClosed = true;
-    return FPipe.Close();
+    return FPipe.Close(limitMs);
 }
 
 bool TAudioTee::Append(const int16_t* stereo, size_t frames) {
@@ -410,7 +411,9 @@ std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
         bool ok = true;
         for (const auto& segment : segments) {
             const std::string name =
-                std::filesystem::path(segment).lexically_relative(listPath.parent_path()).generic_string();
+                std::filesystem::absolute(segment)
+                    .lexically_relative(std::filesystem::absolute(listPath.parent_path()))
+                    .generic_string();
             const std::string line = "file '" + name + "'\n";
             ok = ok && std::fputs(line.c_str(), list) >= 0;
         }

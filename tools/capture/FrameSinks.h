@@ -91,10 +91,13 @@ class TFfmpegPipe {
     TFfmpegPipe(std::string what, std::string logPath);
     bool Start(const std::vector<std::string>& args);
     bool Write(const void* data, size_t size);
-    // Lets ffmpeg finish (kills it when it stalled, or when another quit signal comes meanwhile).
-    bool Close();
+    // Lets ffmpeg finish, for at most limitMs when not negative; kills it when it stalled, when
+    // it does not finish in time (it then counts as stalled) or when a quit signal comes meanwhile.
+    bool Close(int limitMs = -1);
     void Kill();
     bool Interrupted() const { return FInterrupted; }
+    // ffmpeg stopped taking data (or did not finish in time): what it wrote is not usable.
+    bool Stalled() const { return FStalled; }
     const std::string& Error() const { return FError; }
 
   private:
@@ -125,9 +128,11 @@ class TFfmpegEncoder final : public IFrameSink {
 
     bool Start();
     bool Write(const TRgbFrame& frame) override;
-    bool Close() override;
+    bool Close() override { return Close(-1); }
+    bool Close(int limitMs);
     std::string Error() const override { return FError.empty() ? FPipe.Error() : FError; }
     bool Interrupted() const override { return FPipe.Interrupted(); }
+    bool Stalled() const { return FPipe.Stalled(); }
     void Kill() { FPipe.Kill(); }
 
   private:
@@ -146,7 +151,8 @@ class TFfmpegAudioEncoder final : public IAudioSink {
     bool Append(const int16_t* stereo, size_t frames) override;
     bool Interrupted() const override { return FPipe.Interrupted(); }
     std::string Error() const override { return FPipe.Error(); }
-    bool Close();
+    bool Close(int limitMs = -1);
+    bool Stalled() const { return FPipe.Stalled(); }
     void Kill() { FPipe.Kill(); }
 
   private:

@@ -40,6 +40,8 @@ constexpr const char* Name = "qvvororeve1-capture";
 constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
 // Fewest frames a worker is given: below that, starting it costs more than it saves.
 constexpr uint64_t MinSegmentFrames = 60;
+// How long ffmpeg may take to finish its file after a quit signal.
+constexpr int QuitGraceMs = 3000;
 
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
@@ -66,16 +68,13 @@ std::string OwnExecutable(const char* argv0) {
     return argv0;
 }
 
-// A new folder of our own next to `beside` (on the same file system, so the finished video can
-// be renamed into place): ".NAME.capture-XXXXXXXX".
-std::string MakeWorkDir(const std::string& beside, std::string& error) {
-    const fs::path p(beside);
-    const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+// A new folder of our own in `parent`: "NAME-XXXXXXXX".
+std::string MakeOwnDir(const fs::path& parent, const std::string& name, std::string& error) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        const fs::path dir = parent / ("." + p.filename().string() + ".capture-" + suffix);
+        const fs::path dir = parent / (name + "-" + suffix);
         std::error_code ec;
         if (fs::create_directory(dir, ec)) return dir.string();
         if (ec) {
@@ -85,6 +84,14 @@ std::string MakeWorkDir(const std::string& beside, std::string& error) {
     }
     error = "cannot make a folder in '" + parent.string() + "'";
     return {};
+}
+
+// The folder of the segments, next to the video (on its file system, so the finished video can be
+// renamed into place): ".NAME.capture-XXXXXXXX".
+std::string MakeWorkDir(const std::string& video, std::string& error) {
+    const fs::path p(video);
+    return MakeOwnDir(p.parent_path().empty() ? fs::path(".") : p.parent_path(),
+                      "." + p.filename().string() + ".capture", error);
 }
 
 // The finished file's date: SOURCE_DATE_EPOCH when set (reproducible builds), else today (UTC).
@@ -140,7 +147,7 @@ int RunWorker(const TCaptureOptions& options) {
     setup.Format = format;
     setup.Width = FrameWidth(options);
     setup.Height = FrameHeight(options);
-    setup.Path = "segment" + SegmentExtension(format);
+    setup.Path = w.Output;
     setup.LogPath = "ffmpeg.log";
     TFfmpegEncoder encoder(setup);
     // ffmpeg starts with the first frame of the segment: a show that ends before it makes none.
@@ -154,6 +161,7 @@ int RunWorker(const TCaptureOptions& options) {
             return true;
         }
         bool Close() override { return !FStarted || FEncoder.Close(); }
+        bool Started() const { return FStarted; }
         std::string Error() const override { return FEncoder.Error(); }
         bool Interrupted() const override { return FEncoder.Interrupted(); }
         uint64_t Frames = 0;
@@ -169,12 +177,13 @@ int RunWorker(const TCaptureOptions& options) {
     settings.StopAtEncodeTo = true;
     TFrameCapture capture(settings, sink, nullptr);
     const TCaptureResult result = capture.Run();
-    const bool closed = sink.Close();
-    std::ofstream("result.txt") << sink.Frames << "\n";
+    const bool interrupted = result.End == TCaptureEnd::Interrupted;
+    const bool closed = !sink.Started() || encoder.Close(interrupted ? QuitGraceMs : -1);
+    std::ofstream("result.txt") << (encoder.Stalled() ? 0 : sink.Frames) << "\n";
     if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
+    if (interrupted) return ExitInterrupted;
     if (result.End == TCaptureEnd::WriteFailed || !closed)
         return Fail(ExitFailed, result.Error.empty() ? sink.Error() : result.Error);
-    if (result.End == TCaptureEnd::Interrupted) return ExitInterrupted;
     return ExitDone;
 }
 
@@ -223,7 +232,8 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
 
 struct TWorker {
     uint64_t First = 0, End = 0; // frames First to End - 1 (End UINT64_MAX: to the end of the show)
-    std::string Dir;
+    std::string Dir;             // where its show runs, in the system's temporary folder
+    std::string Segment;         // its video, beside the others
     std::unique_ptr<TChildProcess> Process;
     std::optional<int> Status;
     uint64_t Frames = 0; // encoded, as it says
@@ -237,16 +247,18 @@ class TVideoCapture {
     ~TVideoCapture() {
         for (auto& w : FWorkers)
             if (w.Process && w.Process->Started()) w.Process->Kill();
-        if (!FWork.empty()) {
-            std::error_code ec;
-            fs::remove_all(FWork, ec);
-        }
+        std::error_code ec;
+        if (!FWork.empty()) fs::remove_all(FWork, ec);
+        if (!FShows.empty()) fs::remove_all(FShows, ec);
     }
 
     int Run();
 
   private:
     std::string Path(const std::string& name) const { return (fs::path(FWork) / name).string(); }
+    // ffmpeg's messages go to the temporary folder, so that they are there to tell why when the
+    // video's disk is full.
+    std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
     bool StartWorkers(std::string& error);
     void StopWorkers();
     bool WaitForWorkers(); // false when a quit signal came meanwhile
@@ -256,6 +268,7 @@ class TVideoCapture {
     const TCapturePlan& FPlan;
     std::vector<std::string> FArgs;
     std::string FSelf, FWork;
+    std::string FShows;            // the workers' folders
     std::vector<TWorker> FWorkers; // segments 1 on
     uint64_t FFirstEnd = UINT64_MAX;
     TWavWriter FWav;
@@ -285,7 +298,9 @@ bool TVideoCapture::StartWorkers(std::string& error) {
         w.End = k + 1 < jobs ? bound(k + 1) : UINT64_MAX;
         char name[32];
         std::snprintf(name, sizeof name, "worker-%02u", k);
-        w.Dir = Path(name);
+        w.Dir = (fs::path(FShows) / name).string();
+        // Absolute: the worker works in its own folder.
+        w.Segment = fs::absolute(Path(name + SegmentExtension(FPlan.Format))).string();
         std::error_code ec;
         if (!fs::create_directory(w.Dir, ec)) {
             error = "cannot make '" + w.Dir + "': " + ec.message();
@@ -294,13 +309,13 @@ bool TVideoCapture::StartWorkers(std::string& error) {
         std::vector<std::string> args{FSelf,
                                       "--worker-segment=" + std::to_string(w.First) + ":" +
                                           std::to_string(w.End == UINT64_MAX ? 0 : w.End - w.First),
-                                      "--worker-dir=" + w.Dir};
+                                      "--worker-dir=" + w.Dir, "--worker-output=" + w.Segment};
         // The format as planned (the worker tells it by no output name); a --format of the user's
         // after it says the same. The user's arguments come last: they may end with "--".
         args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
         args.insert(args.end(), FArgs.begin(), FArgs.end());
         w.Process = std::make_unique<TChildProcess>();
-        if (!w.Process->Start(args, TChildInput::Nothing, Path(std::string(name) + ".log"))) {
+        if (!w.Process->Start(args, TChildInput::Nothing, (fs::path(w.Dir) / "messages.log").string())) {
             error = w.Process->Error();
             return false;
         }
@@ -342,18 +357,21 @@ int TVideoCapture::Run() {
     std::string error;
     FWork = MakeWorkDir(FPlan.FinalPath, error);
     if (FWork.empty()) return Fail(ExitFailed, error);
+    std::error_code tempError;
+    FShows = MakeOwnDir(fs::temp_directory_path(tempError), "qvvororeve1-capture", error);
+    if (FShows.empty()) return Fail(ExitFailed, error);
     if (!FWav.Open(FPlan.WavPath)) return Fail(ExitUsage, FWav.Error());
     FWavOpen = true;
 
     const std::string audioPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "audio.flac" : "audio.m4a");
-    TFfmpegAudioEncoder audio(FPlan.FfmpegPath, FPlan.Format, audioPath, Path("audio.log"));
+    TFfmpegAudioEncoder audio(FPlan.FfmpegPath, FPlan.Format, audioPath, LogPath("audio.log"));
     TEncoderSetup setup;
     setup.Ffmpeg = FPlan.FfmpegPath;
     setup.Format = FPlan.Format;
     setup.Width = FrameWidth(FOptions);
     setup.Height = FrameHeight(FOptions);
     setup.Path = Path("segment-00" + SegmentExtension(FPlan.Format));
-    setup.LogPath = Path("segment-00.log");
+    setup.LogPath = LogPath("segment-00.log");
     TFfmpegEncoder first(setup);
     if (!audio.Start() || !first.Start())
         return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
@@ -370,14 +388,23 @@ int TVideoCapture::Run() {
     TCaptureResult result = capture.Run();
     progress.Finish();
 
-    const bool firstOk = first.Close();
-    const bool audioOk = audio.Close();
+    // After a quit, ffmpeg gets a moment to finish its file; one that stopped taking data, or does
+    // not finish in that moment, is ended, and nothing of it can be kept.
+    bool interrupted = result.End == TCaptureEnd::Interrupted || first.Interrupted() || audio.Interrupted();
+    const int limitMs = interrupted ? QuitGraceMs : -1;
+    const bool anyStalled = first.Stalled() || audio.Stalled();
+    const bool firstOk = anyStalled ? (first.Kill(), false) : first.Close(limitMs);
+    const bool audioOk = anyStalled ? (audio.Kill(), false) : audio.Close(limitMs);
     if (result.End == TCaptureEnd::StartFailed) return Abandon(ExitFailed, result.Error);
     if (result.End == TCaptureEnd::WriteFailed)
         return Abandon(ExitFailed, result.Error + " (after " + SecondsText(result.Frames) + ")");
-    bool interrupted = result.End == TCaptureEnd::Interrupted || first.Interrupted() || audio.Interrupted();
-    if (!interrupted && (!firstOk || !audioOk))
-        return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    if (interrupted && (first.Stalled() || audio.Stalled() || anyStalled)) {
+        first.Kill();
+        audio.Kill();
+        return Abandon(ExitInterrupted,
+                       "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
+    }
+    if (!firstOk || !audioOk) return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
     if (interrupted)
         StopWorkers();
     else if (!WaitForWorkers()) {
@@ -389,11 +416,7 @@ int TVideoCapture::Run() {
     const uint64_t total = result.Frames;
     uint64_t kept = std::min(total, FFirstEnd);
     std::vector<std::string> segments;
-    if (first.Interrupted()) {
-        kept = 0; // ffmpeg stalled and was killed: its file is not usable
-    } else if (kept > 0) {
-        segments.push_back(setup.Path);
-    }
+    if (kept > 0) segments.push_back(setup.Path);
     bool whole = kept == std::min(total, FFirstEnd);
     for (auto& w : FWorkers) {
         if (!whole || w.First >= total) break;
@@ -401,13 +424,14 @@ int TVideoCapture::Run() {
         const uint64_t wanted = std::min(total, w.End) - w.First;
         const bool ok = w.Status && (*w.Status == ExitDone || (interrupted && *w.Status == ExitInterrupted));
         if (!ok && !interrupted) {
-            const std::string said = LastLogLine(Path(fs::path(w.Dir).filename().string() + ".log"));
+            const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
             return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
         }
         if (!ok || w.Frames == 0) break;
-        const std::string segment = (fs::path(w.Dir) / ("segment" + SegmentExtension(FPlan.Format))).string();
+        const std::string& segment = w.Segment;
         std::error_code ec;
-        if (!fs::is_regular_file(segment, ec)) return Abandon(ExitFailed, "a worker made no '" + segment + "'");
+        if (!fs::is_regular_file(segment, ec))
+            return Abandon(ExitFailed, "a worker made no '" + segment + "'");
         segments.push_back(segment);
         kept += std::min(w.Frames, wanted);
         whole = w.Frames >= wanted;
@@ -430,7 +454,7 @@ int TVideoCapture::Run() {
     }
     if (kept != result.AudioFrames / CaptureSamplesPerFrame || audio.Interrupted()) {
         soundPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "kept.flac" : "kept.m4a");
-        TFfmpegAudioEncoder again(FPlan.FfmpegPath, FPlan.Format, soundPath, Path("kept.log"));
+        TFfmpegAudioEncoder again(FPlan.FfmpegPath, FPlan.Format, soundPath, LogPath("kept.log"));
         std::ifstream wav(FPlan.WavPath, std::ios::binary);
         wav.seekg(TWavWriter::HeaderBytes);
         std::vector<int16_t> block(2 * 4096);
@@ -450,8 +474,8 @@ int TVideoCapture::Run() {
     tags.Comment = "Captured by " + std::string(Name) + " at 60 frames per second, seed " +
                    std::to_string(FOptions.Seed);
     const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
-    if (std::string joinError =
-            JoinSegments(FPlan.FfmpegPath, FPlan.Format, segments, soundPath, tags, joined, Path("join.log"));
+    if (std::string joinError = JoinSegments(FPlan.FfmpegPath, FPlan.Format, segments, soundPath, tags,
+                                             joined, LogPath("join.log"));
         !joinError.empty()) {
         std::error_code ec;
         fs::remove(FPlan.WavPath, ec);
