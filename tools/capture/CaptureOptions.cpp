@@ -283,12 +283,7 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
         argv.push_back(w.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
-#ifdef _WIN32
-    optreset = 1;
-    optind = 1;
-#else
-    optind = 0; // glibc's full reset
-#endif
+    optind = 0; // a full reset, for glibc's getopt_long and for mingw-w64's
     opterr = 0;
     bool scaleGiven = false;
     int id;

@@ -101,7 +101,7 @@ std::string TagDate() {
         t = std::strtoll(epoch, nullptr, 10);
     std::tm tm{};
 #ifdef _WIN32
-    gmtime_s(&tm, &t);
+    if (const std::tm* utc = std::gmtime(&t)) tm = *utc;
 #else
     gmtime_r(&t, &tm);
 #endif
