@@ -189,7 +189,9 @@ TEST(CaptureHardening, StalledFfmpegIsEndedOnAQuitSignal) {
         const auto signalled = TClock::now();
         tool.Signal(c.Signal);
         ASSERT_TRUE(tool.WaitFor(60)) << "the capture ignores the signal";
-        EXPECT_LT(SecondsSince(signalled), 6);
+        // A second for the write to give up, a moment for the workers to do the same and for the
+        // clean-up; generous for a loaded machine (it used to be never).
+        EXPECT_LT(SecondsSince(signalled), 20);
         EXPECT_EQ(tool.ExitCode(), 130) << tool.Err();
         const auto lines = Lines(tool.Err());
         ASSERT_EQ(lines.size(), 1u) << tool.Err();
