@@ -94,7 +94,12 @@ void BM_CaptureFfmpeg(benchmark::State& state, qv::TCaptureFormat format) {
     }
     TScratch scratch;
     for (auto _ : state) {
-        qv::TFfmpegEncoder sink(ffmpeg, format, 640, 480, (scratch.Path() / "picture.mkv").string());
+        qv::TEncoderSetup setup;
+        setup.Ffmpeg = ffmpeg;
+        setup.Format = format;
+        setup.Path = (scratch.Path() / "picture").string();
+        setup.LogPath = (scratch.Path() / "ffmpeg.log").string();
+        qv::TFfmpegEncoder sink(setup);
         if (!sink.Start()) state.SkipWithError("ffmpeg did not start");
         RunCapture(state, sink, scratch.Path(), 1);
         if (!sink.Close()) state.SkipWithError("ffmpeg failed");

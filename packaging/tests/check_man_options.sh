@@ -8,7 +8,8 @@ while [ $# -ge 2 ]; do
   shift 2
   # The page's text with roff's escaped hyphens as plain ones.
   text=$(sed 's/\\-/-/g' "$page")
-  options=$("$program" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
+  # The options the help's table lists: lines that begin with an option, not examples in the prose.
+  options=$("$program" --help | grep -E '^ +(-[a-zA-Z], )?--' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
   [ -n "$options" ] || { echo "FAIL: $(basename "$program") --help lists no options"; failures=$((failures + 1)); }
   for option in $options; do
     if ! printf '%s\n' "$text" | grep -q -- "$option\([^a-z0-9-]\|$\)"; then

@@ -27,6 +27,10 @@ bool TakeQuitSignal() {
     return true;
 }
 
+bool QuitSignalPending() {
+    return QuitRequested != 0;
+}
+
 void RaiseQuitSignalForTest() {
     QuitRequested = 1;
 }

@@ -10,6 +10,9 @@ namespace qv {
 void InstallQuitSignals();
 // True once after a signal arrived; the message loop then posts a quit request.
 bool TakeQuitSignal();
+// True while a signal is waiting to be taken, leaving it there (for code that waits on something
+// else inside the loop's step and must give up when a quit was asked for).
+bool QuitSignalPending();
 // For tests: as if a signal had arrived.
 void RaiseQuitSignalForTest();
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/support/Fixtures.h"
 #include "tools/capture/CaptureOptions.h"
@@ -146,6 +147,82 @@ TEST(CaptureOptions, BadCommandLinesSayWhatIsWrong) {
     EXPECT_EQ(ParseCaptureOptions({"--length", "10s", "--key", "9.99s:3"}).Error, "");
 }
 
+// GNU conventions through getopt_long: abbreviations, "--", options after arguments' place,
+// and the new options; each row one command line and what it must give.
+TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Error; // "" when accepted
+        std::function<bool(const TCaptureOptions&)> Check;
+    } cases[] = {
+        {{"--len", "2s"}, "", [](const TCaptureOptions& o) { return o.Frames == 120u; }},
+        {{"--len=2s", "--se=9"},
+         "",
+         [](const TCaptureOptions& o) { return o.Frames == 120u && o.Seed == 9u; }},
+        {{"--sc", "2"}, "", [](const TCaptureOptions& o) { return o.Scale == 2; }},
+        {{"--forc"}, "", [](const TCaptureOptions& o) { return o.Force; }},
+        {{"--form", "mkv"}, "", [](const TCaptureOptions& o) { return o.Format == TCaptureFormat::Mkv; }},
+        {{"--vers"}, "", [](const TCaptureOptions& o) { return o.Version; }},
+        {{"--h"}, "", [](const TCaptureOptions& o) { return o.Help; }},
+        {{"-j", "3"}, "", [](const TCaptureOptions& o) { return o.Jobs == 3u; }},
+        {{"-j3", "--jobs=64"}, "", [](const TCaptureOptions& o) { return o.Jobs == 64u; }},
+        {{"-o", "a.mkv", "--"}, "", [](const TCaptureOptions& o) { return o.Output == "a.mkv"; }},
+        {{"--", "-o"}, "unexpected argument '-o'", nullptr},
+        {{"stray", "--length", "1s"}, "unexpected argument 'stray'", nullptr},
+        {{"--s", "1"}, "option '--s' is ambiguous: --seed, --scale", nullptr},
+        {{"--fo", "mp4"}, "option '--fo' is ambiguous: --format, --force", nullptr},
+        {{"--force=yes"}, "option '--force' takes no value", nullptr},
+        {{"--vers=1"}, "option '--version' takes no value", nullptr},
+        {{"--fit"}, "option '--fit' needs a value", nullptr},
+        {{"-j"}, "option '--jobs' needs a value", nullptr},
+        {{"--jobs", "0"}, "bad --jobs '0'", nullptr},
+        {{"--jobs", "65"}, "bad --jobs '65'", nullptr},
+        {{"--jobs", "99999999999999999999"}, "bad --jobs", nullptr},
+        {{"--fit", "720p"}, "bad --fit '720p'", nullptr},
+        {{"--fit", "4k", "--scale", "2"}, "give --scale or --fit, not both", nullptr},
+        {{"--fit", "1080p"},
+         "",
+         [](const TCaptureOptions& o) {
+             return o.Fit && o.Fit->Width == 1920 && o.Fit->Height == 1080 && o.Scale == 2;
+         }},
+        {{"--fit", "1440p"},
+         "",
+         [](const TCaptureOptions& o) {
+             return o.Fit && o.Fit->Width == 2560 && o.Fit->Height == 1440 && o.Scale == 3;
+         }},
+        {{"--fit=4k"},
+         "",
+         [](const TCaptureOptions& o) {
+             return o.Fit && o.Fit->Width == 3840 && o.Fit->Height == 2160 && o.Scale == 4;
+         }},
+        {{"--fit=2160p"}, "", [](const TCaptureOptions& o) { return o.Fit && o.Fit->Scale == 4; }},
+        {{"--key", "98.2s:1"}, "", [](const TCaptureOptions& o) { return o.Keys.size() == 1; }},
+        {{"--key", "98.3s:1"}, "comes after the end of the capture (about 98.283s)", nullptr},
+        {{"--key", "1s:~"}, "", [](const TCaptureOptions& o) { return o.Keys[0].Char == '~'; }},
+        {{"--key", "1s:\x1b"}, "bad --key", nullptr},
+        {{"--key", "1s:\n"}, "bad --key", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCaptureOptions(c.Args);
+        if (*c.Error) {
+            EXPECT_NE(parsed.Error.find(c.Error), std::string::npos)
+                << ::testing::PrintToString(c.Args) << " gave '" << parsed.Error << "'";
+            continue;
+        }
+        ASSERT_EQ(parsed.Error, "") << ::testing::PrintToString(c.Args);
+        EXPECT_TRUE(c.Check(parsed.Options)) << ::testing::PrintToString(c.Args);
+    }
+    // Parsing starts afresh each time: an earlier error leaves nothing behind.
+    EXPECT_EQ(ParseCaptureOptions({"--seed", "3"}).Options.Seed, 3u);
+}
+
+TEST(CaptureOptions, VersionNamesTheProgram) {
+    const std::string v = CaptureVersion();
+    EXPECT_EQ(v.rfind("qvvororeve1-capture ", 0), 0u) << v;
+    EXPECT_EQ(v.back(), '\n');
+    EXPECT_EQ(v.find('\n'), v.size() - 1) << "one line";
+}
+
 TEST(CaptureOptions, FormatAndFileNames) {
     const std::string ffmpeg = "/usr/bin/ffmpeg";
     const struct {
@@ -175,10 +252,6 @@ TEST(CaptureOptions, FormatAndFileNames) {
         EXPECT_EQ(p.Format, c.Format) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(p.Format == TCaptureFormat::Png ? p.FrameDir : p.VideoPath, c.Target);
         EXPECT_EQ(p.WavPath, c.Wav);
-        if (p.Format != TCaptureFormat::Png) {
-            EXPECT_NE(p.VideoOnlyPath, p.VideoPath);
-            EXPECT_NE(p.VideoOnlyPath, p.WavPath);
-        }
     }
 
     // A video format needs ffmpeg; a video cannot be named like its own audio.
@@ -199,6 +272,10 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
     auto plan = [](std::vector<std::string> args) {
         return PlanCapture(ParseCaptureOptions(args).Options, "/usr/bin/ffmpeg").Plan;
     };
+    auto prepare = [&](std::vector<std::string> args) {
+        TCapturePlan p = plan(std::move(args));
+        return PrepareOutputs(p);
+    };
     const struct {
         std::vector<std::string> Args;
         const char* Says;
@@ -211,20 +288,20 @@ TEST(CaptureOptions, OutputsAreCheckedAndCreatedBeforeAnyWork) {
         {{"--format", "png", "-o", "old"}, "already holds frames"},
     };
     for (const auto& c : refused) {
-        const std::string error = PrepareOutputs(plan(c.Args));
+        TCapturePlan p = plan(c.Args);
+        const std::string error = PrepareOutputs(p);
         EXPECT_NE(error.find(c.Says), std::string::npos) << ::testing::PrintToString(c.Args) << ": " << error;
     }
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"file"})) << "a refused plan leaves nothing behind";
 
     // Accepted: the frame folder and the audio file exist afterwards, a video file not yet.
-    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "frames"})), "");
+    EXPECT_EQ(prepare({"--format", "png", "-o", "frames"}), "");
     EXPECT_TRUE(fs::is_directory("frames"));
     EXPECT_TRUE(fs::exists("frames/audio.wav"));
-    EXPECT_EQ(PrepareOutputs(plan({"-o", "show.mkv"})), "");
+    EXPECT_EQ(prepare({"-o", "show.mkv"}), "");
     EXPECT_TRUE(fs::exists("show.wav"));
     EXPECT_FALSE(fs::exists("show.mkv"));
-    EXPECT_EQ(PrepareOutputs(plan({"--format", "png", "-o", "old/.."})), "")
-        << "a folder without frames is used";
+    EXPECT_EQ(prepare({"--format", "png", "-o", "old/.."}), "") << "a folder without frames is used";
 }
 
 TEST(CaptureOptions, CombineLineQuotesItsPaths) {

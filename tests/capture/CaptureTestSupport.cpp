@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -140,6 +143,71 @@ TToolRun RunTool(const std::vector<std::string>& args, const std::optional<std::
     fs::remove(outPath, ec);
     fs::remove(errPath, ec);
     return run;
+}
+
+TToolProcess::TToolProcess(const std::vector<std::string>& args, const std::optional<std::string>& path,
+                           const std::vector<std::string>& extraEnv, const std::string& program) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path() / ("qv-capture-proc-" + std::to_string(random()));
+    FOutPath = base.string() + ".out";
+    FErrPath = base.string() + ".err";
+    std::vector<std::string> all{program.empty() ? std::string(QV_CAPTURE_TOOL) : program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!path || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    if (path) env.push_back("PATH=" + *path);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, FOutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, FErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) FPid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+TToolProcess::~TToolProcess() {
+    if (FPid > 0) {
+        kill(FPid, SIGKILL);
+        int status = 0;
+        waitpid(FPid, &status, 0);
+    }
+    std::error_code ec;
+    fs::remove(FOutPath, ec);
+    fs::remove(FErrPath, ec);
+}
+
+void TToolProcess::Signal(int signal) const {
+    if (FPid > 0) kill(FPid, signal);
+}
+
+bool TToolProcess::WaitFor(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (FPid > 0) {
+        int status = 0;
+        const pid_t rc = waitpid(FPid, &status, WNOHANG);
+        if (rc == FPid) {
+            FPid = -1;
+            FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const auto out = ReadFileBytes(FOutPath), err = ReadFileBytes(FErrPath);
+            FOut.assign(out.begin(), out.end());
+            FErr.assign(err.begin(), err.end());
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+    return true;
 }
 
 std::string RunShell(const std::string& command, int* status) {

@@ -53,6 +53,29 @@ struct TToolRun {
 // Standard output and error are collected in files outside the working directory.
 TToolRun RunTool(const std::vector<std::string>& args, const std::optional<std::string>& path = std::nullopt);
 
+// The tool running as a child, for tests that act on it while it runs: signals, deadlines.
+class TToolProcess {
+  public:
+    // Starts the tool (or, with `program`, that program) with the arguments in the current
+    // directory; PATH replaced when given, and more variables added.
+    TToolProcess(const std::vector<std::string>& args, const std::optional<std::string>& path = std::nullopt,
+                 const std::vector<std::string>& extraEnv = {}, const std::string& program = {});
+    ~TToolProcess(); // kills it when still running
+    bool Started() const { return FPid > 0; }
+    int Pid() const { return FPid; }
+    void Signal(int signal) const;
+    // Polls for the end for up to `seconds`: true when it ended. Exit code and output then set.
+    bool WaitFor(double seconds);
+    int ExitCode() const { return FExitCode; } // -1: killed by a signal or still running
+    const std::string& Err() const { return FErr; }
+    const std::string& Out() const { return FOut; }
+
+  private:
+    int FPid = -1;
+    int FExitCode = -1;
+    std::string FOutPath, FErrPath, FOut, FErr;
+};
+
 // Runs a shell command line, returning its standard output; exit status into *status.
 std::string RunShell(const std::string& command, int* status = nullptr);
 

@@ -193,6 +193,132 @@ TEST(CaptureTool, Mp4HasH264AndAacOfTheWholeLength) {
     EXPECT_NEAR(std::atof(duration.c_str()), 2.0, 0.03) << duration;
 }
 
+std::string FrameHashes(const std::string& ffmpeg, const std::string& file) {
+    return RunShell(ffmpeg + " -v error -i " + file + " -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6");
+}
+
+std::string SoundHash(const std::string& ffmpeg, const std::string& file) {
+    return RunShell(ffmpeg + " -v error -i " + file + " -map 0:a -f s16le - | md5sum");
+}
+
+std::string Probe(const std::string& file, const std::string& what) {
+    return RunShell("ffprobe -v error -count_frames " + what + " -of compact=p=0 " + file);
+}
+
+// Workers each encode a segment; joined, they are the one worker's video: the same decoded
+// pictures for the lossless MKV, the same frame count and sound for MP4, also when a quit key ends
+// the show in the middle of a segment. Both carry the title, artist and date.
+TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
+    const std::string ffmpeg = Ffmpeg();
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
+    TScratchDir dir;
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Extension;
+        uint64_t Frames;
+    } cases[] = {
+        {"mkv", {"--length", "400f"}, ".mkv", 400},
+        {"mp4", {"--length", "400f"}, ".mp4", 400},
+        {"mkv ended by esc", {"--length", "20s", "--key", "5s:esc"}, ".mkv", 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string hashes[2], sound[2];
+        for (int j = 0; j < 2; ++j) {
+            const std::string out = std::string("v") + std::to_string(j) + c.Extension;
+            std::vector<std::string> args = c.Args;
+            args.insert(args.end(), {"-o", out, "--jobs", j == 0 ? "1" : "4"});
+            const TToolRun run = RunTool(args);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+            const std::string count = Probe(out, "-select_streams v -show_entries stream=nb_read_frames");
+            EXPECT_EQ(count, "nb_read_frames=" + std::to_string(c.Frames) + "\n");
+            // Matroska's tag names are upper case, MP4's lower.
+            std::string tags = Probe(out, "-show_entries format_tags");
+            std::transform(tags.begin(), tags.end(), tags.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_NE(tags.find("title=qvvororeve1"), std::string::npos) << tags;
+            EXPECT_NE(tags.find("artist="), std::string::npos) << tags;
+            EXPECT_NE(tags.find("date=20"), std::string::npos) << tags;
+            hashes[j] = FrameHashes(ffmpeg, out);
+            sound[j] = SoundHash(ffmpeg, out);
+            const auto wave = ReadWave(std::string("v") + std::to_string(j) + ".wav");
+            ASSERT_TRUE(wave);
+            EXPECT_EQ(wave->Frames(), c.Frames * 735);
+            fs::remove(std::string("v") + std::to_string(j) + ".wav");
+        }
+        if (std::string(c.Extension) == ".mkv") {
+            EXPECT_EQ(hashes[0], hashes[1]);
+        }
+        EXPECT_EQ(sound[0], sound[1]);
+    }
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"v0.mkv", "v0.mp4", "v1.mkv", "v1.mp4"}))
+        << "no segments or show files are left";
+}
+
+// --fit: a 16:9 frame with the picture at the largest whole scale, centred on black.
+TEST(CaptureTool, FitCentresThePictureOnBlack) {
+    TWave audio;
+    const TRecordingSink reference = CaptureInProcess(5, 2, {4}, audio);
+    TScratchDir dir;
+    const TToolRun run = RunTool({"--format", "png", "-o", "frames", "--length", "5f", "--fit", "1080p"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto png = ReadPng("frames/" + FrameFileName(4));
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->Width, 1920);
+    ASSERT_EQ(png->Height, 1080);
+    const std::vector<uint8_t>& picture = reference.Kept.at(4); // 1280x960
+    size_t wrong = 0;
+    for (int32_t y = 0; y < 1080; ++y)
+        for (int32_t x = 0; x < 1920; ++x) {
+            const uint8_t* got = png->Rgb.data() + (static_cast<size_t>(y) * 1920 + x) * 3;
+            const bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
+            const uint8_t black[3] = {0, 0, 0};
+            const uint8_t* want =
+                inside ? picture.data() + (static_cast<size_t>(y - 60) * 1280 + (x - 320)) * 3 : black;
+            wrong += !std::equal(got, got + 3, want);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(CaptureTool, VersionPrintsTheProgramsNameAndVersion) {
+    TScratchDir dir;
+    const TToolRun run = RunTool({"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out.rfind("qvvororeve1-capture ", 0), 0u) << run.Out;
+    EXPECT_EQ(Lines(run.Out).size(), 1u) << run.Out;
+}
+
+// Ctrl+C while the workers encode: the video keeps the frames from the first on, with exactly
+// their sound, and the WAV the same.
+TEST(CaptureTool, InterruptedVideoKeepsTheFramesFromTheStartWithTheirSound) {
+    const std::string ffmpeg = Ffmpeg();
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
+    TScratchDir dir;
+    TToolProcess tool({"-o", "cut.mkv", "--length", "60s", "--jobs", "3"});
+    ASSERT_TRUE(tool.Started());
+    const uintmax_t enough = 44 + 300 * 735 * 4;
+    for (int i = 0; i < 60000 && (!fs::exists("cut.wav") || fs::file_size("cut.wav") < enough); ++i)
+        poll(nullptr, 0, 5);
+    ASSERT_GE(fs::file_size("cut.wav"), enough);
+    tool.Signal(SIGINT);
+    ASSERT_TRUE(tool.WaitFor(60));
+    EXPECT_EQ(tool.ExitCode(), 130) << tool.Err();
+    EXPECT_NE(tool.Err().find("interrupted after"), std::string::npos) << tool.Err();
+    const auto wave = ReadWave("cut.wav");
+    ASSERT_TRUE(wave);
+    const uint64_t frames = wave->Frames() / 735;
+    EXPECT_EQ(wave->Frames(), frames * 735);
+    EXPECT_GE(frames, 300u);
+    EXPECT_EQ(Probe("cut.mkv", "-select_streams v -show_entries stream=nb_read_frames"),
+              "nb_read_frames=" + std::to_string(frames) + "\n");
+    const std::string pcm = RunShell(ffmpeg + " -v error -i cut.mkv -map 0:a -f s16le -");
+    ASSERT_EQ(pcm.size(), wave->Samples.size() * 2);
+    EXPECT_EQ(std::memcmp(pcm.data(), wave->Samples.data(), pcm.size()), 0);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"cut.mkv", "cut.wav"}));
+}
+
 // Ctrl+C as the terminal sends it, once frame 100 is on disk; inotify tells when, without waiting
 // on a clock.
 TEST(CaptureTool, InterruptKeepsWhatWasCapturedAndCleansUp) {

@@ -54,12 +54,22 @@ uint64_t AudioInstantUs(uint64_t us) {
 } // namespace
 
 void ScalePicture(const TSurface16& picture, int32_t scale, std::vector<uint8_t>& rgb) {
+    FramePicture(picture, scale, picture.Width() * scale, picture.Height() * scale, rgb);
+}
+
+void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
+                  std::vector<uint8_t>& rgb) {
     const auto& table = RgbTable();
     const size_t w = static_cast<size_t>(picture.Width()) * scale;
-    const size_t stride = w * 3;
-    rgb.resize(stride * picture.Height() * scale);
+    const size_t h = static_cast<size_t>(picture.Height()) * scale;
+    width = std::max<int32_t>(width, static_cast<int32_t>(w));
+    height = std::max<int32_t>(height, static_cast<int32_t>(h));
+    const size_t stride = static_cast<size_t>(width) * 3;
+    const size_t left = (width - w) / 2, top = (height - h) / 2;
+    // The bars stay black from the first frame on: only the picture's area is drawn each time.
+    if (rgb.size() != stride * height) rgb.assign(stride * height, 0);
     for (int32_t y = 0; y < picture.Height(); ++y) {
-        uint8_t* first = rgb.data() + stride * (static_cast<size_t>(y) * scale);
+        uint8_t* first = rgb.data() + stride * (top + static_cast<size_t>(y) * scale) + left * 3;
         uint8_t* out = first;
         const uint16_t* src = picture.Row(y);
         for (int32_t x = 0; x < picture.Width(); ++x) {
@@ -72,13 +82,15 @@ void ScalePicture(const TSurface16& picture, int32_t scale, std::vector<uint8_t>
             }
         }
         for (int32_t s = 1; s < scale; ++s)
-            std::memcpy(first + stride * s, first, stride);
+            std::memcpy(first + stride * s, first, w * 3);
     }
 }
 
-TFrameCapture::TFrameCapture(TCaptureSettings settings, IFrameSink& frames, TWavWriter& audio)
+TFrameCapture::TFrameCapture(TCaptureSettings settings, IFrameSink& frames, IAudioSink* audio)
     : FSettings(std::move(settings)), FFrames(frames), FAudio(audio), FPicture(PictureWidth, PictureHeight) {
-    FSettings.Scale = std::clamp(FSettings.Scale, 1, 3);
+    FSettings.Scale = std::clamp(FSettings.Scale, 1, MaxCaptureScale);
+    FSettings.Width = std::max(FSettings.Width, PictureWidth * FSettings.Scale);
+    FSettings.Height = std::max(FSettings.Height, PictureHeight * FSettings.Scale);
 }
 
 TFrameCapture::~TFrameCapture() = default;
@@ -86,6 +98,38 @@ TFrameCapture::~TFrameCapture() = default;
 uint64_t TFrameCapture::Limit() const {
     if (FSettings.Frames) return *FSettings.Frames;
     return FMainStart ? FMainStart + MainSceneFrames : UINT64_MAX;
+}
+
+bool TFrameCapture::Done() const {
+    return FTaken >= Limit() || (FSettings.StopAtEncodeTo && FTaken >= FSettings.EncodeTo);
+}
+
+void TFrameCapture::SinkFailed(bool interrupted, const std::string& error) {
+    if (interrupted)
+        FInterrupted = true;
+    else
+        FFailed = true;
+    if (FError.empty() && !interrupted) FError = error;
+}
+
+// Sends the sound of the frames taken so far to the sink; what was rendered beyond the last frame
+// taken waits for its frame, and is dropped when the capture ends before it.
+bool TFrameCapture::ReleaseAudio() {
+    const uint64_t wanted = FTaken * CaptureSamplesPerFrame;
+    const uint64_t ready = std::min<uint64_t>(wanted - FAudioFrames, (FPendingAudio.size() - FPendingAt) / 2);
+    if (ready == 0) return true;
+    if (FAudio && !FAudio->Append(FPendingAudio.data() + FPendingAt, ready)) {
+        SinkFailed(FAudio->Interrupted(), FAudio->Error());
+        return false;
+    }
+    FAudioFrames += ready;
+    FPendingAt += 2 * ready;
+    if (FPendingAt == FPendingAudio.size() || FPendingAt > (1u << 20)) {
+        FPendingAudio.erase(FPendingAudio.begin(),
+                            FPendingAudio.begin() + static_cast<ptrdiff_t>(FPendingAt));
+        FPendingAt = 0;
+    }
+    return true;
 }
 
 void TFrameCapture::Presented(const TSurface16& picture) {
@@ -98,22 +142,23 @@ void TFrameCapture::Presented(const TSurface16& picture) {
 void TFrameCapture::ClockAdvanced(uint64_t toUs) {
     // Frame n is complete once the clock reaches the start of frame n + 1; it shows what was
     // presented last, so a picture held while the program waits fills every frame of the wait.
-    while (!FStopped && !FFailed && FTaken < Limit() && CaptureFrameTimeUs(FTaken + 1) <= toUs) {
-        if (FConvertedPicture != FPictureNumber) {
-            ScalePicture(FPicture, FSettings.Scale, FRgb);
-            FConvertedPicture = FPictureNumber;
-        }
-        const TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, FRgb.data()};
-        if (OnFrame) OnFrame(frame);
-        if (!FFrames.Write(frame)) {
-            FFailed = true;
-            FError = FFrames.Error();
-            return;
+    while (!FStopped && !FFailed && !FInterrupted && !Done() && CaptureFrameTimeUs(FTaken + 1) <= toUs) {
+        if (FTaken >= FSettings.EncodeFrom && FTaken < FSettings.EncodeTo) {
+            if (FConvertedPicture != FPictureNumber) {
+                FramePicture(FPicture, FSettings.Scale, Width(), Height(), FRgb);
+                FConvertedPicture = FPictureNumber;
+            }
+            const TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, FRgb.data()};
+            if (OnFrame) OnFrame(frame);
+            if (!FFrames.Write(frame)) {
+                SinkFailed(FFrames.Interrupted(), FFrames.Error());
+                return;
+            }
         }
         ++FTaken;
-        if (FTaken % PatchEveryFrames == 0 && !FAudio.Patch()) {
-            FFailed = true;
-            FError = FAudio.Error();
+        if (!ReleaseAudio()) return;
+        if (FAudio && FTaken % PatchEveryFrames == 0 && !FAudio->Checkpoint()) {
+            SinkFailed(FAudio->Interrupted(), FAudio->Error());
             return;
         }
         if (OnProgress) OnProgress(FTaken, FSettings.Frames || FMainStart ? Limit() : DefaultFramesEstimate);
@@ -121,11 +166,11 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
 }
 
 void TFrameCapture::AudioRendered(const float* stereo, size_t frames) {
-    if (FStopped || FFailed) return;
-    if (!FAudio.AppendFloat(stereo, frames)) {
-        FFailed = true;
-        FError = FAudio.Error();
-    }
+    if (FStopped || FFailed || FInterrupted) return;
+    const size_t at = FPendingAudio.size();
+    FPendingAudio.resize(at + 2 * frames);
+    for (size_t i = 0; i < 2 * frames; ++i)
+        FPendingAudio[at + i] = PcmFromFloat(stereo[i]);
 }
 
 void TFrameCapture::PostDueKeys() {
@@ -157,11 +202,8 @@ TCaptureResult TFrameCapture::Run() {
     // starts sounds: a sound started at the boundary of frame n belongs to the picture presented at
     // the next boundary. The audio therefore runs one frame behind the clock, as from an output whose
     // latency is one frame, so a sound starts in the frame that first shows its event.
-    const std::vector<int16_t> leadIn(2 * CaptureSamplesPerFrame, 0);
-    if (!FAudio.Append(leadIn.data(), CaptureSamplesPerFrame)) {
-        FFailed = true;
-        FError = FAudio.Error();
-    }
+    FPendingAudio.assign(2 * CaptureSamplesPerFrame, 0);
+    FPendingAt = 0;
     FClock.AddListener([this](uint64_t fromUs, uint64_t toUs) {
         if (FPump && !FStopped) FPump->Advance(AudioInstantUs(fromUs), AudioInstantUs(toUs));
         ClockAdvanced(toUs);
@@ -176,19 +218,15 @@ TCaptureResult TFrameCapture::Run() {
         FError = "the intro did not start its display";
     }
     PostDueKeys();
-    while (!FFailed && !program.Terminated() && FTaken < Limit()) {
+    while (!FFailed && !FInterrupted && !program.Terminated() && !Done()) {
         program.Step();
         PostDueKeys();
     }
 
-    // Exactly 735 samples per frame taken. The pump has rendered up to the clock's time, which is at
-    // least the end of the last frame taken, but may lie beyond it when the last frame fell inside
-    // a long advance (the wait) or the program was interrupted there.
-    const uint64_t wanted = FTaken * CaptureSamplesPerFrame;
-    if (!FFailed && !FAudio.Truncate(wanted)) {
-        FFailed = true;
-        FError = FAudio.Error();
-    }
+    // Exactly 735 samples per frame taken: the pump has rendered up to the clock's time, at least
+    // the end of the last frame taken; what lies beyond it (the last frame fell inside a long
+    // advance, such as the wait, or the program was interrupted there) is not sent.
+    if (!FFailed && !FInterrupted) ReleaseAudio();
     FStopped = true;
     FPump = nullptr;
 
@@ -199,14 +237,16 @@ TCaptureResult TFrameCapture::Run() {
     result.ProgramExitCode = program.Finish();
 
     result.Frames = FTaken;
-    result.AudioFrames = FAudio.Frames();
+    result.AudioFrames = FAudioFrames;
     result.MainSceneStart = FMainStart;
     result.Error = FError;
     if (!showing)
         result.End = TCaptureEnd::StartFailed;
     else if (FFailed)
         result.End = TCaptureEnd::WriteFailed;
-    else if (FTaken >= Limit())
+    else if (FInterrupted)
+        result.End = TCaptureEnd::Interrupted;
+    else if (Done())
         result.End = TCaptureEnd::Complete;
     else if (FQuitKeyPosted)
         result.End = TCaptureEnd::ProgramEnded;

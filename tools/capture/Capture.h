@@ -22,16 +22,17 @@ class TAudioClockPump;
 struct TCaptureSettings {
     std::optional<uint64_t> Frames; // empty: the opening scenes and MainSceneFrames of the main scene
     uint32_t Seed = 1;
-    int32_t Scale = 1;           // 1 to 3
+    int32_t Scale = 1;           // 1 to MaxCaptureScale
+    int32_t Width = 0;           // the frame, at least the picture's size; 0: the picture's size
+    int32_t Height = 0;          // (a bigger frame has the picture in its middle, on black)
     std::vector<TKeyPress> Keys; // in time order
+    // Only frames EncodeFrom to EncodeTo - 1 go to the frame sink; the others are counted (and
+    // their sound kept) without being converted, which is how a worker replays the show up to its
+    // segment. With StopAtEncodeTo the run ends there.
+    uint64_t EncodeFrom = 0;
+    uint64_t EncodeTo = UINT64_MAX;
+    bool StopAtEncodeTo = false;
 };
-
-// Frames of the main scene in a capture of the default length: 60 s.
-inline constexpr uint64_t MainSceneFrames = 60 * CaptureFps;
-// The default length as the scene lengths give it, for the progress display until the main scene
-// has begun: start-up and decrunch 3.65 s, reveal 8 s, the spoken effect 6.05 s, slide 8 s, zoom
-// 4.5 s, ball stage 8.1 s, then 60 s.
-inline constexpr uint64_t DefaultFramesEstimate = 219 + 480 + 363 + 480 + 270 + 485 + MainSceneFrames;
 
 enum class TCaptureEnd {
     Complete,     // every frame asked for
@@ -44,7 +45,7 @@ enum class TCaptureEnd {
 struct TCaptureResult {
     TCaptureEnd End = TCaptureEnd::Complete;
     uint64_t Frames = 0;         // frames written
-    uint64_t AudioFrames = 0;    // stereo samples written: Frames * 735
+    uint64_t AudioFrames = 0;    // stereo samples sent to the audio sink: Frames * 735
     uint64_t MainSceneStart = 0; // the first frame of the main scene, 0 when not reached
     int ProgramExitCode = 0;
     std::string Error; // for WriteFailed and StartFailed
@@ -52,11 +53,17 @@ struct TCaptureResult {
 
 // Converts a 640 by 480 RGB565 picture to 8-bit RGB, each pixel a scale by scale block.
 void ScalePicture(const TSurface16& picture, int32_t scale, std::vector<uint8_t>& rgb);
+// The same, centred in a width by height frame of black (at least the scaled picture's size).
+void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
+                  std::vector<uint8_t>& rgb);
 
 class TFrameCapture {
   public:
-    // The audio goes to `audio`, which must be open; frames to `frames`.
-    TFrameCapture(TCaptureSettings settings, IFrameSink& frames, TWavWriter& audio);
+    // The audio goes to `audio` (nowhere when null), exactly 735 frames of it for every frame
+    // taken; frames to `frames`.
+    TFrameCapture(TCaptureSettings settings, IFrameSink& frames, IAudioSink* audio);
+    TFrameCapture(TCaptureSettings settings, IFrameSink& frames, TWavWriter& audio)
+        : TFrameCapture(std::move(settings), frames, static_cast<IAudioSink*>(&audio)) {}
     ~TFrameCapture();
     TFrameCapture(const TFrameCapture&) = delete;
     TFrameCapture& operator=(const TFrameCapture&) = delete;
@@ -69,19 +76,25 @@ class TFrameCapture {
     // Called with every frame before it goes to the sink (tests look at the frames through it).
     std::function<void(const TRgbFrame&)> OnFrame;
 
-    int32_t Width() const { return 640 * FSettings.Scale; }
-    int32_t Height() const { return 480 * FSettings.Scale; }
+    int32_t Width() const { return FSettings.Width; }
+    int32_t Height() const { return FSettings.Height; }
 
   private:
     void Presented(const TSurface16& picture);
     void ClockAdvanced(uint64_t toUs);
     void AudioRendered(const float* stereo, size_t frames);
+    bool ReleaseAudio();
     uint64_t Limit() const;
+    bool Done() const;
     void PostDueKeys();
+    void SinkFailed(bool interrupted, const std::string& error);
 
     TCaptureSettings FSettings;
     IFrameSink& FFrames;
-    TWavWriter& FAudio;
+    IAudioSink* FAudio;
+    std::vector<int16_t> FPendingAudio; // rendered, from FPendingAt on for frames not taken yet
+    size_t FPendingAt = 0;
+    uint64_t FAudioFrames = 0; // sent to the sink
     TVirtualClock FClock;
     TAudioClockPump* FPump = nullptr; // while Run runs
     TSurface16 FPicture;              // presented last
@@ -94,6 +107,7 @@ class TFrameCapture {
     bool FQuitKeyPosted = false;
     bool FStopped = false; // no more frames or audio after the last frame
     bool FFailed = false;
+    bool FInterrupted = false; // a sink gave up its write for a quit signal
     std::string FError;
 };
 

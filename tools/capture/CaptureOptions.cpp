@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <getopt.h>
+
+#include "QvVersion.h"
 #include "platform/toolkit/Files.h"
 #include "tools/common/Process.h"
 
@@ -94,11 +97,47 @@ std::string CannotWrite(const std::string& path, const std::string& why) {
     return "cannot write '" + path + "': " + why;
 }
 
+// What is at path, for a message: "a file", "a folder", "a FIFO", "a device", "a socket", "a link
+// to nothing" or "something unknown". Only its status is read: nothing is opened.
+std::string KindOfPath(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    switch (status.type()) {
+    case fs::file_type::regular:
+        return "a file";
+    case fs::file_type::directory:
+        return "a folder";
+    case fs::file_type::fifo:
+        return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "a device";
+    case fs::file_type::socket:
+        return "a socket";
+    case fs::file_type::not_found:
+        return "a link to nothing";
+    default:
+        return "something unknown";
+    }
+}
+
+// A companion file (one the user did not name) may be written only where nothing is, or over a
+// regular file with --force.
+std::string CheckCompanion(const std::string& path, bool force) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return {};
+    const std::string kind = KindOfPath(path);
+    if (kind != "a file") return CannotWrite(path, "it is " + kind);
+    if (!force) return "'" + path + "' exists and would be overwritten; move it away, or give --force";
+    return {};
+}
+
 // Checks that a file can be created at path (its folder exists and takes files); a file made only
 // for the check is removed again unless `keep`.
 std::string CheckWritableFile(const std::string& path, bool keep) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return CannotWrite(path, "it is a folder");
+    if (fs::exists(fs::symlink_status(path, ec)) && KindOfPath(path) != "a file")
+        return CannotWrite(path, "it is " + KindOfPath(path));
     const std::string parent = ParentOf(path);
     if (!fs::is_directory(parent, ec)) return CannotWrite(path, "no folder '" + parent + "'");
     const bool existed = fs::exists(fs::symlink_status(path, ec));
@@ -134,7 +173,7 @@ std::optional<TKeyPress> ParseKeyPress(std::string_view text) {
     if (!at) return std::nullopt;
     const std::string_view key = text.substr(colon + 1);
     TKeyPress press{*at, 0};
-    if (key.size() == 1)
+    if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E)
         press.Char = static_cast<uint8_t>(key[0]);
     else if (key == "space")
         press.Char = ' ';
@@ -145,6 +184,91 @@ std::optional<TKeyPress> ParseKeyPress(std::string_view text) {
     return press;
 }
 
+std::optional<TFit> ParseFit(std::string_view text) {
+    TFit fit;
+    if (text == "1080p")
+        fit = {1920, 1080, 0};
+    else if (text == "1440p")
+        fit = {2560, 1440, 0};
+    else if (text == "4k" || text == "2160p")
+        fit = {3840, 2160, 0};
+    else
+        return std::nullopt;
+    fit.Scale = std::min(fit.Width / 640, fit.Height / 480);
+    return fit;
+}
+
+namespace {
+
+// The long options; Hidden ones are for the worker processes the capture starts itself.
+enum TOptionId : int {
+    OptOutput = 'o',
+    OptHelp = 'h',
+    OptJobs = 'j',
+    OptLength = 256,
+    OptSeed,
+    OptScale,
+    OptFit,
+    OptKey,
+    OptFormat,
+    OptForce,
+    OptVersion,
+    OptWorkerSegment,
+    OptWorkerDir,
+    OptWorkerOutput,
+};
+
+const option LongOptions[] = {
+    {"output", required_argument, nullptr, OptOutput},
+    {"length", required_argument, nullptr, OptLength},
+    {"seed", required_argument, nullptr, OptSeed},
+    {"scale", required_argument, nullptr, OptScale},
+    {"fit", required_argument, nullptr, OptFit},
+    {"key", required_argument, nullptr, OptKey},
+    {"format", required_argument, nullptr, OptFormat},
+    {"jobs", required_argument, nullptr, OptJobs},
+    {"force", no_argument, nullptr, OptForce},
+    {"help", no_argument, nullptr, OptHelp},
+    {"version", no_argument, nullptr, OptVersion},
+    {"worker-segment", required_argument, nullptr, OptWorkerSegment},
+    {"worker-dir", required_argument, nullptr, OptWorkerDir},
+    {"worker-output", required_argument, nullptr, OptWorkerOutput},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr int HiddenFrom = OptWorkerSegment;
+
+const char* LongName(int id) {
+    for (const option* o = LongOptions; o->name; ++o)
+        if (o->val == id) return o->name;
+    return "?";
+}
+
+// What getopt_long found wrong with the long option `arg`, in our words.
+std::string LongOptionProblem(const std::string& arg) {
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::vector<const option*> matches;
+    for (const option* o = LongOptions; o->name; ++o) {
+        if (name == o->name) {
+            matches = {o};
+            break;
+        }
+        if (std::string_view(o->name).substr(0, name.size()) == name) matches.push_back(o);
+    }
+    if (matches.empty()) return "unknown option '--" + name + "' (see --help)";
+    if (matches.size() > 1) {
+        std::string list;
+        for (const option* o : matches)
+            if (o->val < HiddenFrom) list += std::string(list.empty() ? "" : ", ") + "--" + o->name;
+        return "option '--" + name + "' is ambiguous: " + list;
+    }
+    if (matches[0]->has_arg == no_argument)
+        return std::string("option '--") + matches[0]->name + "' takes no value";
+    return std::string("option '--") + matches[0]->name + "' needs a value";
+}
+
+} // namespace
+
 TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     TParsedOptions result;
     TCaptureOptions& o = result.Options;
@@ -152,64 +276,59 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
         result.Error = std::move(message);
         return result;
     };
-    std::string keyError;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string name, value;
-        bool hasValue = false;
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            const size_t eq = arg.find('=');
-            name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                hasValue = true;
-            }
-        } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
-            const char letter = arg[1];
-            if (letter == 'o')
-                name = "output";
-            else if (letter == 'h')
-                name = "help";
-            else
-                return fail("unknown option '" + arg.substr(0, 2) + "' (see --help)");
-            if (arg.size() > 2) {
-                value = arg.substr(2);
-                hasValue = true;
-            }
-        } else if (arg == "--") {
-            if (i + 1 < args.size()) return fail("unexpected argument '" + args[i + 1] + "' (see --help)");
-            break;
-        } else {
-            return fail("unexpected argument '" + arg + "' (see --help)");
+    // getopt_long permutes its argv: it gets copies.
+    std::vector<std::string> words{"qvvororeve1-capture"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0; // a full reset, for glibc's getopt_long and for mingw-w64's
+    opterr = 0;
+    bool scaleGiven = false;
+    int id;
+    while ((id = getopt_long(argc, argv.data(), ":o:hj:", LongOptions, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        switch (id) {
+        case ':':
+            return fail(std::string("option '--") + LongName(optopt) + "' needs a value");
+        case '?': {
+            // An unknown or ambiguous long option leaves optopt 0, one given a value it does not
+            // take leaves its id; an unknown letter leaves the letter.
+            const bool isLong = optopt == 0 || optopt >= 256 || optopt == OptHelp;
+            const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+            if (isLong && arg.rfind("--", 0) == 0) return fail(LongOptionProblem(arg));
+            return fail(std::string("unknown option '-") + static_cast<char>(optopt) + "' (see --help)");
         }
-
-        static const char* const WithValue[] = {"output", "length", "seed", "scale", "key", "format"};
-        const bool wantsValue =
-            std::find(std::begin(WithValue), std::end(WithValue), name) != std::end(WithValue);
-        if (!wantsValue && name != "help") return fail("unknown option '--" + name + "' (see --help)");
-        if (!wantsValue && hasValue) return fail("option '--" + name + "' takes no value");
-        if (wantsValue && !hasValue) {
-            if (i + 1 >= args.size()) return fail("option '--" + name + "' needs a value");
-            value = args[++i];
-        }
-
-        if (name == "help") {
+        case OptHelp:
             o.Help = true;
-        } else if (name == "output") {
+            break;
+        case OptVersion:
+            o.Version = true;
+            break;
+        case OptForce:
+            o.Force = true;
+            break;
+        case OptOutput:
             if (value.empty()) return fail("--output needs a path");
             o.Output = value;
-        } else if (name == "length") {
+            break;
+        case OptLength:
             o.Frames = ParseCaptureLength(value);
             if (!o.Frames)
                 return fail("bad --length '" + value +
                             "': give seconds (90s, 1.5s) or frames (5400f), at least "
                             "one frame and at most 24 hours");
-        } else if (name == "seed") {
+            break;
+        case OptSeed: {
             const auto seed = ParseWhole(value);
             if (!seed || *seed > UINT32_MAX)
                 return fail("bad --seed '" + value + "': give a whole number 0 to 4294967295");
             o.Seed = static_cast<uint32_t>(*seed);
-        } else if (name == "scale") {
+            break;
+        }
+        case OptScale:
             if (value == "1" || value == "1x")
                 o.Scale = 1;
             else if (value == "2" || value == "2x")
@@ -218,13 +337,22 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
                 o.Scale = 3;
             else
                 return fail("bad --scale '" + value + "': give 1, 2 or 3");
-        } else if (name == "key") {
+            scaleGiven = true;
+            break;
+        case OptFit:
+            o.Fit = ParseFit(value);
+            if (!o.Fit) return fail("bad --fit '" + value + "': give 1080p, 1440p or 4k");
+            break;
+        case OptKey: {
             const auto press = ParseKeyPress(value);
             if (!press)
                 return fail("bad --key '" + value +
-                            "': give TIME:CHAR, such as 30s:3, 2700f:s or 45.5s:space");
+                            "': give TIME:CHAR, such as 30s:3, 2700f:s or 45.5s:space, CHAR one printable "
+                            "character, space or esc");
             o.Keys.push_back(*press);
-        } else if (name == "format") {
+            break;
+        }
+        case OptFormat:
             if (value == "png")
                 o.Format = TCaptureFormat::Png;
             else if (value == "mp4")
@@ -233,14 +361,53 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
                 o.Format = TCaptureFormat::Mkv;
             else
                 return fail("bad --format '" + value + "': give png, mp4 or mkv");
+            break;
+        case OptJobs: {
+            const auto jobs = ParseWhole(value);
+            if (!jobs || *jobs < 1 || *jobs > CaptureMaxJobs)
+                return fail("bad --jobs '" + value + "': give a whole number 1 to " +
+                            std::to_string(CaptureMaxJobs));
+            o.Jobs = static_cast<unsigned>(*jobs);
+            break;
         }
+        case OptWorkerSegment: {
+            const size_t colon = value.find(':');
+            const auto first = ParseWhole(value.substr(0, colon));
+            const auto count =
+                colon == std::string::npos ? std::nullopt : ParseWhole(value.substr(colon + 1));
+            if (!first || !count || *first > CaptureMaxFrames || *count > CaptureMaxFrames)
+                return fail("bad --worker-segment '" + value + "'");
+            if (!o.Worker) o.Worker.emplace();
+            o.Worker->First = *first;
+            o.Worker->Count = *count;
+            break;
+        }
+        case OptWorkerDir:
+            if (!o.Worker) o.Worker.emplace();
+            o.Worker->Dir = value;
+            break;
+        case OptWorkerOutput:
+            if (!o.Worker) o.Worker.emplace();
+            o.Worker->Output = value;
+            break;
+        default:
+            return fail("unknown option (see --help)");
+        }
+    }
+    if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "' (see --help)");
+    if (o.Fit) {
+        if (scaleGiven) return fail("give --scale or --fit, not both");
+        o.Scale = o.Fit->Scale;
     }
     std::stable_sort(o.Keys.begin(), o.Keys.end(),
                      [](const TKeyPress& a, const TKeyPress& b) { return a.AtUs < b.AtUs; });
-    if (o.Frames && !o.Keys.empty() && o.Keys.back().AtUs >= CaptureFrameTimeUs(*o.Frames))
-        return fail("the key at " + FormatSeconds(o.Keys.back().AtUs) +
-                    " comes after the end of the capture (" + FormatSeconds(CaptureFrameTimeUs(*o.Frames)) +
-                    ")");
+    if (!o.Keys.empty()) {
+        const uint64_t endUs = CaptureFrameTimeUs(o.Frames ? *o.Frames : DefaultFramesEstimate);
+        if (o.Keys.back().AtUs >= endUs)
+            return fail("the key at " + FormatSeconds(o.Keys.back().AtUs) +
+                        " comes after the end of the capture (" + (o.Frames ? "" : "about ") +
+                        FormatSeconds(endUs) + ")");
+    }
     return result;
 }
 
@@ -255,24 +422,42 @@ std::string CaptureUsage() {
            "                      default: the opening scenes and 60 s of the main scene (about 98 s)\n"
            "      --seed=N        the random seed of the show (default 1)\n"
            "      --scale=1|2|3   picture size 640x480 times this, with sharp pixels (default 1)\n"
+           "      --fit=SIZE      a 16:9 frame for video sites, 1080p, 1440p or 4k: the picture at the\n"
+           "                      largest whole scale that fits, centred on black (1280x960 in 1920x1080)\n"
            "      --key=TIME:CHAR type CHAR at TIME, repeatable: --key 30s:3 --key 45s:s picks tune 3\n"
-           "                      at 30 s and switches the effects at 45 s; CHAR may also be space or esc\n"
+           "                      at 30 s and switches the effects at 45 s; CHAR is one printable\n"
+           "                      character, or space or esc\n"
            "      --format=FORMAT mp4 (H.264 and AAC), mkv (FFV1 and FLAC, lossless) or png (a PNG per\n"
            "                      frame and a WAV file); default: from the output's extension, else mp4\n"
            "                      when ffmpeg is on the PATH and png when it is not\n"
+           "  -j, --jobs=N        workers: processes that each encode a part of a video, or threads that\n"
+           "                      write PNG frames (default: one per processor)\n"
+           "      --force         overwrite the WAV file beside the video (or in the frame folder)\n"
+           "                      when it exists\n"
            "  -h, --help          show this help and exit\n"
+           "      --version       show the version and exit\n"
            "\n"
-           "The audio is also kept as a WAV file beside the video (or in the frame folder). Like the\n"
-           "intro, the capture runs in the current working directory: it writes the intro's font and\n"
-           "tune files there while it runs and removes them when it ends, also when interrupted.\n"
-           "Ctrl+C stops early and keeps what was captured so far. Exit status: 0 done, 1 failed,\n"
-           "2 bad command line or output path, 130 interrupted.\n";
+           "Long options may be shortened to any unambiguous beginning (--len 90s); -- ends the options.\n"
+           "The audio is also kept as a WAV file beside the video (or in the frame folder); an existing\n"
+           "one is not overwritten without --force. The video is written under a temporary name and\n"
+           "takes its place only when it is complete. Like the intro, the capture runs in the current\n"
+           "working directory: it writes the intro's font and tune files there while it runs and\n"
+           "removes them when it ends, also when interrupted (the workers of a video do the same in\n"
+           "folders of their own beside the video). Ctrl+C stops early and keeps what was captured so\n"
+           "far. Exit status: 0 done, 1 failed, 2 bad command line or output path, 130 interrupted.\n";
+}
+
+std::string CaptureVersion() {
+    std::string text = std::string("qvvororeve1-capture ") + QV_VERSION;
+    if (std::string_view(QV_COMMIT) != "unknown") text += std::string(" (commit ") + QV_COMMIT + ")";
+    return text + "\n";
 }
 
 TPlanResult PlanCapture(const TCaptureOptions& options, const std::string& ffmpegPath) {
     TPlanResult result;
     TCapturePlan& plan = result.Plan;
     plan.FfmpegPath = ffmpegPath;
+    plan.Force = options.Force;
     if (options.Format) {
         plan.Format = *options.Format;
     } else {
@@ -302,17 +487,17 @@ TPlanResult PlanCapture(const TCaptureOptions& options, const std::string& ffmpe
             "the output '" + plan.VideoPath + "' is the name of its own audio file; name it .mp4 or .mkv";
         return result;
     }
-    plan.VideoOnlyPath = plan.VideoPath + ".picture.mkv";
     return result;
 }
 
-std::string PrepareOutputs(const TCapturePlan& plan) {
+std::string PrepareOutputs(TCapturePlan& plan) {
     std::error_code ec;
     if (plan.Format == TCaptureFormat::Png) {
         const std::string& dir = plan.FrameDir;
         bool made = false;
         if (fs::exists(fs::symlink_status(dir, ec))) {
-            if (!fs::is_directory(dir, ec)) return CannotWrite(dir, "it is a file, not a folder");
+            const std::string kind = KindOfPath(dir);
+            if (kind != "a folder") return CannotWrite(dir, "it is " + kind + ", not a folder");
             for (const auto& e : fs::directory_iterator(dir, ec)) {
                 const std::string name = e.path().filename().string();
                 if (name.rfind("frame-", 0) == 0 && e.path().extension() == ".png")
@@ -324,15 +509,29 @@ std::string PrepareOutputs(const TCapturePlan& plan) {
             if (!fs::create_directory(dir, ec)) return CannotWrite(dir, ec.message());
             made = true;
         }
-        std::string error = CheckWritableFile(plan.WavPath, true);
+        std::string error = CheckCompanion(plan.WavPath, plan.Force);
+        if (error.empty()) error = CheckWritableFile(plan.WavPath, true);
         if (error.empty()) {
             if (std::string why = WhyFilesCannotBeCreatedIn(dir); !why.empty()) error = CannotWrite(dir, why);
         }
         if (!error.empty() && made) fs::remove_all(dir, ec);
         return error;
     }
-    if (std::string error = CheckWritableFile(plan.VideoPath, false); !error.empty()) return error;
-    if (std::string error = CheckWritableFile(plan.VideoOnlyPath, false); !error.empty()) return error;
+    // The video: a regular file (or a link to one) or a new name; nothing else is opened.
+    plan.FinalPath = plan.VideoPath;
+    if (fs::exists(fs::symlink_status(plan.VideoPath, ec))) {
+        const std::string kind = KindOfPath(plan.VideoPath);
+        if (kind != "a file") return CannotWrite(plan.VideoPath, "it is " + kind + ", not a file");
+        if (fs::is_symlink(fs::symlink_status(plan.VideoPath, ec))) {
+            plan.FinalPath = fs::canonical(plan.VideoPath, ec).string();
+            if (ec) return CannotWrite(plan.VideoPath, ec.message());
+        }
+    }
+    const std::string parent = ParentOf(plan.FinalPath);
+    if (!fs::is_directory(parent, ec)) return CannotWrite(plan.VideoPath, "no folder '" + parent + "'");
+    if (std::string why = WhyFilesCannotBeCreatedIn(parent); !why.empty())
+        return CannotWrite(plan.VideoPath, why);
+    if (std::string error = CheckCompanion(plan.WavPath, plan.Force); !error.empty()) return error;
     return CheckWritableFile(plan.WavPath, true);
 }
 

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include "platform/toolkit/Signals.h"
 
 #include "tools/common/Png.h"
 
@@ -88,14 +92,24 @@ void TPngSequence::Work() {
         const std::string path = (std::filesystem::path(FDir) / FrameFileName(job.Index)).string();
         std::FILE* f = std::fopen(path.c_str(), "wb");
         bool ok = f && std::fwrite(p.Png.data(), 1, p.Png.size(), f) == p.Png.size();
+        const int writeErrno = errno;
         if (f && std::fclose(f) != 0) ok = false;
         if (!ok) {
-            Failed(Errno("cannot write '" + path + "'"));
+            // No empty or partial frame is left: the file goes, and the frames after it with it.
+            const std::string error = Errno("cannot write '" + path + "'");
+            if (f) std::remove(path.c_str());
+            errno = writeErrno;
+            Failed(error);
             std::lock_guard lock(FMutex);
             FChanged.notify_all();
         } else {
             std::lock_guard lock(FMutex);
             ++FWritten;
+            FAhead.insert(job.Index);
+            while (!FAhead.empty() && *FAhead.begin() == FContiguous) {
+                FAhead.erase(FAhead.begin());
+                ++FContiguous;
+            }
         }
     }
 }
@@ -124,71 +138,256 @@ uint64_t TPngSequence::FilesWritten() const {
     return FWritten;
 }
 
-TFfmpegEncoder::TFfmpegEncoder(std::string ffmpeg, TCaptureFormat format, int32_t width, int32_t height,
-                               std::string path)
-    : FFfmpeg(std::move(ffmpeg)), FPath(std::move(path)), FFormat(format), FWidth(width), FHeight(height) {}
-
-TFfmpegEncoder::~TFfmpegEncoder() {
-    Close();
+uint64_t TPngSequence::ContiguousFrames() const {
+    std::lock_guard lock(FMutex);
+    return FContiguous;
 }
 
-bool TFfmpegEncoder::Start() {
-    std::vector<std::string> args{
-        FFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostats",    "-y",
-        "-f",         "rawvideo",     "-pix_fmt",  "rgb24",  "-video_size", Dimensions(FWidth, FHeight),
-        "-framerate", "60",           "-i",        "pipe:0", "-an"};
-    if (FFormat == TCaptureFormat::Mkv) {
-        // Lossless RGB, every frame a key frame, checksummed slices: for archives.
-        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1",
-                                 "-pix_fmt", "bgr0"});
-    } else {
-        // BT.709 conversion, tagged as such, in the 4:2:0 layout every player decodes.
-        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
-                                 "libx264", "-preset", "medium", "-crf", "18", "-colorspace", "bt709",
-                                 "-color_primaries", "bt709", "-color_trc", "bt709"});
+std::string LastLogLine(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string text, line;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) line = text.substr(start, end - start);
+        start = end + 1;
     }
-    args.insert(args.end(), {"-f", "matroska", FPath});
-    if (!FChild.Start(args, TChildInput::Pipe)) {
+    return line;
+}
+
+TFfmpegPipe::TFfmpegPipe(std::string what, std::string logPath)
+    : FWhat(std::move(what)), FLog(std::move(logPath)) {}
+
+bool TFfmpegPipe::Start(const std::vector<std::string>& args) {
+    if (!FChild.Start(args, TChildInput::Pipe, FLog)) {
         FError = FChild.Error();
         return false;
     }
     return true;
 }
 
-bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
-    if (!FChild.Started() || !FError.empty()) return false;
-    if (frame.Width != FWidth || frame.Height != FHeight) {
-        FError = "frame of " + Dimensions(frame.Width, frame.Height) + " for an encoder of " +
-                 Dimensions(FWidth, FHeight);
+bool TFfmpegPipe::Write(const void* data, size_t size) {
+    if (!FChild.Started() || !FError.empty() || FInterrupted) return false;
+    // A quit before the write: nothing of it is sent. During it: ffmpeg gets a second to take it.
+    if (QuitSignalPending()) {
+        FInterrupted = true;
         return false;
     }
-    if (!FChild.WriteInput(frame.Rgb, static_cast<size_t>(FWidth) * FHeight * 3)) {
-        FError = "ffmpeg stopped taking frames: " + FChild.Error();
+    std::optional<std::chrono::steady_clock::time_point> quitSeen;
+    FChild.ShouldStop = [&] {
+        if (!QuitSignalPending()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!quitSeen) quitSeen = now;
+        return now - *quitSeen >= std::chrono::seconds(1);
+    };
+    const bool ok = FChild.WriteInput(data, size);
+    FChild.ShouldStop = nullptr;
+    if (ok) return true;
+    if (FChild.Stopped()) {
+        FInterrupted = FStalled = true;
+        return false;
+    }
+    const std::string said = LastLogLine(FLog);
+    FError = "ffmpeg stopped taking " + FWhat + (said.empty() ? ": " + FChild.Error() : ": " + said);
+    return false;
+}
+
+bool TFfmpegPipe::Close(int limitMs) {
+    if (!FChild.Started()) return FError.empty();
+    if (FStalled) {
+        FChild.Kill();
+        return false;
+    }
+    FChild.CloseInput();
+    // A quit signal from now on (the one that stopped the capture has been taken) ends the wait.
+    FChild.ShouldStop = [] { return QuitSignalPending(); };
+    std::optional<int> status = FChild.WaitFor(limitMs);
+    FChild.ShouldStop = nullptr;
+    if (!status) {
+        FChild.Kill();
+        FStalled = true;
+        if (FError.empty()) FError = "ffmpeg did not finish " + FWhat;
+        return false;
+    }
+    if (*status != 0 && FError.empty()) {
+        const std::string said = LastLogLine(FLog);
+        FError = "ffmpeg could not encode " + FWhat + (said.empty() ? "" : ": " + said);
+    }
+    return FError.empty();
+}
+
+void TFfmpegPipe::Kill() {
+    FChild.Kill();
+}
+
+namespace {
+
+std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
+    return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostats", "-y"};
+}
+
+} // namespace
+
+TFfmpegEncoder::TFfmpegEncoder(TEncoderSetup setup)
+    : FSetup(std::move(setup)), FPipe("the frames", FSetup.LogPath) {}
+
+TFfmpegEncoder::~TFfmpegEncoder() {
+    Close();
+}
+
+bool TFfmpegEncoder::Start() {
+    std::vector<std::string> args = FfmpegStart(FSetup.Ffmpeg);
+    args.insert(args.end(),
+                {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                 Dimensions(FSetup.Width, FSetup.Height), "-framerate", "60", "-i", "pipe:0", "-an"});
+    if (FSetup.Format == TCaptureFormat::Mkv) {
+        // Lossless RGB, every frame a key frame, checksummed slices: for archives.
+        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1",
+                                 "-pix_fmt", "bgr0", "-f", "matroska"});
+    } else {
+        // BT.709 conversion, tagged as such, in the 4:2:0 layout every player decodes. A segment
+        // starts with a key frame that needs nothing before it; MPEG-TS keeps 1/60 s times exact.
+        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
+                                 "libx264", "-preset", "medium", "-crf", "18", "-colorspace", "bt709",
+                                 "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "mpegts"});
+    }
+    args.push_back(FSetup.Path);
+    if (!FPipe.Start(args)) {
+        FError = FPipe.Error();
         return false;
     }
     return true;
 }
 
-bool TFfmpegEncoder::Close() {
-    if (FChild.Started()) {
-        const int status = FChild.Wait();
-        if (status != 0 && FError.empty()) FError = "ffmpeg failed to encode '" + FPath + "'";
+bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
+    if (frame.Width != FSetup.Width || frame.Height != FSetup.Height) {
+        FError = "frame of " + Dimensions(frame.Width, frame.Height) + " for an encoder of " +
+                 Dimensions(FSetup.Width, FSetup.Height);
+        return false;
     }
-    return FError.empty();
+    return FPipe.Write(frame.Rgb, static_cast<size_t>(FSetup.Width) * FSetup.Height * 3);
 }
 
-std::string MuxWithAudio(const std::string& ffmpeg, TCaptureFormat format, const std::string& videoOnly,
-                         const std::string& wav, const std::string& out) {
-    std::vector<std::string> args{ffmpeg,  "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats",
-                                  "-y",    "-i",           videoOnly,   "-i",    wav,        "-map",
-                                  "0:v:0", "-map",         "1:a:0",     "-c:v",  "copy"};
-    if (format == TCaptureFormat::Mkv)
-        args.insert(args.end(), {"-c:a", "flac", "-f", "matroska", out});
+bool TFfmpegEncoder::Close(int limitMs) {
+    if (FClosed) return FError.empty() && FPipe.Error().empty() && !FPipe.Stalled();
+    FClosed = true;
+    const bool ok = FPipe.Close(limitMs);
+    return ok && FError.empty();
+}
+
+TFfmpegAudioEncoder::TFfmpegAudioEncoder(std::string ffmpeg, TCaptureFormat format, std::string path,
+                                         std::string logPath)
+    : FFfmpeg(std::move(ffmpeg)), FPath(std::move(path)), FFormat(format),
+      FPipe("the sound", std::move(logPath)) {}
+
+TFfmpegAudioEncoder::~TFfmpegAudioEncoder() {
+    Close();
+}
+
+bool TFfmpegAudioEncoder::Start() {
+    std::vector<std::string> args = FfmpegStart(FFfmpeg);
+    args.insert(args.end(), {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:0", "-vn"});
+    if (FFormat == TCaptureFormat::Mkv)
+        args.insert(args.end(), {"-c:a", "flac", "-f", "flac"});
     else
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4", out});
-    TChildProcess child;
-    if (!child.Start(args, TChildInput::Nothing)) return child.Error();
-    if (child.Wait() != 0) return "ffmpeg failed to write '" + out + "'";
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-f", "mp4"});
+    args.push_back(FPath);
+    return FPipe.Start(args);
+}
+
+bool TFfmpegAudioEncoder::Append(const int16_t* stereo, size_t frames) {
+    FBytes.resize(frames * 4);
+    for (size_t i = 0; i < 2 * frames; ++i) {
+        const auto v = static_cast<uint16_t>(stereo[i]);
+        FBytes[2 * i] = static_cast<uint8_t>(v);
+        FBytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return FPipe.Write(FBytes.data(), FBytes.size());
+}
+
+bool TFfmpegAudioEncoder::Close(int limitMs) {
+    if (FClosed) return FPipe.Error().empty() && !FPipe.Stalled();
+    FClosed = true;
+    return FPipe.Close(limitMs);
+}
+
+bool TAudioTee::Append(const int16_t* stereo, size_t frames) {
+    for (IAudioSink* sink : FSinks)
+        if (!sink->Append(stereo, frames)) {
+            FFailed = sink;
+            return false;
+        }
+    return true;
+}
+
+bool TAudioTee::Checkpoint() {
+    for (IAudioSink* sink : FSinks)
+        if (!sink->Checkpoint()) {
+            FFailed = sink;
+            return false;
+        }
+    return true;
+}
+
+bool TAudioTee::Interrupted() const {
+    return FFailed && FFailed->Interrupted();
+}
+
+std::string TAudioTee::Error() const {
+    return FFailed ? FFailed->Error() : std::string();
+}
+
+std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
+                         const std::vector<std::string>& segments, const std::string& audio,
+                         const TVideoTags& tags, const std::string& out, const std::string& logPath) {
+    if (segments.empty()) return "no frames to join";
+    // The list names the segments relative to itself (they are all in its folder or below, with
+    // names of our own), so no path needs quoting in it.
+    const std::filesystem::path listPath =
+        std::filesystem::path(segments.front()).parent_path() / "segments.txt";
+    {
+        std::FILE* list = std::fopen(listPath.string().c_str(), "wb");
+        if (!list) return Errno("cannot write '" + listPath.string() + "'");
+        bool ok = true;
+        for (const auto& segment : segments) {
+            const std::string name =
+                std::filesystem::absolute(segment)
+                    .lexically_relative(std::filesystem::absolute(listPath.parent_path()))
+                    .generic_string();
+            const std::string line = "file '" + name + "'\n";
+            ok = ok && std::fputs(line.c_str(), list) >= 0;
+        }
+        if (std::fclose(list) != 0 || !ok) return Errno("cannot write '" + listPath.string() + "'");
+    }
+    std::vector<std::string> args = FfmpegStart(ffmpeg);
+    args.insert(args.end(), {"-nostdin", "-f", "concat", "-safe", "0", "-i", listPath.string(), "-i", audio,
+                             "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-map_metadata", "-1"});
+    for (const auto& [key, value] : {std::pair{"title", &tags.Title}, std::pair{"artist", &tags.Artist},
+                                     std::pair{"date", &tags.Date}, std::pair{"comment", &tags.Comment}})
+        if (!value->empty()) args.insert(args.end(), {"-metadata", std::string(key) + "=" + *value});
+    if (format == TCaptureFormat::Mkv)
+        args.insert(args.end(), {"-f", "matroska", out});
+    else
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", out});
+    TChildProcess process;
+    if (!process.Start(args, TChildInput::Nothing, logPath)) return process.Error();
+    process.ShouldStop = [] { return QuitSignalPending(); };
+    const std::optional<int> status = process.WaitFor(-1);
+    if (!status) {
+        process.Kill();
+        return "interrupted while joining the segments";
+    }
+    if (*status != 0) {
+        const std::string said = LastLogLine(logPath);
+        return "ffmpeg could not write '" + out + "'" + (said.empty() ? "" : ": " + said);
+    }
     return {};
 }
 

@@ -7,11 +7,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tools/capture/CaptureOptions.h"
+#include "tools/capture/WavWriter.h"
 #include "tools/common/Process.h"
 
 namespace qv {
@@ -33,6 +35,8 @@ class IFrameSink {
     // Finishes every pending frame. False when anything failed; Error() says what.
     virtual bool Close() = 0;
     virtual std::string Error() const = 0;
+    // True when a failed Write gave up because a quit was asked for, not because of an error.
+    virtual bool Interrupted() const { return false; }
 };
 
 // The PNG file image of a frame, deflate-compressed at zlib's `level`. Rows that repeat the row
@@ -50,6 +54,8 @@ class TPngSequence final : public IFrameSink {
     bool Close() override;
     std::string Error() const override;
     uint64_t FilesWritten() const;
+    // Frames 0 to n - 1 all on disk, whole (a file that could not be written whole is removed).
+    uint64_t ContiguousFrames() const;
 
   private:
     struct TPicture;
@@ -69,34 +75,118 @@ class TPngSequence final : public IFrameSink {
     bool FClosing = false;
     std::string FError;
     uint64_t FWritten = 0;
+    uint64_t FContiguous = 0;
+    std::set<uint64_t> FAhead; // written, after a frame not written yet
     std::shared_ptr<TPicture> FLast;
     uint64_t FLastPicture = 0;
 };
 
-// Raw RGB frames piped into ffmpeg, which encodes them (H.264 for MP4, FFV1 for MKV) into a
-// Matroska file of the picture alone. ffmpeg runs in its own process group, so a Ctrl+C in the
-// terminal reaches only the capture, which then closes the pipe and lets ffmpeg finish the file.
+// An ffmpeg child fed through a pipe, that gives up when a quit is asked for: a write that ffmpeg
+// does not take within a second of the quit signal ends with Interrupted() and marks ffmpeg as
+// stalled, and Close then kills it; one that it takes lets ffmpeg finish its file. ffmpeg runs in
+// its own process group, so a Ctrl+C in the terminal reaches only the capture. Its messages go to
+// a log file; a failure's message is its last line.
+class TFfmpegPipe {
+  public:
+    TFfmpegPipe(std::string what, std::string logPath);
+    bool Start(const std::vector<std::string>& args);
+    bool Write(const void* data, size_t size);
+    // Lets ffmpeg finish, for at most limitMs when not negative; kills it when it stalled, when
+    // it does not finish in time (it then counts as stalled) or when a quit signal comes meanwhile.
+    bool Close(int limitMs = -1);
+    void Kill();
+    bool Interrupted() const { return FInterrupted; }
+    // ffmpeg stopped taking data (or did not finish in time): what it wrote is not usable.
+    bool Stalled() const { return FStalled; }
+    const std::string& Error() const { return FError; }
+
+  private:
+    std::string FWhat, FLog, FError;
+    TChildProcess FChild;
+    bool FInterrupted = false, FStalled = false;
+};
+
+// The last line of ffmpeg's messages in a log file, or "" when it wrote none.
+std::string LastLogLine(const std::string& path);
+
+// What an encoder makes: the video alone, in a file that segments are joined from.
+struct TEncoderSetup {
+    std::string Ffmpeg;
+    TCaptureFormat Format = TCaptureFormat::Mp4;
+    int32_t Width = 640, Height = 480;
+    std::string Path;    // H.264 in MPEG-TS (exact 1/60 s times) for MP4, FFV1 in Matroska for MKV
+    std::string LogPath; // ffmpeg's messages
+};
+
+// Raw RGB frames piped into ffmpeg, which encodes them: H.264 for MP4 (its first frame a key
+// frame that nothing before it is needed for, so segments join), FFV1 for MKV (every frame a key
+// frame).
 class TFfmpegEncoder final : public IFrameSink {
   public:
-    TFfmpegEncoder(std::string ffmpeg, TCaptureFormat format, int32_t width, int32_t height,
-                   std::string path);
+    explicit TFfmpegEncoder(TEncoderSetup setup);
     ~TFfmpegEncoder() override;
 
     bool Start();
     bool Write(const TRgbFrame& frame) override;
-    bool Close() override;
-    std::string Error() const override { return FError; }
+    bool Close() override { return Close(-1); }
+    bool Close(int limitMs);
+    std::string Error() const override { return FError.empty() ? FPipe.Error() : FError; }
+    bool Interrupted() const override { return FPipe.Interrupted(); }
+    bool Stalled() const { return FPipe.Stalled(); }
+    void Kill() { FPipe.Kill(); }
 
   private:
-    std::string FFfmpeg, FPath, FError;
-    TCaptureFormat FFormat;
-    int32_t FWidth, FHeight;
-    TChildProcess FChild;
+    TEncoderSetup FSetup;
+    TFfmpegPipe FPipe;
+    std::string FError;
+    bool FClosed = false;
 };
 
-// Combines the encoded picture and the WAV into the finished MP4 (AAC sound) or MKV (FLAC sound).
-// Returns one line on failure.
-std::string MuxWithAudio(const std::string& ffmpeg, TCaptureFormat format, const std::string& videoOnly,
-                         const std::string& wav, const std::string& out);
+// The sound encoded as it comes, beside the picture: AAC in an MP4 file for MP4, FLAC for MKV.
+class TFfmpegAudioEncoder final : public IAudioSink {
+  public:
+    TFfmpegAudioEncoder(std::string ffmpeg, TCaptureFormat format, std::string path, std::string logPath);
+    ~TFfmpegAudioEncoder() override;
+    bool Start();
+    bool Append(const int16_t* stereo, size_t frames) override;
+    bool Interrupted() const override { return FPipe.Interrupted(); }
+    std::string Error() const override { return FPipe.Error(); }
+    bool Close(int limitMs = -1);
+    bool Stalled() const { return FPipe.Stalled(); }
+    void Kill() { FPipe.Kill(); }
+
+  private:
+    std::string FFfmpeg, FPath;
+    TCaptureFormat FFormat;
+    TFfmpegPipe FPipe;
+    std::vector<uint8_t> FBytes;
+    bool FClosed = false;
+};
+
+// Sound to several sinks at once (the WAV and the encoder).
+class TAudioTee final : public IAudioSink {
+  public:
+    explicit TAudioTee(std::vector<IAudioSink*> sinks) : FSinks(std::move(sinks)) {}
+    bool Append(const int16_t* stereo, size_t frames) override;
+    bool Checkpoint() override;
+    bool Interrupted() const override;
+    std::string Error() const override;
+
+  private:
+    std::vector<IAudioSink*> FSinks;
+    IAudioSink* FFailed = nullptr;
+};
+
+// Title, artist, date and comment of the finished file.
+struct TVideoTags {
+    std::string Title, Artist, Date, Comment;
+};
+
+// Joins the encoded segments, in order, without encoding them again, with the encoded sound as its
+// one audio track, into `out` (MP4 with its index at the front, or MKV). Returns one line on
+// failure. The segments' list file is written beside the first of them.
+std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
+                         const std::vector<std::string>& segments, const std::string& audio,
+                         const TVideoTags& tags, const std::string& out, const std::string& logPath);
 
 } // namespace qv

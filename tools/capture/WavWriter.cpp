@@ -1,6 +1,7 @@
 // Growing WAVE file with a patched header.
 #include "tools/capture/WavWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -124,6 +125,30 @@ bool TWavWriter::Patch() {
         return Fail("cannot write");
     if (std::fseek(FFile, 0, SEEK_END) != 0 || std::fflush(FFile) != 0) return Fail("cannot write");
     return true;
+}
+
+bool TWavWriter::CloseAt(uint64_t frames) {
+    if (FFile) {
+        std::fflush(FFile);
+        std::fclose(FFile); // what could not be written is dropped with the buffer
+        FFile = nullptr;
+    }
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(FPath, ec);
+    if (ec || size < HeaderBytes) return false;
+    const uint64_t onDisk = (size - HeaderBytes) / BytesPerFrame;
+    FFrames = std::min<uint64_t>({frames, onDisk, FFrames});
+    std::filesystem::resize_file(FPath, HeaderBytes + FFrames * BytesPerFrame, ec);
+    if (ec) return false;
+    std::FILE* f = std::fopen(FPath.c_str(), "r+b");
+    if (!f) return false;
+    uint8_t size4[4];
+    const uint32_t data = DataBytes(FFrames);
+    Put32(size4, 36 + data);
+    bool ok = std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(size4, 1, 4, f) == 4;
+    Put32(size4, data);
+    ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && std::fwrite(size4, 1, 4, f) == 4;
+    return std::fclose(f) == 0 && ok;
 }
 
 bool TWavWriter::Close() {

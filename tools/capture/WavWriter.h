@@ -9,7 +9,20 @@
 
 namespace qv {
 
-class TWavWriter {
+// Where a capture's sound goes: 16-bit stereo frames at 44.1 kHz, in order.
+class IAudioSink {
+  public:
+    virtual ~IAudioSink() = default;
+    // False once anything failed; Error() says what.
+    virtual bool Append(const int16_t* stereo, size_t frames) = 0;
+    // Called once a second of frames: makes what was written so far usable (a WAV's header).
+    virtual bool Checkpoint() { return true; }
+    // True when a failed Append gave up because a quit was asked for, not because of an error.
+    virtual bool Interrupted() const { return false; }
+    virtual std::string Error() const = 0;
+};
+
+class TWavWriter final : public IAudioSink {
   public:
     static constexpr uint32_t Rate = 44100; // Hz
     static constexpr uint32_t Channels = 2;
@@ -26,17 +39,22 @@ class TWavWriter {
     bool IsOpen() const { return FFile != nullptr; }
     // Appends interleaved stereo float frames, clipped to -1..1 and rounded to 16 bits.
     bool AppendFloat(const float* stereo, size_t frames);
-    bool Append(const int16_t* stereo, size_t frames);
+    bool Append(const int16_t* stereo, size_t frames) override;
+    bool Checkpoint() override { return Patch(); }
     // Cuts the file back to its first `frames` frames (no effect when it holds fewer).
     bool Truncate(uint64_t frames);
     // Writes the current length into the header.
     bool Patch();
     // Patches and closes; false when anything failed since Open.
     bool Close();
+    // Closes the file holding its first `frames` frames, or fewer when fewer reached the disk
+    // (after a failed write, such as on a full disk), with a header that says so. Works also after
+    // a failure; false when the file could not be cut or patched. Frames() then counts them.
+    bool CloseAt(uint64_t frames);
 
     uint64_t Frames() const { return FFrames; }
     const std::string& Path() const { return FPath; }
-    const std::string& Error() const { return FError; }
+    std::string Error() const override { return FError; }
 
   private:
     bool Fail(const char* what);

@@ -1,12 +1,30 @@
 // qvvororeve1-capture: the intro captured frame-exact to a video file or a PNG sequence with a WAV,
 // on a virtual clock at exactly 60 frames per second. See --help.
+//
+// A video is made by several workers at once: the show is deterministic, so each worker process
+// replays it from the start without converting frames (the virtual clock makes that fast) up to
+// the first frame of its segment, and encodes its segment; the capture itself encodes the first
+// segment and the whole sound, and joins the segments, without encoding them again, under that one
+// audio track. Everything in between lives in a temporary folder beside the video, and the video
+// takes its name only when it is complete.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "platform/toolkit/Signals.h"
+#include "tools/common/Process.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/FrameSinks.h"
@@ -16,106 +34,491 @@
 
 namespace {
 
+using namespace qv;
+namespace fs = std::filesystem;
+
 constexpr const char* Name = "qvvororeve1-capture";
 constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+// Fewest frames a worker is given: below that, starting it costs more than it saves.
+constexpr uint64_t MinSegmentFrames = 60;
+// How long ffmpeg may take to finish its file after a quit signal.
+constexpr int QuitGraceMs = 3000;
 
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
     return code;
 }
 
-} // namespace
+std::string SecondsText(uint64_t frames) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu frames (%.2f s)", static_cast<unsigned long long>(frames),
+                  static_cast<double>(frames) / CaptureFps);
+    return text;
+}
 
-int main(int argc, char** argv) {
-    using namespace qv;
-    const TParsedOptions parsed = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.Error.empty()) return Fail(ExitUsage, parsed.Error);
-    const TCaptureOptions& options = parsed.Options;
-    if (options.Help) {
-        std::fputs(CaptureUsage().c_str(), stdout);
-        return ExitDone;
-    }
+std::string OwnExecutable(const char* argv0) {
+#ifdef _WIN32
+    char path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n > 0 && n < sizeof path) return std::string(path, n);
+#else
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.string();
+#endif
+    return argv0;
+}
 
-    const TPlanResult planned = PlanCapture(options, FindProgramOnPath("ffmpeg", std::getenv("PATH")));
-    if (!planned.Error.empty()) return Fail(ExitUsage, planned.Error);
-    const TCapturePlan& plan = planned.Plan;
-    if (std::string error = PrepareOutputs(plan); !error.empty()) return Fail(ExitUsage, error);
-
-    TWavWriter wav;
-    if (!wav.Open(plan.WavPath)) return Fail(ExitUsage, wav.Error());
-    const int32_t width = 640 * options.Scale, height = 480 * options.Scale;
-    std::unique_ptr<IFrameSink> sink;
-    if (plan.Format == TCaptureFormat::Png) {
-        sink = std::make_unique<TPngSequence>(plan.FrameDir);
-    } else {
-        auto encoder =
-            std::make_unique<TFfmpegEncoder>(plan.FfmpegPath, plan.Format, width, height, plan.VideoOnlyPath);
-        if (!encoder->Start()) {
-            wav.Close();
-            std::error_code ec;
-            std::filesystem::remove(plan.WavPath, ec);
-            return Fail(ExitFailed, encoder->Error());
+// A new folder of our own in `parent`: "NAME-XXXXXXXX".
+std::string MakeOwnDir(const fs::path& parent, const std::string& name, std::string& error) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        const fs::path dir = parent / (name + "-" + suffix);
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) return dir.string();
+        if (ec) {
+            error = "cannot make a folder in '" + parent.string() + "': " + ec.message();
+            return {};
         }
-        sink = std::move(encoder);
     }
+    error = "cannot make a folder in '" + parent.string() + "'";
+    return {};
+}
 
+// The folder of the segments, next to the video (on its file system, so the finished video can be
+// renamed into place): ".NAME.capture-XXXXXXXX".
+std::string MakeWorkDir(const std::string& video, std::string& error) {
+    const fs::path p(video);
+    return MakeOwnDir(p.parent_path().empty() ? fs::path(".") : p.parent_path(),
+                      "." + p.filename().string() + ".capture", error);
+}
+
+// The finished file's date: SOURCE_DATE_EPOCH when set (reproducible builds), else today (UTC).
+std::string TagDate() {
+    std::time_t t = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
+        t = std::strtoll(epoch, nullptr, 10);
+    std::tm tm{};
+#ifdef _WIN32
+    if (const std::tm* utc = std::gmtime(&t)) tm = *utc;
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+TCaptureSettings SettingsOf(const TCaptureOptions& options) {
     TCaptureSettings settings;
     settings.Frames = options.Frames;
     settings.Seed = options.Seed;
     settings.Scale = options.Scale;
+    if (options.Fit) {
+        settings.Width = options.Fit->Width;
+        settings.Height = options.Fit->Height;
+    }
     settings.Keys = options.Keys;
-    TFrameCapture capture(settings, *sink, wav);
+    return settings;
+}
+
+int32_t FrameWidth(const TCaptureOptions& o) {
+    return o.Fit ? o.Fit->Width : 640 * o.Scale;
+}
+int32_t FrameHeight(const TCaptureOptions& o) {
+    return o.Fit ? o.Fit->Height : 480 * o.Scale;
+}
+
+std::string SegmentExtension(TCaptureFormat format) {
+    return format == TCaptureFormat::Mkv ? ".mkv" : ".ts";
+}
+
+// ---- A worker: one segment of a video, in a folder of its own. ----
+
+int RunWorker(const TCaptureOptions& options) {
+    const TWorkerSegment& w = *options.Worker;
+    std::error_code ec;
+    fs::current_path(w.Dir, ec);
+    if (ec) return Fail(ExitFailed, "cannot work in '" + w.Dir + "': " + ec.message());
+    const TCaptureFormat format = options.Format.value_or(TCaptureFormat::Mp4);
+    TEncoderSetup setup;
+    setup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
+    setup.Format = format;
+    setup.Width = FrameWidth(options);
+    setup.Height = FrameHeight(options);
+    setup.Path = w.Output;
+    setup.LogPath = "ffmpeg.log";
+    TFfmpegEncoder encoder(setup);
+    // ffmpeg starts with the first frame of the segment: a show that ends before it makes none.
+    class TLazy final : public IFrameSink {
+      public:
+        explicit TLazy(TFfmpegEncoder& e) : FEncoder(e) {}
+        bool Write(const TRgbFrame& frame) override {
+            if (!FStarted && !(FStarted = FEncoder.Start())) return false;
+            if (!FEncoder.Write(frame)) return false;
+            ++Frames;
+            return true;
+        }
+        bool Close() override { return !FStarted || FEncoder.Close(); }
+        bool Started() const { return FStarted; }
+        std::string Error() const override { return FEncoder.Error(); }
+        bool Interrupted() const override { return FEncoder.Interrupted(); }
+        uint64_t Frames = 0;
+
+      private:
+        TFfmpegEncoder& FEncoder;
+        bool FStarted = false;
+    } sink(encoder);
+
+    TCaptureSettings settings = SettingsOf(options);
+    settings.EncodeFrom = w.First;
+    settings.EncodeTo = w.Count ? w.First + w.Count : UINT64_MAX;
+    settings.StopAtEncodeTo = true;
+    TFrameCapture capture(settings, sink, nullptr);
+    const TCaptureResult result = capture.Run();
+    const bool interrupted = result.End == TCaptureEnd::Interrupted;
+    const bool closed = !sink.Started() || encoder.Close(interrupted ? QuitGraceMs : -1);
+    std::ofstream("result.txt") << (encoder.Stalled() ? 0 : sink.Frames) << "\n";
+    if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
+    if (interrupted) return ExitInterrupted;
+    if (result.End == TCaptureEnd::WriteFailed || !closed)
+        return Fail(ExitFailed, result.Error.empty() ? sink.Error() : result.Error);
+    return ExitDone;
+}
+
+// ---- The PNG sequence and its WAV. ----
+
+int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
+    TWavWriter wav;
+    if (!wav.Open(plan.WavPath)) return Fail(ExitUsage, wav.Error());
+    TPngSequence sink(plan.FrameDir, options.Jobs);
+    TFrameCapture capture(SettingsOf(options), sink, wav);
     const bool terminal = IsTerminal(stderr);
     TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
     capture.OnProgress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
     const TCaptureResult result = capture.Run();
     progress.Finish();
 
-    const bool framesOk = sink->Close();
-    const bool audioOk = wav.Close();
+    const bool framesOk = sink.Close();
     std::string error = result.Error;
-    if (error.empty() && !framesOk) error = sink->Error();
-    if (error.empty() && !audioOk) error = wav.Error();
+    if (error.empty() && !framesOk) error = sink.Error();
+    if (error.empty() && !wav.Close()) error = wav.Error();
+    if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, error);
 
-    std::string made;
-    if (plan.Format == TCaptureFormat::Png) {
-        made = plan.FrameDir;
-        if (result.Frames > 0) std::printf("To make a video of it: %s\n", CombineCommand(plan).c_str());
-    } else if (framesOk && audioOk && result.Frames > 0) {
-        if (std::string muxError =
-                MuxWithAudio(plan.FfmpegPath, plan.Format, plan.VideoOnlyPath, plan.WavPath, plan.VideoPath);
-            !muxError.empty()) {
-            if (error.empty()) error = muxError + "; the picture alone is in '" + plan.VideoOnlyPath + "'";
-        } else {
-            std::error_code ec;
-            std::filesystem::remove(plan.VideoOnlyPath, ec);
-            made = plan.VideoPath;
-        }
-    } else {
+    if (!error.empty()) {
+        // What is kept matches: the frames from the first on that are whole on disk, and their
+        // sound; later frames are removed.
+        uint64_t kept = std::min(sink.ContiguousFrames(), result.Frames);
+        wav.CloseAt(kept * CaptureSamplesPerFrame);
+        kept = std::min(kept, wav.Frames() / CaptureSamplesPerFrame);
+        wav.CloseAt(kept * CaptureSamplesPerFrame);
         std::error_code ec;
-        std::filesystem::remove(plan.VideoOnlyPath, ec);
+        for (uint64_t f = kept; f < result.Frames; ++f)
+            fs::remove(fs::path(plan.FrameDir) / FrameFileName(f), ec);
+        return Fail(ExitFailed, error + "; kept " + SecondsText(kept) + " with their sound");
+    }
+    if (result.Frames > 0) std::printf("To make a video of it: %s\n", CombineCommand(plan).c_str());
+    if (result.End == TCaptureEnd::Interrupted)
+        return Fail(ExitInterrupted,
+                    "interrupted after " + SecondsText(result.Frames) + "; they are kept with their sound");
+    if (terminal)
+        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", Name, SecondsText(result.Frames).c_str(),
+                     plan.FrameDir.c_str(), plan.WavPath.c_str());
+    return ExitDone;
+}
+
+// ---- A video from segments. ----
+
+struct TWorker {
+    uint64_t First = 0, End = 0; // frames First to End - 1 (End UINT64_MAX: to the end of the show)
+    std::string Dir;             // where its show runs, in the system's temporary folder
+    std::string Segment;         // its video, beside the others
+    std::unique_ptr<TChildProcess> Process;
+    std::optional<int> Status;
+    uint64_t Frames = 0; // encoded, as it says
+};
+
+class TVideoCapture {
+  public:
+    TVideoCapture(const TCaptureOptions& options, const TCapturePlan& plan, std::vector<std::string> args,
+                  std::string self)
+        : FOptions(options), FPlan(plan), FArgs(std::move(args)), FSelf(std::move(self)) {}
+    ~TVideoCapture() {
+        for (auto& w : FWorkers)
+            if (w.Process && w.Process->Started()) w.Process->Kill();
+        std::error_code ec;
+        if (!FWork.empty()) fs::remove_all(FWork, ec);
+        if (!FShows.empty()) fs::remove_all(FShows, ec);
     }
 
-    const double seconds = static_cast<double>(result.Frames) / CaptureFps;
-    switch (result.End) {
-    case TCaptureEnd::StartFailed:
-        return Fail(ExitFailed, error);
-    case TCaptureEnd::WriteFailed:
-        return Fail(ExitFailed, error + " (after " + std::to_string(result.Frames) + " frames)");
-    default:
-        break;
+    int Run();
+
+  private:
+    std::string Path(const std::string& name) const { return (fs::path(FWork) / name).string(); }
+    // ffmpeg's messages go to the temporary folder, so that they are there to tell why when the
+    // video's disk is full.
+    std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
+    bool StartWorkers(std::string& error);
+    void StopWorkers();
+    bool WaitForWorkers(); // false when a quit signal came meanwhile
+    int Abandon(int code, const std::string& message);
+
+    const TCaptureOptions& FOptions;
+    const TCapturePlan& FPlan;
+    std::vector<std::string> FArgs;
+    std::string FSelf, FWork;
+    std::string FShows;            // the workers' folders
+    std::vector<TWorker> FWorkers; // segments 1 on
+    uint64_t FFirstEnd = UINT64_MAX;
+    TWavWriter FWav;
+    bool FWavOpen = false;
+};
+
+int TVideoCapture::Abandon(int code, const std::string& message) {
+    // Nothing half made stays: the WAV goes with the video that was not made.
+    StopWorkers();
+    if (FWavOpen) {
+        FWav.CloseAt(0);
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
     }
-    if (!error.empty()) return Fail(ExitFailed, error);
-    if (result.End == TCaptureEnd::Interrupted) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "interrupted after %llu frames (%.2f s); they are kept with their sound",
-                      static_cast<unsigned long long>(result.Frames), seconds);
-        return Fail(ExitInterrupted, text);
+    return Fail(code, message);
+}
+
+bool TVideoCapture::StartWorkers(std::string& error) {
+    const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
+    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : std::max(1u, std::thread::hardware_concurrency());
+    jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
+    auto bound = [&](unsigned k) { return total * k / jobs; };
+    FFirstEnd = jobs > 1 ? bound(1) : UINT64_MAX;
+    for (unsigned k = 1; k < jobs; ++k) {
+        TWorker w;
+        w.First = bound(k);
+        w.End = k + 1 < jobs ? bound(k + 1) : UINT64_MAX;
+        char name[32];
+        std::snprintf(name, sizeof name, "worker-%02u", k);
+        w.Dir = (fs::path(FShows) / name).string();
+        // Absolute: the worker works in its own folder.
+        w.Segment = fs::absolute(Path(name + SegmentExtension(FPlan.Format))).string();
+        std::error_code ec;
+        if (!fs::create_directory(w.Dir, ec)) {
+            error = "cannot make '" + w.Dir + "': " + ec.message();
+            return false;
+        }
+        std::vector<std::string> args{FSelf,
+                                      "--worker-segment=" + std::to_string(w.First) + ":" +
+                                          std::to_string(w.End == UINT64_MAX ? 0 : w.End - w.First),
+                                      "--worker-dir=" + w.Dir, "--worker-output=" + w.Segment};
+        // The format as planned (the worker tells it by no output name); a --format of the user's
+        // after it says the same. The user's arguments come last: they may end with "--".
+        args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
+        args.insert(args.end(), FArgs.begin(), FArgs.end());
+        w.Process = std::make_unique<TChildProcess>();
+        if (!w.Process->Start(args, TChildInput::Nothing, (fs::path(w.Dir) / "messages.log").string())) {
+            error = w.Process->Error();
+            return false;
+        }
+        FWorkers.push_back(std::move(w));
     }
+    return true;
+}
+
+void TVideoCapture::StopWorkers() {
+    for (auto& w : FWorkers)
+        if (w.Process && w.Process->Started()) w.Process->RequestStop();
+    // A worker interrupted finishes its segment's file within a moment; one that does not, or a
+    // second quit signal, is ended outright.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto& w : FWorkers) {
+        if (!w.Process || !w.Process->Started()) continue;
+        w.Process->ShouldStop = [&] {
+            return QuitSignalPending() || std::chrono::steady_clock::now() > deadline;
+        };
+        w.Status = w.Process->WaitFor(-1);
+        if (!w.Status) w.Process->Kill();
+    }
+}
+
+bool TVideoCapture::WaitForWorkers() {
+    for (auto& w : FWorkers) {
+        if (!w.Process->Started()) continue;
+        w.Process->ShouldStop = [] { return QuitSignalPending(); };
+        w.Status = w.Process->WaitFor(-1);
+        if (!w.Status) {
+            TakeQuitSignal();
+            return false;
+        }
+    }
+    return true;
+}
+
+int TVideoCapture::Run() {
+    std::string error;
+    FWork = MakeWorkDir(FPlan.FinalPath, error);
+    if (FWork.empty()) return Fail(ExitFailed, error);
+    std::error_code tempError;
+    FShows = MakeOwnDir(fs::temp_directory_path(tempError), "qvvororeve1-capture", error);
+    if (FShows.empty()) return Fail(ExitFailed, error);
+    if (!FWav.Open(FPlan.WavPath)) return Fail(ExitUsage, FWav.Error());
+    FWavOpen = true;
+
+    const std::string audioPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "audio.flac" : "audio.m4a");
+    TFfmpegAudioEncoder audio(FPlan.FfmpegPath, FPlan.Format, audioPath, LogPath("audio.log"));
+    TEncoderSetup setup;
+    setup.Ffmpeg = FPlan.FfmpegPath;
+    setup.Format = FPlan.Format;
+    setup.Width = FrameWidth(FOptions);
+    setup.Height = FrameHeight(FOptions);
+    setup.Path = Path("segment-00" + SegmentExtension(FPlan.Format));
+    setup.LogPath = LogPath("segment-00.log");
+    TFfmpegEncoder first(setup);
+    if (!audio.Start() || !first.Start())
+        return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
+    if (!StartWorkers(error)) return Abandon(ExitFailed, error);
+
+    // The first segment and all of the sound, here, in the current working directory.
+    TAudioTee sound({&FWav, &audio});
+    TCaptureSettings settings = SettingsOf(FOptions);
+    settings.EncodeTo = FFirstEnd;
+    TFrameCapture capture(settings, first, &sound);
+    const bool terminal = IsTerminal(stderr);
+    TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
+    capture.OnProgress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+    TCaptureResult result = capture.Run();
+    progress.Finish();
+
+    // After a quit, ffmpeg gets a moment to finish its file; one that stopped taking data, or does
+    // not finish in that moment, is ended, and nothing of it can be kept.
+    bool interrupted = result.End == TCaptureEnd::Interrupted || first.Interrupted() || audio.Interrupted();
+    const int limitMs = interrupted ? QuitGraceMs : -1;
+    const bool anyStalled = first.Stalled() || audio.Stalled();
+    const bool firstOk = anyStalled ? (first.Kill(), false) : first.Close(limitMs);
+    const bool audioOk = anyStalled ? (audio.Kill(), false) : audio.Close(limitMs);
+    if (result.End == TCaptureEnd::StartFailed) return Abandon(ExitFailed, result.Error);
+    if (result.End == TCaptureEnd::WriteFailed)
+        return Abandon(ExitFailed, result.Error + " (after " + SecondsText(result.Frames) + ")");
+    if (interrupted && (first.Stalled() || audio.Stalled() || anyStalled)) {
+        first.Kill();
+        audio.Kill();
+        return Abandon(ExitInterrupted,
+                       "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
+    }
+    if (!firstOk || !audioOk) return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    if (interrupted)
+        StopWorkers();
+    else if (!WaitForWorkers()) {
+        interrupted = true;
+        StopWorkers();
+    }
+
+    // The frames kept: the first segment, then each worker's in turn while they are whole.
+    const uint64_t total = result.Frames;
+    uint64_t kept = std::min(total, FFirstEnd);
+    std::vector<std::string> segments;
+    if (kept > 0) segments.push_back(setup.Path);
+    bool whole = kept == std::min(total, FFirstEnd);
+    for (auto& w : FWorkers) {
+        if (!whole || w.First >= total) break;
+        std::ifstream(fs::path(w.Dir) / "result.txt") >> w.Frames;
+        const uint64_t wanted = std::min(total, w.End) - w.First;
+        const bool ok = w.Status && (*w.Status == ExitDone || (interrupted && *w.Status == ExitInterrupted));
+        if (!ok && !interrupted) {
+            const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
+            return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
+        }
+        if (!ok || w.Frames == 0) break;
+        const std::string& segment = w.Segment;
+        std::error_code ec;
+        if (!fs::is_regular_file(segment, ec))
+            return Abandon(ExitFailed, "a worker made no '" + segment + "'");
+        segments.push_back(segment);
+        kept += std::min(w.Frames, wanted);
+        whole = w.Frames >= wanted;
+    }
+    if (!interrupted && kept != total)
+        return Abandon(ExitFailed, "the workers made " + SecondsText(kept) + " of " + SecondsText(total));
+
+    // The sound of exactly the frames kept: the one encoded beside the picture when it is all of
+    // it, else encoded again from the WAV cut to them.
+    std::string soundPath = audioPath;
+    if (!FWav.CloseAt(kept * CaptureSamplesPerFrame))
+        return Abandon(ExitFailed, "cannot write '" + FPlan.WavPath + "'");
+    FWavOpen = false;
+    if (kept == 0) {
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(interrupted ? ExitInterrupted : ExitFailed,
+                    interrupted ? "interrupted before any frame was complete; nothing was kept"
+                                : "no frames");
+    }
+    if (kept != result.AudioFrames / CaptureSamplesPerFrame || audio.Interrupted()) {
+        soundPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "kept.flac" : "kept.m4a");
+        TFfmpegAudioEncoder again(FPlan.FfmpegPath, FPlan.Format, soundPath, LogPath("kept.log"));
+        std::ifstream wav(FPlan.WavPath, std::ios::binary);
+        wav.seekg(TWavWriter::HeaderBytes);
+        std::vector<int16_t> block(2 * 4096);
+        bool ok = again.Start();
+        while (ok && wav) {
+            wav.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+            const size_t frames = static_cast<size_t>(wav.gcount()) / 4;
+            if (frames) ok = again.Append(block.data(), frames);
+        }
+        if (!again.Close() || !ok) return Fail(ExitFailed, "cannot encode the sound kept: " + again.Error());
+    }
+
+    TVideoTags tags;
+    tags.Title = "QVVororEve1";
+    tags.Artist = "QVVororEve1";
+    tags.Date = TagDate();
+    tags.Comment = "Captured by " + std::string(Name) + " at 60 frames per second, seed " +
+                   std::to_string(FOptions.Seed);
+    const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
+    if (std::string joinError = JoinSegments(FPlan.FfmpegPath, FPlan.Format, segments, soundPath, tags,
+                                             joined, LogPath("join.log"));
+        !joinError.empty()) {
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(ExitFailed, joinError);
+    }
+    std::error_code ec;
+    fs::rename(joined, FPlan.FinalPath, ec);
+    if (ec) {
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(ExitFailed, "cannot write '" + FPlan.VideoPath + "': " + ec.message());
+    }
+    if (interrupted)
+        return Fail(ExitInterrupted,
+                    "interrupted after " + SecondsText(kept) + "; they are kept with their sound");
     if (terminal)
-        std::fprintf(stderr, "%s: %llu frames (%.2f s) in %s, sound in %s\n", Name,
-                     static_cast<unsigned long long>(result.Frames), seconds, made.c_str(),
-                     plan.WavPath.c_str());
+        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", Name, SecondsText(kept).c_str(),
+                     FPlan.VideoPath.c_str(), FPlan.WavPath.c_str());
     return ExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const TParsedOptions parsed = ParseCaptureOptions(args);
+    if (!parsed.Error.empty()) return Fail(ExitUsage, parsed.Error);
+    const TCaptureOptions& options = parsed.Options;
+    if (options.Help) {
+        std::fputs(CaptureUsage().c_str(), stdout);
+        return ExitDone;
+    }
+    if (options.Version) {
+        std::fputs(CaptureVersion().c_str(), stdout);
+        return ExitDone;
+    }
+    if (options.Worker) return RunWorker(options);
+
+    const TPlanResult planned = PlanCapture(options, FindProgramOnPath("ffmpeg", std::getenv("PATH")));
+    if (!planned.Error.empty()) return Fail(ExitUsage, planned.Error);
+    TCapturePlan plan = planned.Plan;
+    if (std::string error = PrepareOutputs(plan); !error.empty()) return Fail(ExitUsage, error);
+    if (plan.Format == TCaptureFormat::Png) return RunPng(options, plan);
+    TVideoCapture video(options, plan, args, OwnExecutable(argv[0]));
+    return video.Run();
 }

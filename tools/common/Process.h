@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ enum class TChildInput {
 // output and error are this process's. It inherits nothing else: no other file or handle of ours,
 // in particular not the pipe's writing end, so it sees the end of its input once we close it.
 // On POSIX systems the child starts with default signal handling and no blocked signals, and a
-// child that stops reading shows as a failed write, never as SIGPIPE.
+// child that stops reading shows as a failed write, never as SIGPIPE. The input pipe is as large
+// as the system lets it be, up to 1 MiB, so that a child that reads in big blocks is kept busy.
 class TChildProcess {
   public:
     TChildProcess();
@@ -28,18 +31,34 @@ class TChildProcess {
     TChildProcess& operator=(const TChildProcess&) = delete;
     ~TChildProcess(); // ends the input and waits for a child still running
 
+    // Asked at least every tenth of a second while WriteInput or WaitFor waits for the child; when
+    // it says true the call gives up and Stopped() is true. (On Windows a write that the child does
+    // not take is not interrupted: there it is asked between blocks of 64 KiB.)
+    std::function<bool()> ShouldStop;
+
     // Starts args[0], the program's path (no search), with args[1...]. False when it cannot be
-    // started; Error() says why.
-    bool Start(const std::vector<std::string>& args, TChildInput input);
+    // started; Error() says why. With errorFile, the child's standard error goes to that file
+    // (created or emptied) instead of ours.
+    bool Start(const std::vector<std::string>& args, TChildInput input, const std::string& errorFile = {});
     // Writes every byte into the child's input pipe. False when the child has stopped reading
-    // (it ended or closed its input), or there is no pipe; Error() says why.
+    // (it ended or closed its input), there is no pipe, or ShouldStop said so; Error() says why.
     bool WriteInput(const void* data, size_t size);
     // Closes the input pipe: the child reads the end of its input.
     void CloseInput();
     // Closes the input and waits for the child to end. Its exit status (0 to 255 on POSIX systems,
     // the exit code on Windows), or -1 when it was ended by a signal or a crash, or never started.
     int Wait();
+    // As Wait, for at most timeoutMs (negative: no limit) and only while ShouldStop says false:
+    // nothing when the child is still running then.
+    std::optional<int> WaitFor(int timeoutMs);
+    // Asks the child to end: SIGTERM on POSIX systems, a Ctrl+Break event on Windows.
+    void RequestStop();
+    // Ends the child and its process group at once (SIGKILL; TerminateProcess on Windows) and
+    // waits for it.
+    void Kill();
     bool Started() const;
+    // True when the last WriteInput or WaitFor gave up because ShouldStop said so.
+    bool Stopped() const;
     // Why the last call failed, as the system says it; empty when nothing failed.
     std::string Error() const;
 

@@ -7,6 +7,8 @@
 //
 // --max-growth-mib: the most the live heap may grow from the start sample to the end one (default
 // 4). Like the intro it writes its font and module files into the working directory while it runs.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,9 +25,13 @@ namespace {
     std::exit(2);
 }
 
-uint64_t Number(const std::string& s) {
-    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) Usage("not a number: " + s);
-    return std::stoull(s);
+// A whole number from 0 to max, or a usage error that says the range (never an exception).
+uint64_t Number(const std::string& option, const std::string& s, uint64_t max) {
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v > max)
+        Usage("bad " + option + " '" + s + "': give a whole number 0 to " + std::to_string(max));
+    return v;
 }
 
 } // namespace
@@ -37,18 +43,20 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) Usage("missing value after " + arg);
         const std::string value = argv[++i];
+        // Frame counts stop at 24 hours of show, like the capture's lengths.
+        constexpr uint64_t MaxFrames = 24ull * 3600 * 60;
         if (arg == "--frames")
-            options.MainFrames = Number(value);
+            options.MainFrames = Number(arg, value, MaxFrames);
         else if (arg == "--seed")
-            options.ShowSeed = static_cast<uint32_t>(Number(value));
+            options.ShowSeed = static_cast<uint32_t>(Number(arg, value, UINT32_MAX));
         else if (arg == "--key-seed")
-            options.KeySeed = static_cast<uint32_t>(Number(value));
+            options.KeySeed = static_cast<uint32_t>(Number(arg, value, UINT32_MAX));
         else if (arg == "--key-gap")
-            options.MeanKeyGap = static_cast<uint32_t>(Number(value));
+            options.MeanKeyGap = static_cast<uint32_t>(Number(arg, value, MaxFrames));
         else if (arg == "--sample-every")
-            options.SampleEvery = Number(value);
+            options.SampleEvery = Number(arg, value, MaxFrames);
         else if (arg == "--max-growth-mib")
-            maxGrowthMib = static_cast<double>(Number(value));
+            maxGrowthMib = static_cast<double>(Number(arg, value, 1 << 20));
         else
             Usage("unknown argument " + arg);
     }

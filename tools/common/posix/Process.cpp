@@ -2,6 +2,7 @@
 #include "tools/common/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +22,27 @@ namespace fs = std::filesystem;
 struct TChildProcess::TState {
     pid_t Pid = -1;
     int Input = -1; // our end of the pipe
+    bool Stopped = false;
     std::string Error;
 };
 
-bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input) {
+namespace {
+
+// The largest pipe the system allows, up to 1 MiB (Linux; elsewhere the pipe stays as it is).
+void EnlargePipe([[maybe_unused]] int fd) {
+#ifdef F_SETPIPE_SZ
+    for (int bytes = 1 << 20; bytes > 65536; bytes /= 2)
+        if (fcntl(fd, F_SETPIPE_SZ, bytes) >= 0) return;
+#endif
+}
+
+} // namespace
+
+bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
+                          const std::string& errorFile) {
     TState& s = *FState;
     s.Error.clear();
+    s.Stopped = false;
     if (s.Pid > 0 || args.empty()) {
         s.Error = s.Pid > 0 ? "a child is already running" : "no program given";
         return false;
@@ -41,6 +57,9 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
             s.Error = std::string("cannot make a pipe: ") + std::strerror(errno);
             return false;
         }
+        EnlargePipe(fds[1]);
+        // Our end does not block: a write waits in poll, where ShouldStop is asked.
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     }
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -53,6 +72,8 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Files opened without close-on-exec (a FILE* of the capture, a library's) stay ours.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -90,10 +111,20 @@ bool TChildProcess::WriteInput(const void* data, size_t size) {
         s.Error = "the program's input is closed";
         return false;
     }
+    s.Stopped = false;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = write(s.Input, p, size);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (ShouldStop && ShouldStop()) {
+                s.Stopped = true;
+                s.Error = "stopped while writing";
+                return false;
+            }
+            pollfd out{s.Input, POLLOUT, 0};
+            poll(&out, 1, 100);
+            continue;
+        }
         if (n <= 0) {
             s.Error = std::strerror(n < 0 ? errno : EPIPE);
             return false;
@@ -120,6 +151,41 @@ int TChildProcess::Wait() {
     s.Pid = -1;
     if (rc < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> TChildProcess::WaitFor(int timeoutMs) {
+    TState& s = *FState;
+    CloseInput();
+    s.Stopped = false;
+    if (s.Pid <= 0) return -1;
+    int waited = 0;
+    while (true) {
+        int status = 0;
+        const pid_t rc = waitpid(s.Pid, &status, WNOHANG);
+        if (rc == s.Pid || (rc < 0 && errno != EINTR)) {
+            s.Pid = -1;
+            if (rc < 0) return -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            return std::nullopt;
+        }
+        if (timeoutMs >= 0 && waited >= timeoutMs) return std::nullopt;
+        poll(nullptr, 0, 10);
+        waited += 10;
+    }
+}
+
+void TChildProcess::RequestStop() {
+    if (FState->Pid > 0) kill(FState->Pid, SIGTERM);
+}
+
+void TChildProcess::Kill() {
+    if (FState->Pid <= 0) return;
+    kill(-FState->Pid, SIGKILL); // the child leads its own process group
+    kill(FState->Pid, SIGKILL);
+    Wait();
 }
 
 bool TChildProcess::Started() const {
@@ -160,6 +226,10 @@ TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
 
 TChildProcess::~TChildProcess() {
     Wait();
+}
+
+bool TChildProcess::Stopped() const {
+    return FState->Stopped;
 }
 
 std::string TChildProcess::Error() const {

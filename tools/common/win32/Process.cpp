@@ -46,13 +46,17 @@ HANDLE InheritableStdHandle(DWORD which, DWORD nullAccess) {
 
 struct TChildProcess::TState {
     HANDLE Process = nullptr;
+    DWORD Id = 0;
     HANDLE Input = nullptr; // our end of the pipe
+    bool Stopped = false;
     std::string Error;
 };
 
-bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input) {
+bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
+                          const std::string& errorFile) {
     TState& s = *FState;
     s.Error.clear();
+    s.Stopped = false;
     if (s.Process || args.empty()) {
         s.Error = s.Process ? "a child is already running" : "no program given";
         return false;
@@ -61,7 +65,14 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
     // when another thread makes an inheritable handle meanwhile.
     HANDLE childInput = nullptr, ourInput = nullptr;
     HANDLE childOutput = InheritableStdHandle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
-    HANDLE childError = InheritableStdHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
+    HANDLE childError = nullptr;
+    if (errorFile.empty()) {
+        childError = InheritableStdHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
+    } else {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        childError = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     auto fail = [&](const std::string& what) {
         s.Error = what + ": " + SystemText(GetLastError());
         CloseIfOpen(childInput);
@@ -74,7 +85,7 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
         return fail("cannot pass the output on");
     if (input == TChildInput::Pipe) {
         // Neither end is inheritable when made; the child's end becomes so alone.
-        if (!CreatePipe(&childInput, &ourInput, nullptr, 0)) return fail("cannot make a pipe");
+        if (!CreatePipe(&childInput, &ourInput, nullptr, 1 << 20)) return fail("cannot make a pipe");
         if (!SetHandleInformation(childInput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
             return fail("cannot make a pipe");
     } else {
@@ -126,6 +137,7 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
     CloseIfOpen(childOutput);
     CloseIfOpen(childError);
     s.Process = started.hProcess;
+    s.Id = started.dwProcessId;
     s.Input = ourInput;
     return true;
 }
@@ -136,9 +148,15 @@ bool TChildProcess::WriteInput(const void* data, size_t size) {
         s.Error = "the program's input is closed";
         return false;
     }
+    s.Stopped = false;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            s.Error = "stopped while writing";
+            return false;
+        }
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 16));
         DWORD written = 0;
         if (!WriteFile(s.Input, p, chunk, &written, nullptr) || written == 0) {
             s.Error = SystemText(GetLastError());
@@ -165,6 +183,34 @@ int TChildProcess::Wait() {
         status = code >= 0xC0000000u ? -1 : static_cast<int>(code);
     CloseIfOpen(s.Process);
     return status;
+}
+
+std::optional<int> TChildProcess::WaitFor(int timeoutMs) {
+    TState& s = *FState;
+    CloseInput();
+    s.Stopped = false;
+    if (!s.Process) return -1;
+    const ULONGLONG start = GetTickCount64();
+    while (true) {
+        if (WaitForSingleObject(s.Process, 0) == WAIT_OBJECT_0) return Wait();
+        if (ShouldStop && ShouldStop()) {
+            s.Stopped = true;
+            return std::nullopt;
+        }
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (timeoutMs >= 0 && waited >= static_cast<ULONGLONG>(timeoutMs)) return std::nullopt;
+        WaitForSingleObject(s.Process, 20);
+    }
+}
+
+void TChildProcess::RequestStop() {
+    if (FState->Process) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, FState->Id);
+}
+
+void TChildProcess::Kill() {
+    if (!FState->Process) return;
+    TerminateProcess(FState->Process, 1);
+    Wait();
 }
 
 bool TChildProcess::Started() const {
@@ -215,6 +261,10 @@ TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
 
 TChildProcess::~TChildProcess() {
     Wait();
+}
+
+bool TChildProcess::Stopped() const {
+    return FState->Stopped;
 }
 
 std::string TChildProcess::Error() const {
