@@ -49,7 +49,13 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-ci: test test-sanitize
+ci: check-format test test-sanitize
+
+# Every C and C++ file formatted by the committed .clang-format (`tools/check-format.sh --fix`
+# formats them).
+.PHONY: check-format
+check-format: deps
+	tools/check-format.sh
 
 # Every fuzz target (clang's libFuzzer, address and undefined-behaviour sanitizers) for
 # FUZZ_SECONDS each, seeded with the generated media; installs clang and libclang-rt-14-dev
