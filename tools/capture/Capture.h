@@ -24,6 +24,7 @@ struct TCaptureSettings {
     uint32_t Seed = 1;
     int32_t Scale = 1;           // 1 to 3
     std::vector<TKeyPress> Keys; // in time order
+    bool Calm = false;           // the calm decrunch
 };
 
 // Frames of the main scene in a capture of the default length: 60 s.

@@ -186,7 +186,7 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
         static const char* const WithValue[] = {"output", "length", "seed", "scale", "key", "format"};
         const bool wantsValue =
             std::find(std::begin(WithValue), std::end(WithValue), name) != std::end(WithValue);
-        if (!wantsValue && name != "help") return fail("unknown option '--" + name + "' (see --help)");
+        if (!wantsValue && name != "help" && name != "calm") return fail("unknown option '--" + name + "' (see --help)");
         if (!wantsValue && hasValue) return fail("option '--" + name + "' takes no value");
         if (wantsValue && !hasValue) {
             if (i + 1 >= args.size()) return fail("option '--" + name + "' needs a value");
@@ -195,6 +195,8 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
 
         if (name == "help") {
             o.Help = true;
+        } else if (name == "calm") {
+            o.Calm = true;
         } else if (name == "output") {
             if (value.empty()) return fail("--output needs a path");
             o.Output = value;
@@ -260,6 +262,8 @@ std::string CaptureUsage() {
            "      --format=FORMAT mp4 (H.264 and AAC), mkv (FFV1 and FLAC, lossless) or png (a PNG per\n"
            "                      frame and a WAV file); default: from the output's extension, else mp4\n"
            "                      when ffmpeg is on the PATH and png when it is not\n"
+           "      --calm          for photosensitive viewers: the flashing colours at the start change\n"
+           "                      at most three times a second and are softened\n"
            "  -h, --help          show this help and exit\n"
            "\n"
            "The audio is also kept as a WAV file beside the video (or in the frame folder). Like the\n"

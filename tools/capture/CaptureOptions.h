@@ -36,6 +36,7 @@ struct TCaptureOptions {
     int32_t Scale = 1;                    // 1 to 3
     std::vector<TKeyPress> Keys;          // in time order; equal times keep their command-line order
     std::optional<TCaptureFormat> Format; // empty: from the output's extension, else mp4 or png
+    bool Calm = false; // the decrunch's colours change at most three times a second, softened
     bool Help = false;
 };
 

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     settings.Seed = options.Seed;
     settings.Scale = options.Scale;
     settings.Keys = options.Keys;
+    settings.Calm = options.Calm;
     TFrameCapture capture(settings, *sink, wav);
     const bool terminal = IsTerminal(stderr);
     TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
