@@ -12,7 +12,7 @@
 set -eu
 
 BASE="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libbenchmark-dev
-libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xfonts-base xdotool imagemagick sox x11-utils ffmpeg"
+libfreetype-dev zlib1g-dev libpng-dev xvfb xauth xfonts-base xdotool imagemagick sox x11-utils ffmpeg twm"
 case ${1:-} in
   "") PACKAGES=$BASE ;;
   fuzz) PACKAGES="$BASE clang libclang-rt-14-dev" ;;
