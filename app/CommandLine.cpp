@@ -69,6 +69,30 @@ std::string Named(const TOptionSpec& spec) {
 
 const std::vector<TOptionSpec>& IntroOptionTable() {
     static const std::vector<TOptionSpec> table{
+        {"window", 0, nullptr, "start in a window (Alt+Enter switches)",
+         ECommandAction::Run,
+         [](TIntroOptions& o, std::string_view) {
+             o.Window.Windowed = true;
+             return std::string();
+         }},
+        {"display", 0, "N", "show on monitor N, 0 for the first (default 0)", ECommandAction::Run,
+         [](TIntroOptions& o, std::string_view value) {
+             if (ParseDisplayNumber(value, o.Window.Display)) return std::string();
+             return "bad --display " + Quoted(value) + ": give a monitor number 0 to " +
+                    std::to_string(MaxDisplay) + " (0 for the first)";
+         }},
+        {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers",
+         ECommandAction::Run,
+         [](TIntroOptions& o, std::string_view) {
+             o.Show.Calm = true;
+             return std::string();
+         }},
+        {"verbose", 0, nullptr, "show the window system's and sound library's own messages",
+         ECommandAction::Run,
+         [](TIntroOptions& o, std::string_view) {
+             o.Verbose = true;
+             return std::string();
+         }},
         {"help", 'h', nullptr, "show this help and exit", ECommandAction::Help, {}},
         {"version", 'V', nullptr, "show the version and exit", ECommandAction::Version, {}},
     };
@@ -165,7 +189,8 @@ std::string IntroHelpText(const std::vector<TOptionSpec>& table) {
                        "jukebox of ten tracker tunes. Without options it starts at once, full screen.\n"
                        "\n"
                        "Photosensitivity warning: the decrunch at the start flashes full-screen random\n"
-                       "colours at 60 Hz for 3.6 s.\n"
+                       "colours at 60 Hz for 3.6 s. --calm changes them at most three times a second\n"
+                       "and softens them.\n"
                        "\n"
                        "Options:\n";
     for (size_t i = 0; i < table.size(); ++i)

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DesktopOptions.h"
+
 namespace qv {
 
 // What the options change about the run. Each option of the table that takes effect on the show
-// stores its setting here; main() hands them on to the program.
-struct TIntroOptions {};
+// stores its setting here; main() hands them on to the window system and the program.
+struct TIntroOptions : TDesktopOptions {};
 
 enum class ECommandAction {
     Run,       // start the show with the options

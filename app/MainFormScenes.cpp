@@ -53,8 +53,15 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
             canvas.Release();
             PlayMod(FirstTune);
         } else {
+            // The calm decrunch draws the same random colours, so the rest of the show is the same,
+            // but shows a softened one only every CalmHoldFrames frames.
+            const bool newCalmColours = CalmFrame++ % CalmHoldFrames == 0;
             for (int32_t i = 0; i < DecrunchBands; ++i) {
                 canvas.Brush.Color = static_cast<TColor>(Random(0x7FFFFFFF));
+                if (CalmDecrunch) {
+                    if (newCalmColours) CalmColours[i] = SoftenBandColour(canvas.Brush.Color);
+                    canvas.Brush.Color = CalmColours[i];
+                }
                 canvas.FillRect(
                     {0, DecrunchBandHeight * i, ScreenWidth, DecrunchBandHeight * i + DecrunchBandHeight});
             }

@@ -5,8 +5,9 @@
 
 namespace qv {
 
-TProgram::TProgram(TPlatformConfig config) {
+TProgram::TProgram(TPlatformConfig config, TShowOptions show) {
     ResetModuleState();
+    CalmDecrunch = show.Calm;
     Application().Configure(std::move(config));
 }
 

@@ -8,11 +8,16 @@ namespace qv {
 
 class TMainForm;
 
+// The show's own options.
+struct TShowOptions {
+    bool Calm = false; // the decrunch's band colours change at most three times a second, softened
+};
+
 // One run of the program. Start() is the entry up to the message loop; Step() is one pass of the
 // loop; Finish() ends the loop and runs the shut-down. Run() does all three on the desktop.
 class TProgram {
 public:
-    explicit TProgram(TPlatformConfig config);
+    explicit TProgram(TPlatformConfig config, TShowOptions show = {});
     ~TProgram();
 
     void Start();

@@ -26,6 +26,10 @@ int32_t GreetingsWidth = 0, GreetingsHeight = 0, GreetingsTop = 0, GreetingsOffs
 TImage* URLStrip = nullptr;
 int32_t URLWidth = 0, URLHeight = 0, URLTop = 0, URLOffset = 0;
 
+bool CalmDecrunch = false;
+int32_t CalmFrame = 0;
+std::array<TColor, DecrunchBands> CalmColours{};
+
 std::string BigFontText;
 int32_t BigFontTextLength = 0;
 int32_t BigFontTextPos = 0;
@@ -46,6 +50,9 @@ void ResetModuleState() {
     BallFrameCounter = BallsSpawned = 0;
     ScrollersActive = false;
     SavedCursor = 0;
+    CalmDecrunch = false;
+    CalmFrame = 0;
+    CalmColours = {};
     delete GreetingsStrip;
     delete URLStrip;
     GreetingsStrip = URLStrip = nullptr;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "show/Scenes.h"
+
 namespace qv {
 
 class TImage;
@@ -50,6 +52,11 @@ extern int32_t BallFrameCounter; // frames since the last ball event, 1 to 81
 extern int32_t BallsSpawned;     // 0 to 5
 extern TLongBool ScrollersActive;
 extern int16_t SavedCursor;
+
+// --- The calm decrunch (an option of the run, kept by ResetModuleState's caller) ---
+extern bool CalmDecrunch;
+extern int32_t CalmFrame;                             // decrunch frames drawn so far
+extern std::array<TColor, DecrunchBands> CalmColours; // the bands' held colours
 
 // --- Text strips ---
 extern TImage* GreetingsStrip;

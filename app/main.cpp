@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "platform/sdl/SdlQuiet.h"
 
 int main(int argc, char** argv) {
     const qv::TCommandLine commandLine = qv::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
         qv::UseTheStartersConsole();
         return qv::AnswerCommandLine(commandLine, stdout, stderr);
     }
-    qv::TProgram program{qv::TPlatformConfig{}};
+    const qv::TIntroOptions& options = commandLine.Options;
+    qv::ShowLibraryChatter(options.Verbose);
+    qv::TPlatformConfig config;
+    config.Video = qv::CreateSdlVideo(options.Window);
+    qv::TProgram program{std::move(config), options.Show};
     return program.Run();
 }

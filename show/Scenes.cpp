@@ -5,6 +5,15 @@
 
 namespace qv {
 
+TColor SoftenBandColour(TColor colour) {
+    TColor soft = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const TColor channel = (colour >> shift) & 0xFF;
+        soft |= (80 + channel * 96 / 255) << shift;
+    }
+    return soft;
+}
+
 namespace {
 
 // Floor division: halves rounded down also for a negative numerator.

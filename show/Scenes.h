@@ -17,6 +17,12 @@ inline constexpr int32_t BallPeriod = 80;   // a ball event when the frame count
 inline constexpr int32_t OpeningBalls = 5;  // growing balls made by the ball stage
 inline constexpr int32_t FirstTune = 10;    // started when the decrunch ends
 
+// The decrunch for photosensitive viewers: each band keeps its colour for this many frames (at
+// most three changes a second at 60 frames per second), and its colour is softened.
+inline constexpr int32_t CalmHoldFrames = 20;
+// A band colour (0x00BBGGRR) with each channel drawn into the middle of its range, 80 to 176.
+TColor SoftenBandColour(TColor colour);
+
 // Image slots drawn by the scenes.
 inline constexpr int32_t SlotLogo = 1, SlotBackground = 2, SlotStartPicture = 5;
 

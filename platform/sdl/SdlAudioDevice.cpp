@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/sdl/SdlQuiet.h"
 
 namespace qv {
 namespace {
@@ -13,6 +14,7 @@ class TSdlAudioDevice final : public IAudioDevice {
                   int32_t& grantedRate, int& grantedFrames) override {
         // Starting the audio starts SDL's events too, which would take the quit signals over.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
+        TQuietStderr quiet; // the drivers' probing, such as the sound library's missing cards
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
         FPull = pull;
         FUser = user;
@@ -32,6 +34,7 @@ class TSdlAudioDevice final : public IAudioDevice {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return 0;
         }
+        QuietLoadedSoundLibrary();
         grantedRate = have.freq;
         grantedFrames = have.samples;
         return device;

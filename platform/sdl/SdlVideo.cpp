@@ -1,10 +1,13 @@
-// The SDL window system: a borderless full-screen window showing the 640 by 480 frame with sharp
-// pixels, its aspect kept (whole-number scale where it fits, black bars around it).
+// The SDL window system: a borderless full-screen window, or a resizable window on the desktop
+// (Alt+Enter switches), showing the 640 by 480 frame with sharp pixels, its aspect kept (whole-number
+// scale where it fits, black bars around it).
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sdl/PictureFit.h"
+#include "platform/sdl/SdlQuiet.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -27,6 +30,7 @@ bool UnaskedInvisibleDriver() {
 
 class TSdlVideo final : public IVideo {
 public:
+    explicit TSdlVideo(const TWindowOptions& options) : FOptions(options) {}
     ~TSdlVideo() override {
         DestroyWindow();
         if (FVideoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -43,22 +47,25 @@ public:
             // picture to the display's scale factor and the sharp pixels blur.
             SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
+            bool up = false;
+            {
+                TQuietStderr quiet; // the client libraries' notes on the servers they did not find
+                up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            }
+            if (!up) {
+                ReportOnce(caption, SDL_GetError());
                 return false;
             }
             if (UnaskedInvisibleDriver()) {
-                std::fprintf(stderr, "%s: no display server to show a window on\n", caption.c_str());
+                ReportOnce(caption, "no display server to show a window on");
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 return false;
             }
             FVideoUp = true;
         }
-        FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth,
-                                   FrameHeight,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        FWindow = CreateStartWindow(caption);
         if (!FWindow) {
-            std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
+            ReportOnce(caption, SDL_GetError());
             return false;
         }
         SetIcon(iconFile);
@@ -88,7 +95,7 @@ public:
 
     bool DesktopSize(int32_t& width, int32_t& height) override {
         SDL_DisplayMode mode;
-        const int display = FWindow ? SDL_GetWindowDisplayIndex(FWindow) : 0;
+        const int display = WindowDisplay();
         if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return false;
         width = mode.w;
         height = mode.h;
@@ -97,7 +104,7 @@ public:
 
     int32_t RefreshRate() override {
         SDL_DisplayMode mode;
-        const int display = FWindow ? SDL_GetWindowDisplayIndex(FWindow) : 0;
+        const int display = WindowDisplay();
         if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
         return mode.refresh_rate;
     }
@@ -113,10 +120,6 @@ public:
         FRenderer = SDL_CreateRenderer(FWindow, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
         if (!FRenderer) return false;
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(FRenderer, &w, &h);
-        SDL_RenderSetLogicalSize(FRenderer, FrameWidth, FrameHeight);
-        SDL_RenderSetIntegerScale(FRenderer, (w >= FrameWidth && h >= FrameHeight) ? SDL_TRUE : SDL_FALSE);
         FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, FrameWidth,
                                      FrameHeight);
         if (!FTexture) {
@@ -143,10 +146,11 @@ public:
         }
         if (!FTexture || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
         SDL_UpdateTexture(FTexture, nullptr, frame.Data(), FrameWidth * 2);
-        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(FRenderer);
-        SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
-        SDL_RenderPresent(FRenderer);
+        DrawPicture();
+    }
+
+    void PresentAgain() override {
+        if (FTexture && !FDeviceLost) DrawPicture();
     }
 
     void PaintBlank(TColor color) override {
@@ -211,7 +215,13 @@ private:
             switch (e.key.keysym.sym) {
             case SDLK_ESCAPE: out.push_back({K::Char, 27}); break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: out.push_back({K::Char, 13}); break;
+            case SDLK_KP_ENTER:
+                if (e.key.keysym.mod & KMOD_ALT) {
+                    if (!e.key.repeat) ToggleFullScreen();
+                } else {
+                    out.push_back({K::Char, 13});
+                }
+                break;
             case SDLK_BACKSPACE: out.push_back({K::Char, 8}); break;
             case SDLK_TAB: out.push_back({K::Char, 9}); break;
             case SDLK_F4:
@@ -247,6 +257,89 @@ private:
         }
     }
 
+    // The picture on a black ground, placed for the window's drawable size as it is now: in pixels
+    // of the display (not the desktop's scaled points), after the window system had its say on the
+    // window's size.
+    void DrawPicture() {
+        int outW = 0, outH = 0;
+        if (SDL_GetRendererOutputSize(FRenderer, &outW, &outH) != 0) return;
+        const TRect fit = FitPicture(outW, outH, FrameWidth, FrameHeight);
+        const SDL_Rect dst{fit.Left, fit.Top, fit.Width(), fit.Height()};
+        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(FRenderer);
+        SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
+        SDL_RenderPresent(FRenderer);
+    }
+
+    // --- The window: full screen or on the desktop ---
+
+    int WindowDisplay() const {
+        const int display = FWindow ? SDL_GetWindowDisplayIndex(FWindow) : FDisplay;
+        return display < 0 ? 0 : display;
+    }
+
+    // The monitor asked for, or the first when there is no such monitor.
+    int ChosenDisplay(const std::string& caption) const {
+        const int count = SDL_GetNumVideoDisplays();
+        if (FOptions.Display >= 0 && FOptions.Display < count) return FOptions.Display;
+        char text[96];
+        std::snprintf(text, sizeof text, "there is no display %d (displays 0 to %d); showing on display 0",
+                      static_cast<int>(FOptions.Display), count - 1);
+        ReportOnce(caption, text);
+        return 0;
+    }
+
+    // A window's first size: the largest whole multiple of the picture that fits the desktop's
+    // usable area (without its panels), centred on the display.
+    SDL_Rect WindowedRect(int display) const {
+        SDL_Rect area{0, 0, FrameWidth, FrameHeight};
+        if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+        const int32_t scale = WholeScaleThatFits(area.w, area.h, FrameWidth, FrameHeight);
+        const int w = FrameWidth * scale, h = FrameHeight * scale;
+        return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+    }
+
+    // Full screen is a borderless window made at the display's size and place and then declared
+    // full screen. A window manager that knows full-screen windows keeps it so; without one (or with
+    // one that does not) the window already has the size of the screen, rather than SDL believing
+    // in a size the window never got.
+    SDL_Window* CreateStartWindow(const std::string& caption) {
+        FDisplay = ChosenDisplay(caption);
+        const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+        FFullScreen = !FOptions.Windowed;
+        if (!FFullScreen) {
+            const SDL_Rect r = WindowedRect(FDisplay);
+            return SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+        }
+        SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
+        SDL_GetDisplayBounds(FDisplay, &bounds);
+        return SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // Alt+Enter. The window's new size reaches the picture through the renderer's output size at
+    // the next present.
+    void ToggleFullScreen() {
+        if (!FWindow) return;
+        const int display = WindowDisplay();
+        if (FFullScreen) {
+            SDL_SetWindowFullscreen(FWindow, 0);
+            SDL_SetWindowBordered(FWindow, SDL_TRUE);
+            const SDL_Rect r = WindowedRect(display);
+            SDL_SetWindowSize(FWindow, r.w, r.h);
+            SDL_SetWindowPosition(FWindow, r.x, r.y);
+        } else {
+            SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
+            SDL_GetDisplayBounds(display, &bounds);
+            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        FFullScreen = !FFullScreen;
+        if (FTexture) DrawPicture();
+    }
+
     void SetIcon(std::span<const uint8_t> iconFile) {
         // The icon file holds one 32 by 32, 16-colour image: palette, 4-bit colour rows, 1-bit mask.
         if (iconFile.size() < 6 + 16 + 40 + 64 + 512 + 128) return;
@@ -271,6 +364,9 @@ private:
         SDL_FreeSurface(s);
     }
 
+    TWindowOptions FOptions;
+    int FDisplay = 0;
+    bool FFullScreen = true;
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
     SDL_Renderer* FRenderer = nullptr;
@@ -282,6 +378,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<IVideo> CreateSdlVideo() { return std::make_unique<TSdlVideo>(); }
+std::unique_ptr<IVideo> CreateSdlVideo(const TWindowOptions& options) {
+    return std::make_unique<TSdlVideo>(options);
+}
 
 } // namespace qv

@@ -40,9 +40,10 @@ void TDXDraw::Initialize() {
         desktopWidth < Display.Width || desktopHeight < Display.Height)
         throw EDirectDrawError(text);
 
-    const int32_t refresh = video.RefreshRate();
-    FVsync = refresh == 59 || refresh == 60;
+    const int32_t refresh = NominalRefreshRate(video.RefreshRate());
+    FVsync = refresh > 0;
     if (!video.OpenFrameBuffer(FVsync)) throw EDirectDrawError("Primary Surface cannot be made");
+    FPacer = TFramePacer(refresh);
 
     FBack = TSurface16(SurfaceWidth, SurfaceHeight);
     FCanvas.SetSurface(&FBack);
@@ -50,6 +51,8 @@ void TDXDraw::Initialize() {
     FInitializing = true;
     FFrameIndex = 0;
     FFrameEpochUs = Application().Clock().NowUs();
+    FWaitCheckRefreshes = 0;
+    FWaitCheckUs = FFrameEpochUs;
     try {
         if (OnInitialize) OnInitialize(this);
         for (TDXImageList* list : FImageLists) list->RestoreSurfaces();
@@ -83,11 +86,45 @@ void TDXDraw::PaceFrame() {
         FFrameIndex = (behind * FramesPerSecond + UsPerSecond - 1) / UsPerSecond;
         target = FFrameEpochUs + FrameTimeUs(FFrameIndex);
     }
-    if (target > now && (clock.IsVirtual() || !FVsync)) clock.SleepUs(target - now);
+    if (target > now) clock.SleepUs(target - now);
+}
+
+// A frame on a display whose presents wait for its vertical blank: shown for as many refreshes as
+// the pacer gives it (none: a display slower than 60 Hz drops it).
+void TDXDraw::PresentForRefreshes() {
+    IVideo& video = Application().Video();
+    const int32_t refreshes = FPacer.NextFrameRefreshes();
+    if (refreshes == 0) return;
+    video.Present(FBack);
+    ++FPresentCount;
+    for (int32_t i = 1; i < refreshes; ++i) video.PresentAgain();
+    CheckRefreshWaits(refreshes);
+}
+
+// A display that reports a refresh rate but whose presents do not wait (a driver without vsync, a
+// window the compositor does not show) would run the show far too fast: when half a second's
+// refreshes take less than half their time, the clock paces the frames from then on.
+void TDXDraw::CheckRefreshWaits(int32_t refreshes) {
+    FWaitCheckRefreshes += refreshes;
+    const int32_t checkEvery = std::max(FPacer.RefreshHz() / 2, 1);
+    if (FWaitCheckRefreshes < checkEvery) return;
+    const uint64_t now = Application().Clock().NowUs();
+    const uint64_t expected = uint64_t(FWaitCheckRefreshes) * UsPerSecond / uint64_t(FPacer.RefreshHz());
+    if (now - FWaitCheckUs < expected / 2) {
+        FVsync = false;
+        FFrameIndex = 0;
+        FFrameEpochUs = now;
+    }
+    FWaitCheckRefreshes = 0;
+    FWaitCheckUs = now;
 }
 
 void TDXDraw::Flip() {
     if (!FInitialized || !Application().Active()) return;
+    if (FVsync) {
+        PresentForRefreshes();
+        return;
+    }
     PaceFrame();
     Application().Video().Present(FBack);
     ++FPresentCount;

@@ -9,6 +9,7 @@
 
 #include "platform/toolkit/Bitmap.h"
 #include "platform/toolkit/Controls.h"
+#include "platform/toolkit/FramePacer.h"
 #include "platform/toolkit/Graphics.h"
 #include "platform/toolkit/Surface.h"
 
@@ -34,7 +35,9 @@ struct TDXDrawDisplay {
 class TDXImageList;
 
 // The display: a 640 by 480 back surface at 16 bits per pixel, presented by a page flip paced at
-// 60 frames per second. Exclusive full screen is a borderless full-screen window that shows the
+// 60 frames per second: on a display of known refresh rate by presents that wait for its vertical
+// blank, each frame held for whole refreshes (TFramePacer); otherwise, and on a virtual clock, by
+// the clock. Exclusive full screen is a borderless full-screen window that shows the
 // picture scaled with its aspect kept; the desktop's own mode is never changed.
 class TDXDraw : public TComponent {
 public:
@@ -65,18 +68,26 @@ public:
     // For tests: the surfaces are lost and cannot be restored until cleared.
     bool SurfacesLost = false;
     uint64_t PresentCount() const { return FPresentCount; }
+    // True while presents are paced by the display's vertical blank rather than by the clock.
+    bool PacedByRefresh() const { return FVsync; }
 
     void OwnerHandleDestroying() override { Finalize(); }
     void Loaded() override;
 
 private:
     void PaceFrame();
+    void PresentForRefreshes();
+    void CheckRefreshWaits(int32_t refreshes);
     bool FInitialized = false, FInitializing = false, FVsync = false;
     TSurface16 FBack;
     TCanvas FCanvas;
     std::vector<TDXImageList*> FImageLists;
     uint64_t FPresentCount = 0;
     uint64_t FFrameIndex = 0, FFrameEpochUs = 0;
+    TFramePacer FPacer{ShowFramesPerSecond};
+    // Refreshes presented since FWaitCheckUs, to see that presents really wait for them.
+    int32_t FWaitCheckRefreshes = 0;
+    uint64_t FWaitCheckUs = 0;
 };
 
 // One slot of the image list: a bitmap cut into equal cells, drawn with its transparent colour

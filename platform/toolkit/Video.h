@@ -1,5 +1,5 @@
-// The window system as the program needs it: one borderless full-screen window that shows the
-// 640 by 480 frame, delivers characters and focus changes, and shows message boxes. There are two
+// The window system as the program needs it: one window, full screen or on the desktop, that shows
+// the 640 by 480 frame, delivers characters and focus changes, and shows message boxes. There are two
 // implementations: SDL's for a real desktop (platform/sdl, the application's default) and a headless
 // one for tests and frame captures (platform/headless), handed to the application in its
 // TPlatformConfig.
@@ -40,6 +40,9 @@ public:
     virtual void CloseFrameBuffer() = 0;
     virtual bool FrameBufferOpen() const = 0;
     virtual void Present(const TSurface16& frame) = 0;
+    // Shows the frame presented last for one more refresh of the display: with presents that wait
+    // for the vertical blank, this is how a frame is held on a display faster than 60 Hz.
+    virtual void PresentAgain() {}
     // Fills the window with one colour (the window's own colour when no display runs in it).
     virtual void PaintBlank(TColor color) = 0;
     virtual void ShowCursor(bool visible) = 0;
@@ -50,7 +53,13 @@ public:
     virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) = 0;
 };
 
+// How the desktop's window starts. Alt+Enter switches between full screen and a window.
+struct TWindowOptions {
+    bool Windowed = false; // a resizable window rather than full screen
+    int32_t Display = 0;   // the monitor, 0 for the first
+};
+
 // The desktop's window system, over SDL.
-std::unique_ptr<IVideo> CreateSdlVideo();
+std::unique_ptr<IVideo> CreateSdlVideo(const TWindowOptions& options = {});
 
 } // namespace qv

@@ -112,6 +112,8 @@ TEST(CaptureOptions, EveryOptionFormIsRead) {
     EXPECT_EQ(defaults.Options.Scale, 1);
     EXPECT_TRUE(ParseCaptureOptions({"-h"}).Options.Help);
     EXPECT_TRUE(ParseCaptureOptions({"--help"}).Options.Help);
+    EXPECT_FALSE(defaults.Options.Calm);
+    EXPECT_TRUE(ParseCaptureOptions({"--calm"}).Options.Calm);
     EXPECT_EQ(ParseCaptureOptions({"-o", "x", "--"}).Error, "");
 }
 
@@ -128,6 +130,7 @@ TEST(CaptureOptions, BadCommandLinesSayWhatIsWrong) {
         {{"-o"}, "'--output' needs a value"},
         {{"--output="}, "--output needs a path"},
         {{"--help=yes"}, "takes no value"},
+        {{"--calm=1"}, "takes no value"},
         {{"--length", "abc"}, "bad --length 'abc'"},
         {{"--seed", "-1"}, "bad --seed '-1'"},
         {{"--seed", "4294967296"}, "bad --seed"},

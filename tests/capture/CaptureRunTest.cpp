@@ -120,6 +120,22 @@ TEST_F(CaptureFirstSeconds, SameSeedSameFramesOtherSeedOtherBars) {
         EXPECT_NE(A->Frames.Hashes[f], A->Frames.Hashes[f - 1]) << "frame " << f;
 }
 
+TEST_F(CaptureFirstSeconds, CalmChangesTheBarsAtMostThreeTimesASecondAndNothingElse) {
+    TCaptureSettings settings = Seconds(5, 1);
+    settings.Calm = true;
+    const TRun calm = Capture(settings);
+    ASSERT_EQ(calm.Frames.Hashes.size(), A->Frames.Hashes.size());
+    std::vector<uint64_t> changes;
+    for (uint64_t f = 4; f < 215; ++f)
+        if (calm.Frames.Hashes[f] != calm.Frames.Hashes[f - 1]) changes.push_back(f);
+    EXPECT_GE(changes.size(), 9u);
+    for (size_t i = 0; i + 3 < changes.size(); ++i)
+        EXPECT_GE(changes[i + 3] - changes[i], 60u);
+    for (uint64_t f = 220; f < 300; ++f)
+        EXPECT_EQ(calm.Frames.Hashes[f], A->Frames.Hashes[f]) << "frame " << f;
+    EXPECT_EQ(calm.Audio.Samples, A->Audio.Samples);
+}
+
 TEST_F(CaptureFirstSeconds, DecrunchSoundStartsOnItsFrameBoundary) {
     const auto& audio = A->Audio.Samples;
     // Its fade-in rounds to silence in 8 bits for a few samples: the first one heard is early in the frame.

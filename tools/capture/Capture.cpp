@@ -191,7 +191,7 @@ TCaptureResult TFrameCapture::Run() {
     config.RandomSeed = FSettings.Seed;
     config.ManualAudio = true;
     config.PullsAudio = true;
-    TProgram program(std::move(config));
+    TProgram program(std::move(config), TShowOptions{FSettings.Calm});
 
     // The only audio pump: every advance of the clock renders its samples into the wave file, also
     // while the program sleeps inside a waiting effect.

@@ -212,6 +212,7 @@ enum TOptionId : int {
     OptKey,
     OptFormat,
     OptForce,
+    OptCalm,
     OptVersion,
     OptWorkerSegment,
     OptWorkerDir,
@@ -228,6 +229,7 @@ const option LongOptions[] = {
     {"format", required_argument, nullptr, OptFormat},
     {"jobs", required_argument, nullptr, OptJobs},
     {"force", no_argument, nullptr, OptForce},
+    {"calm", no_argument, nullptr, OptCalm},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {"worker-segment", required_argument, nullptr, OptWorkerSegment},
@@ -309,6 +311,9 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
             break;
         case OptForce:
             o.Force = true;
+            break;
+        case OptCalm:
+            o.Calm = true;
             break;
         case OptOutput:
             if (value.empty()) return fail("--output needs a path");
@@ -434,6 +439,8 @@ std::string CaptureUsage() {
            "                      write PNG frames (default: one per processor)\n"
            "      --force         overwrite the WAV file beside the video (or in the frame folder)\n"
            "                      when it exists\n"
+           "      --calm          for photosensitive viewers: the flashing colours at the start change\n"
+           "                      at most three times a second and are softened\n"
            "  -h, --help          show this help and exit\n"
            "      --version       show the version and exit\n"
            "\n"

@@ -121,6 +121,7 @@ TCaptureSettings SettingsOf(const TCaptureOptions& options) {
         settings.Height = options.Fit->Height;
     }
     settings.Keys = options.Keys;
+    settings.Calm = options.Calm;
     return settings;
 }
 

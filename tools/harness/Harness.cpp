@@ -72,7 +72,7 @@ std::string FormatFrameRecord(const TFrameRecord& r, bool withTime, bool withSpr
     return line;
 }
 
-TShowHarness::TShowHarness(uint32_t seed) {
+TShowHarness::TShowHarness(uint32_t seed, TShowOptions show) {
     auto video = std::make_unique<THeadlessVideo>();
     FVideo = video.get();
     FVideo->OnPresent = [this](const TSurface16& frame) { Presented(frame); };
@@ -81,7 +81,7 @@ TShowHarness::TShowHarness(uint32_t seed) {
     config.Video = std::move(video);
     config.RandomSeed = seed;
     config.ManualAudio = true;
-    FProgram = std::make_unique<TProgram>(std::move(config));
+    FProgram = std::make_unique<TProgram>(std::move(config), show);
 }
 
 TShowHarness::~TShowHarness() {

@@ -47,7 +47,7 @@ std::string FormatFrameRecord(const TFrameRecord& r, bool withTime = true, bool 
 
 class TShowHarness {
   public:
-    explicit TShowHarness(uint32_t seed = 1);
+    explicit TShowHarness(uint32_t seed = 1, TShowOptions show = {});
     ~TShowHarness();
     TShowHarness(const TShowHarness&) = delete;
     TShowHarness& operator=(const TShowHarness&) = delete;
