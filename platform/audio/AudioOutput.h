@@ -25,8 +25,14 @@ class TAudioOutput {
     static constexpr int32_t DefaultRate = 44100; // Hz, asked of the device; granted rate may differ
     // Frames per device buffer asked for: 256 at 44100 Hz is 5.8 ms, so a present reaches the
     // speaker within one or two buffers, under one frame of the show (16.7 ms). The device may
-    // grant another size, which is then used (GrantedBufferFrames).
+    // grant another size, which is then used (GrantedBufferFrames). In a browser the buffers are
+    // pulled by Web Audio on the page's own thread, between the program's frames: there a buffer
+    // must outlast a frame, or the sound breaks up whenever a frame runs late.
+#ifdef __EMSCRIPTEN__
+    static constexpr int DeviceBufferFrames = 2048;
+#else
     static constexpr int DeviceBufferFrames = 256;
+#endif
 
     static TAudioOutput& Instance();
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #include <unistd.h>
 #endif
@@ -23,7 +23,7 @@ void SDLCALL FilteredLog(void* user, int category, SDL_LogPriority priority, con
     if (ChatterShown && DefaultLogOutput) DefaultLogOutput(user, category, priority, message);
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The sound library's error handler type: file, line, function, error number, printf format.
 using TSoundErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 using TSetSoundErrorHandler = int (*)(TSoundErrorHandler);
@@ -45,7 +45,7 @@ bool LibraryChatterShown() {
 }
 
 TQuietStderr::TQuietStderr() {
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     if (ChatterShown) return;
     std::fflush(stderr);
     FScratch = std::tmpfile();
@@ -61,7 +61,7 @@ TQuietStderr::TQuietStderr() {
 }
 
 TQuietStderr::~TQuietStderr() {
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     if (FSaved < 0) return;
     std::fflush(stderr);
     dup2(FSaved, STDERR_FILENO);
@@ -71,7 +71,7 @@ TQuietStderr::~TQuietStderr() {
 }
 
 void QuietLoadedSoundLibrary() {
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     if (ChatterShown) return;
     void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
     if (!library) return;
