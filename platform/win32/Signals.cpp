@@ -48,6 +48,10 @@ bool TakeQuitSignal() {
     return true;
 }
 
+bool QuitSignalPending() {
+    return ConsoleQuitRequested.load() || QuitRequested != 0;
+}
+
 void RaiseQuitSignalForTest() {
     QuitRequested = 1;
 }
