@@ -9,6 +9,7 @@
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/ReadBack.h"
 #include "platform/toolkit/Signals.h"
 #include "platform/toolkit/Trace.h"
 
@@ -48,6 +49,9 @@ void TApplication::Initialize() {
             if (e.Kind == TFontEvent::Removed) TracePlatformCall("RemoveFontResource", e.FileName);
         });
         SetBassmodObserver([](std::string_view call) { TracePlatformCall(call); });
+        SetReadBackReporter([](const std::string& line) {
+            std::fprintf(stderr, "%s: %s\n", Application().Title.c_str(), line.c_str());
+        });
     }
     InstallQuitSignals();
     FTerminated = false;
