@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sdl/DisplayLoss.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -53,6 +54,7 @@ public:
                 return false;
             }
             FVideoUp = true;
+            WatchDisplayConnection();
         }
         FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth,
                                    FrameHeight,
@@ -180,7 +182,7 @@ public:
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
-        return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), FWindow) == 0;
+        return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }
 
 private:

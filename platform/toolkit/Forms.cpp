@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/DisplayLoss.h"
 #include "platform/toolkit/ReadBack.h"
 #include "platform/toolkit/Signals.h"
 #include "platform/toolkit/Trace.h"
@@ -54,7 +56,9 @@ void TApplication::Initialize() {
         });
     }
     InstallQuitSignals();
+    SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
     FTerminated = false;
+    FDestroying = false;
     FActive = true;
     ExitCode = 0;
     FQueue.clear();
@@ -74,10 +78,22 @@ void TApplication::DestroyMainForm() {
     TForm* form = FMainForm;
     OnActiveChange = nullptr;
     form->Hide();
+    FDestroying = true;
     form->DoDestroy();
     form->DestroyHandle();
     delete form;
     FMainForm = nullptr;
+}
+
+void TApplication::EndAfterDisplayLoss() {
+    std::fprintf(stderr, "%s: the connection to the display was lost; ending.\n", Title.c_str());
+    if (FMainForm && !FDestroying) {
+        FDestroying = true;
+        OnActiveChange = nullptr;
+        FMainForm->DoDestroy();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void TApplication::Terminate() {
