@@ -84,15 +84,29 @@ bool StillNamed(HANDLE h, const std::string& fileName) {
     return same;
 }
 
-// Removes the file open as h (which was opened with delete access); false when Windows refuses.
-bool RemoveOpenFile(HANDLE h) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+// Removes the file open as h under fileName, when the name still leads to it; false when it does
+// not or Windows refuses (another program has it open without sharing its deletion, say). The
+// removal goes through a handle of its own with delete access: the held handle has none, so that
+// it never stops other programs from opening the file.
+bool RemoveOpenFile(HANDLE h, const std::string& fileName) {
+    const HANDLE d = CreateFileA(fileName.c_str(), DELETE | FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (d == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION held{}, named{};
+    bool removed = false;
+    if (GetFileInformationByHandle(h, &held) && GetFileInformationByHandle(d, &named) &&
+        held.dwVolumeSerialNumber == named.dwVolumeSerialNumber && held.nFileIndexHigh == named.nFileIndexHigh &&
+        held.nFileIndexLow == named.nFileIndexLow) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        removed = SetFileInformationByHandle(d, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    }
+    CloseHandle(d);
+    return removed;
 }
 
 HANDLE OpenExisting(const std::string& fileName) {
-    return CreateFileA(fileName.c_str(), GENERIC_READ | DELETE, ShareAll, nullptr, OPEN_EXISTING,
+    return CreateFileA(fileName.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -131,7 +145,7 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
         const DWORD openError = GetLastError();
         if (openError != ERROR_FILE_NOT_FOUND) return SystemErrorText(static_cast<int>(openError));
 
-        h = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, ShareAll, nullptr, CREATE_NEW,
+        h = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return SystemErrorText(static_cast<int>(GetLastError()));
         // Held from the start, so that no other start takes it for a dead run's.
@@ -145,10 +159,13 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
         // Without MOVEFILE_REPLACE_EXISTING: the temporary file takes the name only if it is free.
         if (error == 0 && !MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_WRITE_THROUGH)) error = GetLastError();
         if (error == 0) {
-            claim = reinterpret_cast<TFileClaim>(h);
-            return {};
+            // The file is in place; the next round claims it under its name as any existing file
+            // of the same bytes (Wine keeps a handle opened under the temporary name tied to that
+            // name for its removal).
+            CloseHandle(h);
+            continue;
         }
-        RemoveOpenFile(h);
+        RemoveOpenFile(h, temp);
         CloseHandle(h);
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS && error != ERROR_FILE_NOT_FOUND)
             return SystemErrorText(static_cast<int>(error));
@@ -161,7 +178,7 @@ bool ReleaseFileClaim(const std::string& fileName, std::span<const uint8_t> byte
     const HANDLE h = HandleOf(claim);
     bool removed = false;
     UnlockByte(h);
-    if (LockByte(h, true) && StillNamed(h, fileName) && Holds(h, bytes)) removed = RemoveOpenFile(h);
+    if (LockByte(h, true) && Holds(h, bytes)) removed = RemoveOpenFile(h, fileName);
     CloseHandle(h);
     return removed;
 }
@@ -176,7 +193,7 @@ bool RemoveStaleTemporary(const std::string& temp, std::span<const uint8_t> byte
     if (IdentityOf(h, info) && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
         info.nFileSizeHigh == 0 && info.nFileSizeLow <= bytes.size() && LockByte(h, true) &&
         ReadAll(h, bytes.size(), content, error) && std::equal(content.begin(), content.end(), bytes.begin()))
-        removed = RemoveOpenFile(h);
+        removed = RemoveOpenFile(h, temp);
     CloseHandle(h);
     return removed;
 }

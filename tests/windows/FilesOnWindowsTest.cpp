@@ -205,10 +205,11 @@ TEST_F(FilesOnWindowsTest, TheLastHolderRemovesTheFileAndAChangedFileStays) {
     CreateFileWithBytes("MOD06.mod", bytes); // used as it is: the same bytes
     EXPECT_TRUE(DeleteFileA("MOD06.mod"));   // the last one out
 
+    // Changed in place by its user (an editor that writes into the file): the user's now.
     CreateFileWithBytes("MOD09.mod", bytes);
-    Write("MOD09.mod", "edited by its user");
+    { std::fstream(fs::path("MOD09.mod"), std::ios::in | std::ios::out | std::ios::binary) << "X"; }
     EXPECT_FALSE(DeleteFileA("MOD09.mod"));
-    EXPECT_EQ(Read("MOD09.mod"), "edited by its user");
+    EXPECT_EQ(Read("MOD09.mod"), std::string("X\5\6"));
 }
 
 TEST_F(FilesOnWindowsTest, DeletionRemovesTheFileOnceAndLeavesWhatItNeverHeld) {
