@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +346,30 @@ TEST(IgnoredSignals, PipeAndFileSizeSignalsLeaveTheShowRunning) {
     EXPECT_EQ(intro.TermSignal(), 0);
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
+}
+
+// Over the file size limit (ulimit -f) a write fails: start-up stops with the error and the system's
+// cause for the first file too large, instead of the program dying of SIGXFSZ with a temporary
+// file left; the files written before it go at the exit.
+TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
+    TScratchDir dir;
+    const TSnapshot before = Snapshot(dir.Path());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100'000; // the font fits, the first tune does not
+    // Only the limit is inherited: SIGXFSZ keeps its default action, death, unless the program
+    // itself ignores it.
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TIntroProcess intro(dir.Path(), DummyDrivers());
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "MOD01.xm", "File too large"))) << intro.Output();
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
 // ---- a virtual X server of the test's own, for the cases that need a real display ----
