@@ -126,11 +126,15 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
                 ::close(fd);
                 return why;
             }
-            if (LockShared(fd) && StillNamed(fd, fileName)) {
+            if (!LockShared(fd)) {
+                ::close(fd);
+                return "Another program keeps the file of that name locked";
+            }
+            if (StillNamed(fd, fileName)) {
                 claim = fd;
                 return {};
             }
-            ::close(fd);
+            ::close(fd); // removed or replaced meanwhile by another copy: looked at again
             continue;
         }
         const int openError = errno;

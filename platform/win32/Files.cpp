@@ -135,11 +135,15 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
                 CloseHandle(h);
                 return why;
             }
-            if (LockShared(h) && StillNamed(h, fileName)) {
+            if (!LockShared(h)) {
+                CloseHandle(h);
+                return "Another program keeps the file of that name locked";
+            }
+            if (StillNamed(h, fileName)) {
                 claim = reinterpret_cast<TFileClaim>(h);
                 return {};
             }
-            CloseHandle(h);
+            CloseHandle(h); // removed or replaced meanwhile by another copy: looked at again
             continue;
         }
         const DWORD openError = GetLastError();

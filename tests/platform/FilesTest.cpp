@@ -199,6 +199,19 @@ TEST_F(FilesTest, TheLastHolderRemovesTheFileAndAFileChangedSinceStays) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"MOD07.mod", "MOD08.mod"}));
 }
 
+// A file with the bytes that another program keeps locked for itself: waited for a moment, then
+// refused rather than waited for without end.
+TEST_F(FilesTest, AFileLockedByAnotherProgramIsRefusedAfterAMoment) {
+    Write("MOD02.mod", AssetText);
+    const int other = open("MOD02.mod", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    EXPECT_EQ(ErrorOf("MOD02.mod", Asset), "Cannot create file \"" + (Dir / "MOD02.mod").string() +
+                                               "\". Another program keeps the file of that name locked");
+    close(other);
+    EXPECT_EQ(Read("MOD02.mod"), AssetText);
+    EXPECT_FALSE(DeleteFileA("MOD02.mod"));
+}
+
 TEST_F(FilesTest, ANameThisRunNeverHeldIsNotRemoved) {
     Write("MOD09.mod", AssetText);
     EXPECT_FALSE(DeleteFileA("MOD09.mod"));
