@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path media = argv[1], corpus = argv[2];
-    for (const char* target : {"bmp", "fon", "fnt", "wave", "catalogue"})
+    for (const char* target : {"bmp", "fon", "fnt", "wave", "catalogue", "readback"})
         fs::create_directories(corpus / target);
     size_t written = 0;
     auto seed = [&](const char* target, const std::string& name, const TBytes& bytes) {
@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
             names.emplace_back(qv::TResourceType::RCData, stem);
         } else if (ext == ".fon") {
             seed("fon", stem + ".fon", bytes);
+            TBytes file{0x00}; // the read-back target's first byte: a font
+            file.insert(file.end(), bytes.begin(), bytes.end());
+            seed("readback", stem + ".fon", file);
             const std::vector<TBytes> fonts = FontResources(bytes);
             for (size_t i = 0; i < fonts.size(); ++i)
                 seed("fnt", stem + "-" + std::to_string(i) + ".fnt", fonts[i]);
@@ -154,6 +157,11 @@ int main(int argc, char** argv) {
             }
             names.emplace_back(qv::TResourceType::FormData, "Wave." + stem);
         } else if (ext == ".xm" || ext == ".mod") {
+            // A module, with the flags the program plays it with; its start only, which the player
+            // takes as a module cut short, so that mutations stay fast.
+            TBytes file{0x8F};
+            file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 16384)));
+            seed("readback", stem + ext, file);
             names.emplace_back(qv::TResourceType::RCData, stem);
         } else if (ext == ".txt") {
             names.emplace_back(qv::TResourceType::FormData, stem);

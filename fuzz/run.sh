@@ -13,7 +13,7 @@ cd "$root"
 seconds=${1:-60}
 build=${2:-build}
 fuzz_build=${FUZZ_BUILD:-build-fuzz}
-targets=${FUZZ_TARGETS:-"bmp fon fnt wave catalogue"}
+targets=${FUZZ_TARGETS:-"bmp fon fnt wave catalogue readback"}
 
 # clang with libFuzzer and the sanitizer runtimes, besides what the main build needs.
 tools/install-deps.sh fuzz
@@ -32,7 +32,7 @@ rm -rf "$fuzz_build/seeds"
 
 max_len() {
   case $1 in
-    bmp|wave) echo 65536 ;;
+    bmp|wave|readback) echo 65536 ;;
     fon|fnt) echo 8192 ;;
     *) echo 4096 ;;
   esac

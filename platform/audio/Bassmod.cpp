@@ -4,16 +4,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/toolkit/ReadBack.h"
 
 namespace qv {
 
@@ -177,18 +178,23 @@ void FreeModule() {
     p.Module = nullptr;
 }
 
+// The module's bytes from a file: read whole, once (ReadBackFile refuses and reports anything but a
+// regular file of a module's size), then cut to offset and length.
 bool ReadFileBytes(const char* name, DWORD offset, DWORD length, std::vector<uint8_t>& bytes) {
-    std::ifstream in(name, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) < offset) return false;
-    const uint64_t rest = static_cast<uint64_t>(size) - offset;
+    std::optional<std::vector<uint8_t>> file = ReadBackFile(name, MaxModuleBytes);
+    if (!file) return false;
+    const uint64_t size = file->size();
+    if (size < offset) return false;
+    const uint64_t rest = size - offset;
     const uint64_t count = length == 0 ? rest : length;
-    if (count == 0 || count > rest || count > MaxModuleBytes) return false;
-    bytes.resize(static_cast<size_t>(count));
-    in.seekg(offset);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count)));
+    if (count == 0 || count > rest) return false;
+    if (offset == 0 && count == size) {
+        bytes = std::move(*file);
+    } else {
+        bytes.assign(file->begin() + static_cast<std::ptrdiff_t>(offset),
+                     file->begin() + static_cast<std::ptrdiff_t>(offset + count));
+    }
+    return true;
 }
 
 std::unique_ptr<openmpt::module> MakeModule(const uint8_t* data, size_t size, DWORD flags) {

@@ -4,60 +4,13 @@
 #include <filesystem>
 #include <limits>
 
-#if defined(_WIN32)
-#include <fstream>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "platform/font/RasterFont.h"
+#include "platform/toolkit/ReadBack.h"
 
 namespace qv {
 namespace {
 
 constexpr uint64_t MaxFontFileSize = 4u << 20; // bytes; a raster font file is a few kilobytes
-
-// The whole file, or nullopt for anything but a readable regular file of at most MaxFontFileSize.
-// The bytes are read once; parsing then works on this copy, whatever happens to the file.
-std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& name) {
-    std::vector<uint8_t> data;
-#if defined(_WIN32)
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    char chunk[4096];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        data.insert(data.end(), chunk, chunk + in.gcount());
-        if (data.size() > MaxFontFileSize) return std::nullopt;
-    }
-    if (in.bad()) return std::nullopt;
-#else
-    // Non-blocking open, so a FIFO planted under the name cannot stall the program.
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    uint8_t chunk[4096];
-    while (ok) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + n);
-        ok = data.size() <= MaxFontFileSize;
-    }
-    close(fd);
-    if (!ok) return std::nullopt;
-#endif
-    return data;
-}
 
 // The key a file is installed under: its absolute, normalised path, so "topaz.fon" and
 // "./topaz.fon" name the same file.
@@ -83,7 +36,7 @@ TFontTable& TFontTable::Instance() {
 
 int32_t TFontTable::AddFile(std::string_view fileName) {
     int32_t added = 0;
-    if (std::optional<std::vector<uint8_t>> data = ReadSmallFile(std::string(fileName))) {
+    if (std::optional<std::vector<uint8_t>> data = ReadBackFile(std::string(fileName), MaxFontFileSize)) {
         if (std::optional<std::vector<TRasterFace>> faces = ReadFonFile(*data)) {
             TEntry entry{FileKey(fileName), {}};
             for (TRasterFace& f : *faces)

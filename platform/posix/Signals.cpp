@@ -1,8 +1,11 @@
-// Quit signals on POSIX systems: SIGINT and SIGTERM set a flag; everything else happens on the GUI
-// thread.
+// Quit signals on POSIX systems: SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT set a
+// flag; everything else happens on the GUI thread. SIGPIPE and SIGXFSZ are ignored: a closed
+// output or a write over the file size limit then fails as an error of that call, reported as
+// such, instead of killing the program with its files left behind.
 #include "platform/toolkit/Signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace qv {
 namespace {
@@ -17,8 +20,10 @@ void InstallQuitSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    for (int quit : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(quit, OnQuitSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TakeQuitSignal() {

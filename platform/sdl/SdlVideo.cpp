@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
 #include "platform/sdl/SdlQuiet.h"
 #include "platform/toolkit/Video.h"
@@ -62,6 +63,7 @@ public:
                 return false;
             }
             FVideoUp = true;
+            WatchDisplayConnection();
         }
         FWindow = CreateStartWindow(caption);
         if (!FWindow) {
@@ -184,7 +186,7 @@ public:
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
-        return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), FWindow) == 0;
+        return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }
 
 private:

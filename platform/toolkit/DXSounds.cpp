@@ -8,6 +8,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Resampler.h"
 #include "platform/audio/RiffWave.h"
+#include "platform/toolkit/Signals.h"
 
 namespace qv {
 
@@ -169,9 +170,10 @@ void TWaveCollectionItem::Play(bool wait) {
     const uint64_t startMs = clock.NowMs();
     const uint64_t limitMs = uint64_t{master->DurationMs()} + WaitMarginMs;
     // A device closed during the wait has released the voice: look at the device first. Whatever
-    // happens to the device or the audio thread, the wait ends on the clock.
+    // happens to the device or the audio thread, the wait ends on the clock. A quit signal ends it
+    // too: the program is on its way out, and the message loop takes the signal next.
     while (sound->Initialized() && voice->IsPlaying()) {
-        if (clock.NowMs() - startMs > limitMs) break;
+        if (clock.NowMs() - startMs > limitMs || QuitSignalPending()) break;
         clock.SleepMs(PollMs);
     }
 }

@@ -13,13 +13,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Replaces (or creates) the file name with exactly these bytes. The bytes go to a fresh temporary
-// file beside it first, which is then renamed over the name: a symbolic link or other file planted
-// under the name is replaced, never followed, and the name never holds a half-written file.
-// Raises EFCreateError when the file cannot be created.
+// Makes the file name hold exactly these bytes and holds it for this run. A regular file that
+// holds these bytes already (left by a run that was killed, or written by another copy running in
+// the same folder) is used as it is. When the name is free, the bytes go to a fresh temporary file
+// beside it first, which then takes the name only if it is still free: the name never holds a
+// half-written file. Anything else under the name (a file with other content, a link, a folder, a
+// special file) is the user's: it is left as it is, and EFCreateError says what is in the way.
+// Temporary files of the name that a killed run left are removed first.
 void CreateFileWithBytes(const std::string& fileName, std::span<const uint8_t> bytes);
 
-// Removes the file if it exists (a link is removed, not its target). Returns true on success.
+// Removes a file that CreateFileWithBytes made or used in this run, when it still is that file
+// with those bytes and no other running copy uses it (the last copy out removes it). A name this
+// run never held is left alone. True when the file was removed.
 bool DeleteFileA(const char* fileName);
 
 // Empty when new files can be made in the folder; otherwise why not, as the system says it.

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXClass.h"
+#include "platform/toolkit/DisplayLoss.h"
+#include "platform/toolkit/ReadBack.h"
 #include "platform/toolkit/Signals.h"
 #include "platform/toolkit/Trace.h"
 
@@ -48,9 +51,14 @@ void TApplication::Initialize() {
             if (e.Kind == TFontEvent::Removed) TracePlatformCall("RemoveFontResource", e.FileName);
         });
         SetBassmodObserver([](std::string_view call) { TracePlatformCall(call); });
+        SetReadBackReporter([](const std::string& line) {
+            std::fprintf(stderr, "%s: %s\n", Application().Title.c_str(), line.c_str());
+        });
     }
     InstallQuitSignals();
+    SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
     FTerminated = false;
+    FDestroying = false;
     FActive = true;
     ExitCode = 0;
     FQueue.clear();
@@ -70,10 +78,22 @@ void TApplication::DestroyMainForm() {
     TForm* form = FMainForm;
     OnActiveChange = nullptr;
     form->Hide();
+    FDestroying = true;
     form->DoDestroy();
     form->DestroyHandle();
     delete form;
     FMainForm = nullptr;
+}
+
+void TApplication::EndAfterDisplayLoss() {
+    std::fprintf(stderr, "%s: the connection to the display was lost; ending.\n", Title.c_str());
+    if (FMainForm && !FDestroying) {
+        FDestroying = true;
+        OnActiveChange = nullptr;
+        FMainForm->DoDestroy();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void TApplication::Terminate() {

@@ -71,6 +71,10 @@ public:
     bool ProcessMessage();
     void Idle();
     void DestroyMainForm();
+    // The connection to the display server broke: the main window's destroy handler runs (the
+    // program's files go as at a normal end), without any call to the window system, and the
+    // process ends with status 1. Does not return.
+    [[noreturn]] void EndAfterDisplayLoss();
 
     // Input as the window system delivers it; tests post it directly.
     void PostKeyChar(uint8_t key);
@@ -115,6 +119,7 @@ private:
     std::vector<TTimer*> FTimers;
     TDXTimer* FFrameTimer = nullptr;
     bool FTerminated = false;
+    bool FDestroying = false; // the main window's destroy handler has begun
     bool FActive = true;
     std::vector<TInputEvent> FEvents;
 };

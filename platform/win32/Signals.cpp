@@ -49,7 +49,7 @@ bool TakeQuitSignal() {
 }
 
 bool QuitSignalPending() {
-    return ConsoleQuitRequested || QuitRequested != 0;
+    return ConsoleQuitRequested.load() || QuitRequested != 0;
 }
 
 void RaiseQuitSignalForTest() {

@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      640, 9, false,
                      [](const fs::path& dir) {
-                         const char* cause = geteuid() == 0 ? "Is a directory" : "Permission denied";
+                         const char* cause =
+                             geteuid() == 0 ? "A folder of that name is in the way" : "Permission denied";
                          return "Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
                      }},
         TFailureCase{"display mode", [](TFixtureCatalogue&, const fs::path&) {}, 320, 9, true,
@@ -147,25 +148,42 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
-TEST_F(StartupTest, ReplacesLeftoversAndPlantedLinksAndNeverTouchesOtherNames) {
-    const fs::path outside = fs::temp_directory_path() / ("qv-outside-" + std::to_string(getpid()));
-    { std::ofstream(outside) << "precious"; }
-    { std::ofstream("MOD03.mod") << "left over by a killed run"; }
+// A leftover of a killed run holds the very bytes: it is used and removed at exit. A file of
+// another name is never touched.
+TEST_F(StartupTest, UsesLeftoversWithTheSameBytesAndNeverTouchesOtherNames) {
+    {
+        const auto bytes = Fixture.Bytes("MOD03");
+        std::ofstream("MOD03.mod", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    }
     { std::ofstream("MOD01.mod") << "someone else's"; }
-    fs::create_symlink(outside, "topaz.fon");
-
     THeadlessRun run;
     run.Start();
-    EXPECT_FALSE(fs::is_symlink("topaz.fon"));
-    EXPECT_EQ(ReadFile("topaz.fon"), Fixture.Bytes("TOPAZ"));
+    EXPECT_TRUE(run.Program().Form()->DXDraw->Initialized());
     EXPECT_EQ(ReadFile("MOD03.mod"), Fixture.Bytes("MOD03"));
-    std::ifstream in(outside);
-    std::string kept;
-    std::getline(in, kept);
-    EXPECT_EQ(kept, "precious");
     run.Key(27);
     run.Finish();
     EXPECT_EQ(Dir.Files(), std::vector<std::string>{"MOD01.mod"});
+    EXPECT_EQ(ReadFileText("MOD01.mod"), "someone else's");
+}
+
+// A link planted under a name is the user's: start-up stops there with the error, the link and
+// its target stay, and the files written before it go at exit.
+TEST_F(StartupTest, APlantedLinkStopsTheStartUpAndStays) {
+    const fs::path outside = fs::temp_directory_path() / ("qv-outside-" + std::to_string(getpid()));
+    { std::ofstream(outside) << "precious"; }
+    fs::create_symlink(outside, "MOD04.mod");
+    THeadlessRun run;
+    run.Start();
+    EXPECT_GE(Log.IndexOf("MessageBox Cannot create file \"" + (Dir.Path() / "MOD04.mod").string() +
+                          "\". A symbolic link of that name is in the way."),
+              0);
+    EXPECT_FALSE(run.Program().Form()->DXDraw->Initialized());
+    run.Key(27);
+    run.Finish();
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"MOD04.mod"});
+    EXPECT_TRUE(fs::is_symlink("MOD04.mod"));
+    EXPECT_EQ(ReadFileText(outside), "precious");
     fs::remove(outside);
 }
 

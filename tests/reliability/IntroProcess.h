@@ -58,6 +58,7 @@ class TIntroProcess {
     TIntroProcess& operator=(const TIntroProcess&) = delete;
 
     void Signal(int signal);
+    pid_t Pid() const { return FPid; }
     // Reads the output until it holds text, at most timeoutMs. False on timeout or at its end.
     bool WaitForOutput(const std::string& text, int timeoutMs = IntroTimeoutMs);
     // Reads the output until the program has closed it and ends, at most timeoutMs, then reaps

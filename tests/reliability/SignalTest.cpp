@@ -1,6 +1,7 @@
 // Interrupt and termination signals end the intro through its normal shut-down: the font is
 // uninstalled, the eleven files are deleted and the exit status is 0. A killed run leaves its
-// files behind; the next start replaces them and removes them at its own exit.
+// files behind; the next start uses them (they hold its very bytes) and removes them at its exit.
+// (Every signal at every stage of the show, end to end: HostileDesktopTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -93,7 +94,7 @@ TEST_P(QuitSignalToTheExecutable, EndsItNormallyAndLeavesTheDirectoryAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalToTheExecutable, ::testing::ValuesIn(QuitSignals), SignalName);
 
-TEST(KilledIntro, LeavesItsFilesWhichTheNextStartReplacesAndRemovesAtItsExit) {
+TEST(KilledIntro, LeavesItsFilesWhichTheNextStartUsesAndRemovesAtItsExit) {
     TScratchDir dir;
     {
         TDirWatch watch(dir.Path());
@@ -105,16 +106,14 @@ TEST(KilledIntro, LeavesItsFilesWhichTheNextStartReplacesAndRemovesAtItsExit) {
     }
     ASSERT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames()) << "a killed run cannot clean up";
 
-    // Make the leftovers recognisably stale: another content, another size.
-    for (const std::string& name : AssetFileNames())
-        WriteFile(name, "stale " + name);
     RemoveSavedFrames(dir.Path());
 
     TDirWatch watch(dir.Path());
     TIntroProcess intro(dir.Path(), DummyDrivers());
     ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
     for (const std::string& name : AssetFileNames())
-        EXPECT_EQ(ReadFileText(name), ReadFileText(fs::path(QV_MEDIA_DIR) / name)) << name << " was not replaced";
+        EXPECT_EQ(ReadFileText(name), ReadFileText(fs::path(QV_MEDIA_DIR) / name)) << name;
+    EXPECT_EQ(intro.Output().find("Cannot create file"), std::string::npos) << intro.Output();
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();

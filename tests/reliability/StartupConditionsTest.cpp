@@ -1,6 +1,7 @@
 // The real executable started in conditions a desktop meets: a working directory it cannot write
-// to, a directory in the way of its font file, a module name planted as a link, no display
-// server, no audio device. Each ends as the program defines, with nothing lost and nothing left.
+// to, a directory in the way of its font file, no display server, no audio device. Each ends as
+// the program defines, with nothing lost and nothing left. (The user's files under each of the
+// names, end to end: HostileDesktopTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -74,31 +75,14 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
     TScratchDir dir;
     fs::create_directories("topaz.fon/in-the-way");
     TIntroProcess intro(dir.Path(), DummyDrivers());
-    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "Is a directory"))) << intro.Output();
+    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "A folder of that name is in the way")))
+        << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     EXPECT_TRUE(fs::is_directory("topaz.fon/in-the-way"));
-}
-
-TEST(StartupConditions, AModuleNamePlantedAsALinkIsReplacedNotFollowed) {
-    TScratchDir dir;
-    const fs::path outside = fs::temp_directory_path() / ("qv-link-target-" + std::to_string(getpid()));
-    std::ofstream(outside) << "not the intro's";
-    fs::create_symlink(outside, "MOD05.mod");
-    TDirWatch watch(dir.Path());
-    TIntroProcess intro(dir.Path(), DummyDrivers());
-    ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
-    EXPECT_FALSE(fs::is_symlink("MOD05.mod"));
-    EXPECT_EQ(ReadFileText("MOD05.mod"), ReadFileText(fs::path(QV_MEDIA_DIR) / "MOD05.mod"));
-    intro.Signal(SIGTERM);
-    ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
-    EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
-    EXPECT_EQ(ReadFileText(outside), "not the intro's");
-    fs::remove(outside);
 }
 
 // No display server at all: SDL would fall back to a driver that shows nothing to anybody. The

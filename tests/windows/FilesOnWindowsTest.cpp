@@ -1,5 +1,6 @@
-// The asset files on Windows: replaced through a rename, never half written, with the full Windows
-// path and the system's own words in the error, and deletion as Windows allows it.
+// The asset files on Windows: written through a rename into a free name, never half written, a
+// user's file under the name left as it is, the full Windows path and the cause in the error, and
+// deletion only of what this program holds, by the last copy out.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "platform/toolkit/Files.h"
-#include "platform/win32/Files.h"
 
 namespace qv {
 namespace {
@@ -75,40 +75,43 @@ class FilesOnWindowsTest : public ::testing::Test {
     std::vector<HANDLE> Open;
 };
 
-// What was under the name before the write, and the bytes it must hold afterwards.
+// What was under the name before the write: nothing, or a leftover with the very bytes. The name
+// ends with exactly the bytes, and the program's exit removes it.
 struct TReplaceCase {
     const char* Label;
     void (*Plant)(FilesOnWindowsTest& test, const char* name);
     friend void PrintTo(const TReplaceCase& c, std::ostream* os) { *os << c.Label; }
 };
 
+const std::string AssetBytes("M\0K\r\n\x1A", 6);
+
 class FilesReplaceTest : public FilesOnWindowsTest, public ::testing::WithParamInterface<TReplaceCase> {};
 
-TEST_P(FilesReplaceTest, TheNameEndsWithExactlyTheNewBytesAndNothingElseIsLeft) {
+TEST_P(FilesReplaceTest, TheNameEndsWithExactlyTheBytesAndTheExitRemovesIt) {
     const TReplaceCase& c = GetParam();
     c.Plant(*this, "MOD03.mod");
     const uint8_t bytes[] = {'M', 0, 'K', '\r', '\n', 0x1A};
     CreateFileWithBytes("MOD03.mod", bytes);
-    EXPECT_EQ(Read("MOD03.mod"), std::string("M\0K\r\n\x1A", 6)); // binary: no text-mode translation
+    EXPECT_EQ(Read("MOD03.mod"), AssetBytes); // binary: no text-mode translation
     EXPECT_EQ(Names(), std::vector<std::string>{"MOD03.mod"});
     // Written as a plain file: nothing keeps the program from deleting it at exit.
     EXPECT_EQ(GetFileAttributesA("MOD03.mod") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_TEMPORARY), 0u);
     EXPECT_TRUE(DeleteFileA("MOD03.mod"));
+    EXPECT_TRUE(Names().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilesReplaceTest,
                          ::testing::Values(TReplaceCase{"nothing", [](FilesOnWindowsTest&, const char*) {}},
-                                           TReplaceCase{"a longer file left by a killed run",
+                                           TReplaceCase{"a leftover with the same bytes",
                                                         [](FilesOnWindowsTest&, const char* n) {
-                                                            FilesOnWindowsTest::Write(n,
-                                                                                      std::string(5000, 'x'));
+                                                            FilesOnWindowsTest::Write(n, AssetBytes);
                                                         }},
-                                           TReplaceCase{"a read-only file",
-                                                        [](FilesOnWindowsTest&, const char* n) {
-                                                            FilesOnWindowsTest::Write(n, "old");
-                                                            SetFileAttributesA(n, FILE_ATTRIBUTE_READONLY);
+                                           TReplaceCase{"a temporary file of a killed run",
+                                                        [](FilesOnWindowsTest&, const char*) {
+                                                            FilesOnWindowsTest::Write(
+                                                                "MOD03.mod.qvvororeve1-0123456789abcdef.tmp",
+                                                                AssetBytes.substr(0, 3));
                                                         }}),
-
                          [](const auto& info) {
                              std::string s = info.param.Label;
                              for (char& ch : s)
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilesReplaceTest,
                              return s;
                          });
 
-// A name that cannot be replaced: the error, the system's cause, and nothing left behind.
+// A name that is not free: the error, the cause, and everything left as it was.
 struct TFailCase {
     const char* Label;
     std::string Name;
@@ -127,19 +130,35 @@ struct TFailCase {
 
 class FilesFailureTest : public FilesOnWindowsTest, public ::testing::WithParamInterface<TFailCase> {};
 
-TEST_P(FilesFailureTest, NamesTheFullWindowsPathAndTheCauseAndLeavesNoTemporaryFile) {
+TEST_P(FilesFailureTest, NamesTheFullWindowsPathAndTheCauseAndLeavesEverythingAsItWas) {
     const TFailCase& c = GetParam();
     c.Plant();
     const std::vector<std::string> before = Names();
+    const std::string content = fs::is_regular_file(c.Name) ? Read(c.Name) : "";
     const std::string error = ErrorOf(c.Name);
     EXPECT_EQ(error, "Cannot create file \"" + Full(c.Name) + "\". " + c.Cause);
+    EXPECT_EQ(Names(), before);
+    if (fs::is_regular_file(c.Name)) EXPECT_EQ(Read(c.Name), content);
+    EXPECT_FALSE(DeleteFileA(c.Name.c_str())); // never this program's
     EXPECT_EQ(Names(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilesFailureTest,
     ::testing::Values(TFailCase{"a directory in the way", "topaz.fon",
-                                [] { fs::create_directories("topaz.fon/in-the-way"); }, "Access denied"},
+                                [] { fs::create_directories("topaz.fon/in-the-way"); },
+                                "A folder of that name is in the way"},
+                      TFailCase{"a file with other bytes", "MOD02.mod", [] { FilesOnWindowsTest::Write("MOD02.mod", "mine"); },
+                                "A file of that name with other content is in the way"},
+                      TFailCase{"a read-only file with other bytes", "MOD02.mod",
+                                [] {
+                                    FilesOnWindowsTest::Write("MOD02.mod", "mine");
+                                    SetFileAttributesA("MOD02.mod", FILE_ATTRIBUTE_READONLY);
+                                },
+                                "A file of that name with other content is in the way"},
+                      TFailCase{"a longer file", "MOD02.mod",
+                                [] { FilesOnWindowsTest::Write("MOD02.mod", std::string(5000, 'x')); },
+                                "A file of that name with other content is in the way"},
                       TFailCase{"a missing directory", "no-such-dir\\x.fon", [] {}, "Path not found"},
                       TFailCase{"forward slashes become backslashes", "no-such-dir/x.fon", [] {},
                                 "Path not found"}),
@@ -150,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
-// A file another program holds open cannot be replaced on Windows, whatever it shares: the
-// error says so, the file keeps its bytes and no temporary file is left.
+// A file another program holds open is not replaced, whatever it shares: the error says so, the
+// file keeps its bytes and no temporary file is left.
 class FilesHeldOpenTest : public FilesOnWindowsTest, public ::testing::WithParamInterface<DWORD> {};
 
 TEST_P(FilesHeldOpenTest, KeepsItsBytesAndTheErrorNamesIt) {
@@ -170,77 +189,37 @@ INSTANTIATE_TEST_SUITE_P(Sharing, FilesHeldOpenTest,
                              return info.param == FILE_SHARE_READ ? "ReadOnly" : "Everything";
                          });
 
-// Before renaming over a read-only file the replacement takes the flag off, but only where that
-// touches nothing else: the flag belongs to the file, not to the name, so a file that also has
-// another name (a hard link) keeps it, and so do directories. (Wine renames over read-only files
-// as POSIX does, so there the rename itself never needs this.)
-struct TReadOnlyCase {
-    const char* Label;
-    void (*Plant)();
-    bool Cleared;
-    friend void PrintTo(const TReadOnlyCase& c, std::ostream* os) { *os << c.Label; }
-};
+// Two copies in one folder share the files: whichever leaves last removes them, and a file changed
+// since it was written is nobody's to remove.
+TEST_F(FilesOnWindowsTest, TheLastHolderRemovesTheFileAndAChangedFileStays) {
+    const uint8_t bytes[] = {4, 5, 6};
+    CreateFileWithBytes("MOD06.mod", bytes);
+    // Another copy holds the file as this program does: open, sharing all, the far byte locked shared.
+    HANDLE other = Hold("MOD06.mod", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    EXPECT_FALSE(DeleteFileA("MOD06.mod")); // the other copy still uses it
+    EXPECT_EQ(Read("MOD06.mod"), std::string("\4\5\6"));
+    UnlockFileEx(other, 0, 1, 0, &at);
+    CreateFileWithBytes("MOD06.mod", bytes); // used as it is: the same bytes
+    EXPECT_TRUE(DeleteFileA("MOD06.mod"));   // the last one out
 
-class FilesReadOnlyTest : public FilesOnWindowsTest, public ::testing::WithParamInterface<TReadOnlyCase> {};
-
-TEST_P(FilesReadOnlyTest, TheFlagComesOffOnlyAPlainFileWithOneName) {
-    const TReadOnlyCase& c = GetParam();
-    c.Plant();
-    const DWORD attributes = GetFileAttributesA("MOD04.mod");
-    unsigned long before = 0;
-    EXPECT_EQ(ClearReadOnlyOfPlainFile("MOD04.mod", before), c.Cleared);
-    if (c.Cleared) {
-        EXPECT_EQ(before, attributes);
-        EXPECT_EQ(GetFileAttributesA("MOD04.mod") & FILE_ATTRIBUTE_READONLY, 0u);
-        EXPECT_EQ(Read("MOD04.mod"), "someone else's");
-    } else {
-        EXPECT_EQ(GetFileAttributesA("MOD04.mod"), attributes);
-    }
-    if (fs::exists("kept.mod")) {
-        EXPECT_NE(GetFileAttributesA("kept.mod") & FILE_ATTRIBUTE_READONLY, 0u);
-    }
+    // Changed in place by its user (an editor that writes into the file): the user's now.
+    CreateFileWithBytes("MOD09.mod", bytes);
+    { std::fstream(fs::path("MOD09.mod"), std::ios::in | std::ios::out | std::ios::binary) << "X"; }
+    EXPECT_FALSE(DeleteFileA("MOD09.mod"));
+    EXPECT_EQ(Read("MOD09.mod"), std::string("X\5\6"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FilesReadOnlyTest,
-    ::testing::Values(TReadOnlyCase{"a read-only file",
-                                    [] {
-                                        FilesOnWindowsTest::Write("MOD04.mod", "someone else's");
-                                        SetFileAttributesA("MOD04.mod", FILE_ATTRIBUTE_READONLY);
-                                    },
-                                    true},
-                      TReadOnlyCase{"a read-only file with a second name",
-                                    [] {
-                                        FilesOnWindowsTest::Write("kept.mod", "someone else's");
-                                        SetFileAttributesA("kept.mod", FILE_ATTRIBUTE_READONLY);
-                                        EXPECT_TRUE(CreateHardLinkA("MOD04.mod", "kept.mod", nullptr));
-                                    },
-                                    false},
-                      TReadOnlyCase{"a writable file",
-                                    [] { FilesOnWindowsTest::Write("MOD04.mod", "someone else's"); }, false},
-                      TReadOnlyCase{"a read-only directory",
-                                    [] {
-                                        fs::create_directory("MOD04.mod");
-                                        SetFileAttributesA("MOD04.mod", FILE_ATTRIBUTE_READONLY);
-                                    },
-                                    false},
-                      TReadOnlyCase{"nothing", [] {}, false}),
-    [](const auto& info) {
-        std::string s = info.param.Label;
-        for (char& ch : s)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return s;
-    });
-
-TEST_F(FilesOnWindowsTest, DeletionRemovesTheFileOnceAndFailsQuietlyWhenItCannot) {
+TEST_F(FilesOnWindowsTest, DeletionRemovesTheFileOnceAndLeavesWhatItNeverHeld) {
     const uint8_t bytes[] = {7};
     CreateFileWithBytes("topaz.fon", bytes);
     EXPECT_TRUE(DeleteFileA("topaz.fon"));
     EXPECT_FALSE(DeleteFileA("topaz.fon")); // already gone
-    Write("MOD07.mod", "in use");
-    Hold("MOD07.mod", FILE_SHARE_READ);
-    EXPECT_FALSE(DeleteFileA("MOD07.mod")); // open without delete sharing: Windows refuses
-    EXPECT_EQ(Read("MOD07.mod"), "in use");
+    Write("MOD07.mod", "\7");
+    EXPECT_FALSE(DeleteFileA("MOD07.mod")); // same bytes, but never used by this run
+    EXPECT_EQ(Read("MOD07.mod"), "\7");
     fs::create_directory("MOD08.mod");
     EXPECT_FALSE(DeleteFileA("MOD08.mod")); // a directory is never removed
     EXPECT_TRUE(fs::is_directory("MOD08.mod"));

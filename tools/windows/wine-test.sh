@@ -178,7 +178,9 @@ blocked | unwritable)
   # Wine names the Linux root drive Z:.
   # shellcheck disable=SC1003 # tr's backslash
   dir=$(printf 'Z:%s' "$work" | tr / '\\')
-  expected="Cannot create file \"$dir\\topaz.fon\". Access denied."
+  cause="Access denied." # the folder refuses new files
+  [ "$mode" = unwritable ] || cause="A folder of that name is in the way."
+  expected="Cannot create file \"$dir\\topaz.fon\". $cause"
   printf 'box text: %s\n' "$box_text"
   [ "$box_text" = "$expected" ] || { printf 'expected box text: %s\n' "$expected"; exit 1; }
   ;;

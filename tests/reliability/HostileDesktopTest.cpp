@@ -1,0 +1,514 @@
+// The real executable on a hostile desktop: the display server killed under it, a FIFO planted in
+// place of a module, the user's own files under the eleven names, two copies in one folder, and
+// every signal at each stage of the show. Each case checks the exit status, how soon the program
+// ends, the directory afterwards, the bytes of every file that was there before, and what it said.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/reliability/IntroProcess.h"
+#include "tests/support/Fixtures.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+// How soon the program must end once told to (or once its display is gone): generous, for the
+// sanitizer builds and a busy machine; a hang or spin exceeds it by minutes.
+constexpr int EndWithinMs = 15'000;
+
+// Everything a directory holds apart from the dummy driver's frames: for each name its kind and,
+// for a file, its bytes, for a link, its target.
+using TSnapshot = std::map<std::string, std::string>;
+
+TSnapshot Snapshot(const fs::path& dir) {
+    TSnapshot snapshot;
+    for (const std::string& name : FilesBesidesFrames(dir)) {
+        const fs::path p = dir / name;
+        const fs::file_status st = fs::symlink_status(p);
+        std::string what;
+        if (fs::is_symlink(st))
+            what = "link to " + fs::read_symlink(p).string();
+        else if (fs::is_directory(st))
+            what = "folder";
+        else if (fs::is_fifo(st))
+            what = "fifo";
+        else
+            what = "file " + ReadFileText(p) +
+                   (access(p.c_str(), W_OK) == 0 || geteuid() == 0 ? "" : " (read-only)");
+        snapshot[name] = what;
+    }
+    return snapshot;
+}
+
+std::string MediaBytes(const std::string& name) {
+    return ReadFileText(fs::path(QV_MEDIA_DIR) / name);
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// How many of the eleven files the process holds open (it holds each from start-up to its exit).
+int HeldAssetFiles(pid_t pid, const fs::path& dir) {
+    int held = 0;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        if (!ec && target.parent_path() == fs::canonical(dir) &&
+            std::count(AssetFileNames().begin(), AssetFileNames().end(), target.filename().string()))
+            ++held;
+    }
+    return held;
+}
+
+bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (TClock::now() > deadline) return false;
+        usleep(20'000);
+    }
+    return true;
+}
+
+// Ends the intro with the signal (or not at all, with 0) and measures how long its end takes.
+struct TEnd {
+    bool Ended = false;
+    long long Ms = 0;
+};
+
+TEnd EndAndTime(TIntroProcess& intro, int signal) {
+    const auto start = TClock::now();
+    if (signal != 0) intro.Signal(signal);
+    TEnd end;
+    end.Ended = intro.WaitForExit(IntroTimeoutMs);
+    end.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    return end;
+}
+
+std::string CannotCreate(const fs::path& dir, const std::string& name, const std::string& cause) {
+    return "QVVororEve1: Cannot create file \"" + (dir / name).string() + "\". " + cause + ".";
+}
+
+// ---- the user's files under the eleven names ----
+
+struct TUserFileCase {
+    const char* Label;
+    const char* Name;
+    void (*Plant)(const char* name);
+    const char* Cause; // nullptr: the program starts normally and uses the file
+};
+
+void PrintTo(const TUserFileCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TUserFileCase UserFileCases[] = {
+    {"OtherBytes", "topaz.fon", [](const char* n) { WriteFile(n, "my own font"); },
+     "A file of that name with other content is in the way"},
+    {"OtherBytesOfTheSameSize", "MOD03.mod",
+     [](const char* n) {
+         std::string bytes = MediaBytes(n);
+         bytes[bytes.size() / 2] ^= 1;
+         WriteFile(n, bytes);
+     },
+     "A file of that name with other content is in the way"},
+    {"ReadOnly", "MOD09.mod",
+     [](const char* n) {
+         WriteFile(n, "kept read-only");
+         chmod(n, 0444);
+     },
+     "A file of that name with other content is in the way"},
+    {"SymbolicLink", "MOD05.mod",
+     [](const char* n) {
+         WriteFile("outside.mod", MediaBytes(n)); // even to the very bytes
+         symlink("outside.mod", n);
+     },
+     "A symbolic link of that name is in the way"},
+    {"Folder", "MOD07.mod", [](const char* n) { fs::create_directories(fs::path(n) / "inside"); },
+     "A folder of that name is in the way"},
+    {"Fifo", "MOD06.mod", [](const char* n) { mkfifo(n, 0644); },
+     "A special file of that name (a FIFO) is in the way"},
+    {"TheSameBytes", "MOD04.mod", [](const char* n) { WriteFile(n, MediaBytes(n)); }, nullptr},
+    {"ADeadRunsTemporaryFiles", "MOD02.mod",
+     [](const char* n) {
+         WriteFile(std::string(n) + ".qvvororeve1-0123456789abcdef.tmp", MediaBytes(n).substr(0, 1000));
+         WriteFile(std::string(n) + ".fedcba9876543210.tmp", MediaBytes(n).substr(0, 10));
+     },
+     nullptr},
+};
+
+class UserFiles : public ::testing::TestWithParam<TUserFileCase> {};
+
+TEST_P(UserFiles, AreNeverOverwrittenOrDeleted) {
+    const TUserFileCase& c = GetParam();
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    c.Plant(c.Name);
+    const TSnapshot before = Snapshot(dir.Path());
+    TDirWatch watch(dir.Path());
+    TIntroProcess intro(dir.Path(), DummyDrivers());
+    if (c.Cause) {
+        const std::string said = CannotCreate(dir.Path(), c.Name, c.Cause);
+        ASSERT_TRUE(intro.WaitForOutput(said)) << intro.Output();
+        EXPECT_EQ(Snapshot(dir.Path()).at(c.Name), before.at(c.Name));
+    } else {
+        ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
+        EXPECT_EQ(ReadFileText(c.Name), MediaBytes(c.Name));
+    }
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    TSnapshot expected = before;
+    if (!c.Cause) { // the leftovers were the program's own: used, then removed with the rest
+        for (auto it = expected.begin(); it != expected.end();)
+            it = it->first.rfind(c.Name, 0) == 0 ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(Snapshot(dir.Path()), expected);
+    if (c.Cause) {
+        EXPECT_EQ(intro.Output().find("Cannot create file"), intro.Output().rfind("Cannot create file"))
+            << "said once\n"
+            << intro.Output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UserFiles, ::testing::ValuesIn(UserFileCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// ---- two copies in one folder ----
+
+struct TTwoCopiesCase {
+    const char* Label;
+    bool FirstLeavesFirst;
+};
+
+void PrintTo(const TTwoCopiesCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+class TwoCopies : public ::testing::TestWithParam<TTwoCopiesCase> {};
+
+TEST_P(TwoCopies, ShareTheFilesAndTheLastOneOutRemovesThem) {
+    TScratchDir dir;
+    TIntroProcess first(dir.Path(), DummyDrivers());
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(first.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << first.Output();
+    // The second saves no frames: they would have the first one's names.
+    TIntroEnvironment quiet = DummyDrivers();
+    quiet.Set.back() = "SDL_VIDEO_DUMMY_SAVE_FRAMES=0";
+    TIntroProcess second(dir.Path(), quiet);
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(second.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << second.Output();
+
+    TIntroProcess& leaving = GetParam().FirstLeavesFirst ? first : second;
+    TIntroProcess& staying = GetParam().FirstLeavesFirst ? second : first;
+    TEnd end = EndAndTime(leaving, SIGTERM);
+    ASSERT_TRUE(end.Ended) << leaving.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(leaving.ExitStatus(), 0) << leaving.Output();
+    // The one still running keeps every file, byte for byte.
+    EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
+    for (const std::string& name : AssetFileNames())
+        EXPECT_EQ(ReadFileText(name), MediaBytes(name)) << name;
+    EXPECT_EQ(HeldAssetFiles(staying.Pid(), dir.Path()), 11);
+
+    end = EndAndTime(staying, SIGTERM);
+    ASSERT_TRUE(end.Ended) << staying.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(staying.ExitStatus(), 0) << staying.Output();
+    EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
+    EXPECT_EQ(first.Output().find("cannot read back"), std::string::npos) << first.Output();
+    EXPECT_EQ(second.Output().find("cannot read back"), std::string::npos) << second.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoCopies,
+                         ::testing::Values(TTwoCopiesCase{"FirstStartedLeavesFirst", true},
+                                           TTwoCopiesCase{"FirstStartedLeavesLast", false}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// ---- signals ----
+
+enum class TStage { StartUp, EffectWait, MainScene };
+
+struct TSignalCase {
+    int Signal;
+    const char* Name;
+    TStage Stage;
+};
+
+void PrintTo(const TSignalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+std::vector<TSignalCase> SignalCases() {
+    std::vector<TSignalCase> cases;
+    for (auto [signal, name] : std::initializer_list<std::pair<int, const char*>>{
+             {SIGINT, "Interrupt"}, {SIGTERM, "Termination"}, {SIGHUP, "HangUp"}, {SIGQUIT, "Quit"}})
+        for (TStage stage : {TStage::StartUp, TStage::EffectWait, TStage::MainScene})
+            cases.push_back({signal, name, stage});
+    return cases;
+}
+
+std::string StageName(TStage s) {
+    return s == TStage::StartUp      ? "AtStartUp"
+           : s == TStage::EffectWait ? "DuringTheEffectWait"
+                                     : "InTheMainScene";
+}
+
+// The highest frame number the dummy driver has saved.
+int LastSavedFrame(const fs::path& dir) {
+    int last = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (IsSavedFrameName(name) && name.size() > 12)
+            last = std::max(last, std::atoi(name.c_str() + name.size() - 12));
+    }
+    return last;
+}
+
+class QuitSignals : public ::testing::TestWithParam<TSignalCase> {};
+
+TEST_P(QuitSignals, EndTheProgramNormallyAtEveryStage) {
+    const TSignalCase& c = GetParam();
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TDirWatch watch(dir.Path());
+    TIntroProcess intro(dir.Path(), DummyDrivers());
+    long long limitMs = EndWithinMs;
+    switch (c.Stage) {
+    case TStage::StartUp:
+        // While the files are being written.
+        ASSERT_TRUE(
+            watch.WaitFor([](const std::string& n) { return n == "topaz.fon"; }, IntroTimeoutMs, false))
+            << intro.Output();
+        break;
+    case TStage::EffectWait: {
+        // The show stops presenting for the six seconds of the spoken effect after the picture
+        // reveal: the frames stand still (and the process runs) for over a second.
+        ASSERT_TRUE(watch.WaitFor(IsSavedFrame(10), IntroTimeoutMs)) << intro.Output();
+        int last = -1;
+        auto since = TClock::now();
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                const int now = LastSavedFrame(dir.Path());
+                if (now != last) {
+                    last = now;
+                    since = TClock::now();
+                }
+                return TClock::now() - since > std::chrono::milliseconds(1200);
+            },
+            IntroTimeoutMs));
+        limitMs = 4'000; // well before the effect would have ended by itself
+        break;
+    }
+    case TStage::MainScene:
+        ASSERT_TRUE(watch.WaitFor(IsSavedFrame(1500), IntroTimeoutMs)) << intro.Output();
+        break;
+    }
+    const TEnd end = EndAndTime(intro, c.Signal);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, limitMs);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, QuitSignals, ::testing::ValuesIn(SignalCases()), [](const auto& info) {
+    return std::string(info.param.Name) + StageName(info.param.Stage);
+});
+
+// A closed pipe and the file size limit are errors of the call that meets them, never the end of
+// the program: the signals themselves change nothing.
+TEST(IgnoredSignals, PipeAndFileSizeSignalsLeaveTheShowRunning) {
+    TScratchDir dir;
+    TDirWatch watch(dir.Path());
+    TIntroProcess intro(dir.Path(), DummyDrivers());
+    ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
+    intro.Signal(SIGPIPE);
+    intro.Signal(SIGXFSZ);
+    ASSERT_TRUE(watch.WaitFor(IsSavedFrame(LastSavedFrame(dir.Path()) + 30), IntroTimeoutMs))
+        << intro.Output();
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
+}
+
+// Over the file size limit (ulimit -f) a write fails: start-up stops with the error and the system's
+// cause for the first file too large, instead of the program dying of SIGXFSZ with a temporary
+// file left; the files written before it go at the exit.
+TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
+    TScratchDir dir;
+    const TSnapshot before = Snapshot(dir.Path());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100'000; // the font fits, the first tune does not
+    // Only the limit is inherited: SIGXFSZ keeps its default action, death, unless the program
+    // itself ignores it.
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TIntroProcess intro(dir.Path(), DummyDrivers());
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "MOD01.xm", "File too large"))) << intro.Output();
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// ---- a virtual X server of the test's own, for the cases that need a real display ----
+
+class TXvfb {
+  public:
+    TXvfb() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        FPid = fork();
+        if (FPid == 0) {
+            dup2(fds[1], 3);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char ch;
+        while (read(fds[0], &ch, 1) == 1 && ch != '\n')
+            number += ch;
+        close(fds[0]);
+        if (!number.empty()) Display = ":" + number;
+    }
+    ~TXvfb() { Kill(SIGTERM); }
+    void Kill(int signal) {
+        if (FPid <= 0) return;
+        kill(FPid, signal);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+    // A command run against this display; true when it succeeds.
+    bool Run(const std::string& command) const {
+        return std::system(("DISPLAY=" + Display + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool HasWindow(const std::string& name) const {
+        return Run("sh -c 'xwininfo -root -tree | grep -q \"\\\"" + name + "\\\"\"'");
+    }
+    std::string Display;
+
+  private:
+    pid_t FPid = -1;
+};
+
+TIntroEnvironment OnDisplay(const TXvfb& x) {
+    return {{"SDL_AUDIODRIVER=dummy", "DISPLAY=" + x.Display}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}};
+}
+
+bool HaveXTools() {
+    return std::system("command -v Xvfb xdotool xwininfo >/dev/null 2>&1") == 0;
+}
+
+// The display server killed mid-run: the program notices at its next call to it, removes its files
+// as at a normal end and exits with status 1 at once, without touching the dead connection again.
+TEST(DisplayLoss, AKilledDisplayServerEndsTheProgramWithItsFilesRemoved) {
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroProcess intro(dir.Path(), OnDisplay(x));
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(intro.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << intro.Output();
+    ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
+    x.Kill(SIGKILL);
+    const TEnd end = EndAndTime(intro, 0);
+    ASSERT_TRUE(end.Ended) << "still running after the display went\n" << intro.Output();
+    EXPECT_LT(end.Ms, 5'000);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_NE(intro.Output().find("QVVororEve1: the connection to the display was lost; ending."),
+              std::string::npos)
+        << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// A FIFO planted under a module's name while the program runs, then that tune asked for: refused
+// without blocking (the tune is silent), said once, and the program still ends at once.
+TEST(PlantedFifo, IsRefusedAtTheTuneChangeAndSaidOnce) {
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    TScratchDir dir;
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroProcess intro(dir.Path(), OnDisplay(x));
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(intro.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << intro.Output();
+    ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
+    fs::remove("MOD05.mod");
+    ASSERT_EQ(mkfifo("MOD05.mod", 0644), 0);
+    const std::string said = "QVVororEve1: cannot read back \"" + (dir.Path() / "MOD05.mod").string() +
+                             "\": it is a FIFO, not a regular file";
+    // The key reaches the window once the window system has given it the focus: pressed again until
+    // the program answers.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            x.Run("xdotool search --name '^QVVororEve1$' windowfocus key 5");
+            return intro.WaitForOutput(said, 1000);
+        },
+        IntroTimeoutMs))
+        << intro.Output();
+    x.Run("xdotool key 5");
+    intro.WaitForOutput("never said", 500); // the output of the second press, if any
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.Output().find(said), intro.Output().rfind(said)) << "said more than once\n"
+                                                                     << intro.Output();
+    // The FIFO is not the program's: it stays; everything else is gone.
+    EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{"MOD05.mod", "fifo"}}));
+}
+
+// An error box that nobody clicks: a quit signal closes it and the normal shut-down follows.
+TEST(ErrorBox, AQuitSignalClosesItAndTheProgramEnds) {
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    TScratchDir dir;
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroEnvironment environment = OnDisplay(x);
+    environment.Unset.clear();
+    environment.Set.push_back("SDL_VIDEODRIVER=no-such-driver"); // the display cannot be set up: a box
+    TIntroProcess intro(dir.Path(), environment);
+    ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs)) << intro.Output();
+    EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << "the box held the signal off\n" << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0);
+    // The box closed, the window cannot be made either: the end with status 1 of a desktop
+    // without a window system.
+    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_NE(intro.Output().find("DirectDraw cannot be initialized."), std::string::npos) << intro.Output();
+    EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
+    EXPECT_FALSE(x.HasWindow("QVVororEve1")) << "the box outlived the program";
+}
+
+} // namespace
+} // namespace qv::test
