@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 
 namespace qv::music {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 
 namespace qv::music {
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "audio/TuneTable.h"
+#include "jukebox/TuneTable.h"
 
 namespace qv::music {
 
