@@ -68,9 +68,9 @@ TInstruments AddInstruments(TModule& m) {
                           .Sustain = 0.9f,
                           .Loop = ELoop::Crossfade,
                           .LoopSeconds = 1.3};
-    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 44);
+    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 40);
     padRecipe.Seed = 9;
-    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 44);
+    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 40);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
 
@@ -178,6 +178,7 @@ TModule BuildPolarDrift() {
     EaseOut(m, outro, 3, 16, 20);
     EaseOut(m, outro, 1, 16, 28);
     Play(m, outro);
+    SetStage(m, {0x20, 0x70, 0xD0, 0x70});
     m.TargetBytes = 122822;
     return m;
 }
