@@ -60,7 +60,7 @@ TInstruments AddInstruments(TModule& m) {
                                   .Seconds = 0.5,
                                   .Brightness = 0.35f,
                                   .Damping = 0.985f};
-    const uint8_t pizz = AddInstrument(m, SynthPluck(pizzRecipe), "pizzicato", 60, 50);
+    const uint8_t pizz = AddInstrument(m, SynthPluck(pizzRecipe), "pizzicato", 60, 42);
 
     const TToneRecipe hornRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(60, ModA4),
@@ -109,7 +109,7 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t stringsMajor = AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7}), "strings maj", 60, 40);
     TSample boom = SynthCymbal(ModRate(12), 1.6, 0.6f, 5);
     boom.Padding = true;
-    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 40);
+    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 48);
     return {kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong};
 }
 
@@ -314,6 +314,7 @@ TModule BuildIronwood() {
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
+    SetStage(m, {0x30, 0xA0, 0x70, 0x90});
     m.TargetBytes = 186038;
     return m;
 }
