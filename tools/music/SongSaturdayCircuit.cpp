@@ -58,7 +58,7 @@ TInstruments AddInstruments(TModule& m) {
                                 .Triangle = 1.0f,
                                 .Attack = 0.001f,
                                 .Loop = ELoop::Cycle};
-    const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 64);
+    const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 56);
     // The remaining bytes of the file go to a silent tail of a noise sweep used in the fills.
     const TToneRecipe sweepRecipe{.Rate = ModRate(12),
                                   .Frequency = MidiHz(60, ModA4),
@@ -140,8 +140,9 @@ TModule BuildSaturdayCircuit() {
         return p;
     };
 
+    // Intro: the bass alone for a bar, then the chords join.
     TPattern intro(64, 4);
-    WriteArpChords(intro, 0, 64, chordVoice, key, chordsA, 0, 55, 70, arpRhythm);
+    WriteArpChords(intro, 16, 48, chordVoice, key, chordsA, 16, 55, 70, arpRhythm);
     WriteDrums(intro, 0, 48, "h.h.h.h.W.......", kit);
     WriteBass(intro, 0, Bars("1 - - - - - - - 1 - - - - - - -"), bassVoice, key, chordsA, 0, bassLow);
 
@@ -192,6 +193,7 @@ TModule BuildSaturdayCircuit() {
     EaseOut(m, outro, 3, 24, 16);
     EaseOut(m, outro, 1, 24, 16);
     Play(m, outro);
+    SetStage(m, {0x20, 0x88, 0xB0, 0x20});
     m.TargetBytes = 138432;
     return m;
 }
