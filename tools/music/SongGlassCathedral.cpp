@@ -55,7 +55,7 @@ TInstruments AddInstruments(TModule& m) {
                                 .AmpDecay = 1.4f};
     TSample glassSample = SynthFm(glassRecipe);
     glassSample.Padding = true;
-    const uint8_t glass = AddInstrument(m, glassSample, "glass bell - lumina", 60, 46);
+    const uint8_t glass = AddInstrument(m, glassSample, "glass bell - lumina", 60, 30);
 
     const TVowelRecipe choirRecipe{.Rate = ModRate(0),
                                    .Frequency = MidiHz(60, ModA4),
@@ -82,10 +82,10 @@ TInstruments AddInstruments(TModule& m) {
                              .Loop = ELoop::Crossfade,
                              .LoopSeconds = 1.1};
     const uint8_t strMajor =
-        AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 42);
+        AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 40);
     stringRecipe.Seed = 21;
     const uint8_t strMinor =
-        AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 42);
+        AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 40);
     return {kick, brush, ride, bass, glass, choir, strMajor, strMinor};
 }
 
@@ -200,6 +200,7 @@ TModule BuildGlassCathedral() {
     EaseOut(m, outro, 3, 8, 20);
     EaseOut(m, outro, 1, 8, 24);
     Play(m, outro);
+    SetStage(m, {0xE0, 0x60, 0x70, 0xE0});
     m.TargetBytes = 108954;
     return m;
 }
