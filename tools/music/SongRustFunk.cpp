@@ -176,11 +176,13 @@ TModule BuildRustFunk() {
 
     TPattern intro1(64, 4);
     drums(intro1, fill);
-    // The clav's chords and a long soft bass under the drums: the opening never falls silent.
-    WriteArpChords(intro1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, "x - - - - - - - x - - - - - - -");
+    // The clav's chords and a long soft bass under the drums, coming in on the second sixteenth
+    // (the downbeat is the kick's alone): the opening never falls silent.
+    WriteArpChords(intro1, 1, 63, clavVoice, key, chordsA, 1, 55, 70,
+                   "x - - - - - - " + Bars("x - - - - - - -", 7) + " x");
     TVoice softBass = bassVoice;
     softBass.Volume = 30;
-    WriteBass(intro1, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
+    WriteBass(intro1, 1, "1 " + Bars("1 - - - - - 8 - 1 - - - - - 5 -").substr(4), softBass, key, chordsA, 1, bassLow);
     TPattern intro2(64, 4);
     drums(intro2, fill);
     funk(intro2, chordsA);
@@ -230,6 +232,7 @@ TModule BuildRustFunk() {
     WriteArpChords(outro, 32, rows - 32, lastClav, key, progression("i7 i7"), 0, 55, 70, "x");
     EaseOut(m, outro, 1, 36, 16);
     Play(m, outro);
+    SetStage(m, {0x80, 0x78, 0xC0, 0x20});
     m.TargetBytes = 141110;
     return m;
 }
