@@ -158,7 +158,9 @@ TModule BuildLastLighthouse() {
 
     TPattern intro1(64, 4);
     pads(intro1, chordsA);
-    intro1.At(0, 3).Volume = 16;
+    // The pad fades in from a row after the downbeat, which sets the stage.
+    std::swap(intro1.At(0, 3), intro1.At(1, 3));
+    intro1.At(1, 3).Volume = 16;
     for (int r = 4; r < 40; r += 4)
         PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
     beat(intro1, four, "K...K...K.K.KKKK");
@@ -241,6 +243,7 @@ TModule BuildLastLighthouse() {
     EaseOut(m, outro, 3, 8, 16);
     EaseOut(m, outro, 2, 24, 12);
     Play(m, outro);
+    SetStage(m, {0x80, 0x60, 0x50, 0xE0});
     m.TargetBytes = 117516;
     return m;
 }
