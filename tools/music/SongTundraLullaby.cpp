@@ -24,7 +24,7 @@ TInstruments AddInstruments(TModule& m) {
                               .Index = 1.0f,
                               .IndexDecay = 0.15f,
                               .AmpDecay = 0.6f};
-    const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 44);
+    const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 34);
 
     const TToneRecipe fluteRecipe{.Rate = ModRate(0),
                                   .Frequency = MidiHz(60, ModA4),
@@ -209,6 +209,7 @@ TModule BuildTundraLullaby() {
     EaseOut(m, last, 3, 2, 16);
     EaseOut(m, last, 2, 12, 20);
     Play(m, last);
+    SetStage(m, {0x70, 0xA0, 0x70, 0x20});
     m.TargetBytes = 130204;
     return m;
 }
