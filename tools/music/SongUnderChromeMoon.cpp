@@ -45,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Decay = 0.25f,
                                  .Sustain = 0.3f,
                                  .Loop = ELoop::Cycle};
-    const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 52);
+    const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 62);
 
     TToneRecipe stabRecipe{.Rate = ModRate(0),
                            .Frequency = MidiHz(60, ModA4),
@@ -220,6 +220,7 @@ TModule BuildUnderChromeMoon() {
     EaseOut(m, outro, 1, 16, 24);
     EaseOut(m, outro, 3, 8, 16);
     Play(m, outro);
+    SetStage(m, {0x60, 0x90, 0x20, 0xE0});
     m.TargetBytes = 257900;
     return m;
 }
