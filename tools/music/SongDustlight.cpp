@@ -97,7 +97,7 @@ TInstruments AddInstruments(TModule& m) {
                              .Index = 2.0f,
                              .IndexDecay = 0.2f,
                              .AmpDecay = 0.7f};
-    const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 44);
+    const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 30);
     return {kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano};
 }
 
@@ -202,7 +202,9 @@ void TMaterial::BassLine(TPattern& p, std::string_view bar, const std::vector<TC
 std::array<TPattern, 2> Intro(const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
     s.Pads(p[0], s.ChordsA);
-    p[0].At(0, 3).Volume = 12;
+    // The pad swells in from a row after the downbeat, which sets the stage.
+    std::swap(p[0].At(0, 3), p[0].At(1, 3));
+    p[0].At(1, 3).Volume = 12;
     for (int r = 4; r < 28; r += 4)
         PutEffect(p[0], r, 3, FxVolumeSlide, 0x10);
     WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
@@ -315,6 +317,7 @@ TModule BuildDustlight() {
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
+    SetStage(m, {0x60, 0x90, 0x40, 0xE0});
     m.TargetBytes = 201712;
     return m;
 }
