@@ -15,6 +15,7 @@
 #include "jukebox/TuneTable.h"
 #include "tools/music/ModuleWriter.h"
 #include "tools/music/Songs.h"
+#include "tools/soundreport/Loudness.h"
 
 namespace {
 
@@ -42,7 +43,22 @@ struct TTune {
     double Peak = 0, Rms = 0, Dc = 0;
     double BeatSeconds = 0;          // four rows at the song's opening speed and tempo
     std::vector<double> BlockEnergy; // mean square of the louder channel over each 10 ms of the pass
+    // K-weighted mean square of each side over each second of the pass.
+    std::vector<double> LeftSeconds, RightSeconds;
+    double Correlation = 0; // of the two sides over the pass
 };
+
+// K-weighted mean squares of one side over whole seconds.
+std::vector<double> SideSeconds(const std::vector<float>& stereo, qv::TChannels side, int32_t rate) {
+    std::vector<double> s = qv::BlockLoudness(stereo.data(), stereo.size() / 2, rate, 1.0, 1.0, side);
+    for (double& v : s)
+        v = v <= qv::SilentDb ? 0.0 : std::pow(10.0, (v + 0.691) / 10.0);
+    return s;
+}
+
+double LoudnessDb(double meanSquare) {
+    return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-20));
+}
 
 constexpr int32_t RenderRate = 48000;
 constexpr size_t BlockFrames = RenderRate / 100;
@@ -83,26 +99,33 @@ class ModuleFiles : public ::testing::Test {
                 contents.insert(content);
             }
             t.DistinctPatterns = static_cast<int>(contents.size());
-            std::vector<float> buffer(2 * BlockFrames);
-            double sum = 0, sumSq = 0, count = 0;
+            std::vector<float> buffer(2 * BlockFrames), pass;
+            double sum = 0, sumSq = 0, count = 0, lr = 0, ll = 0, rr = 0;
             for (;;) {
                 const size_t got = module.read_interleaved_stereo(RenderRate, BlockFrames, buffer.data());
                 if (got == 0) break;
                 if (t.BeatSeconds == 0)
                     t.BeatSeconds = 4.0 * module.get_current_speed() * 2.5 / module.get_current_tempo();
                 double left = 0, right = 0;
+                pass.insert(pass.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(2 * got));
+                for (size_t f = 0; f < got; ++f)
+                    lr += static_cast<double>(buffer[2 * f]) * buffer[2 * f + 1];
                 for (size_t i = 0; i < 2 * got; ++i) {
                     t.Peak = std::max(t.Peak, static_cast<double>(std::fabs(buffer[i])));
                     sum += buffer[i];
                     const double sq = static_cast<double>(buffer[i]) * buffer[i];
                     sumSq += sq;
                     (i % 2 == 0 ? left : right) += sq;
+                    (i % 2 == 0 ? ll : rr) += sq;
                 }
                 t.BlockEnergy.push_back(std::max(left, right) / static_cast<double>(got));
                 count += 2.0 * got;
             }
             t.Rms = std::sqrt(sumSq / std::max(count, 1.0));
             t.Dc = sum / std::max(count, 1.0);
+            t.Correlation = lr / std::sqrt(std::max(ll * rr, 1e-30));
+            t.LeftSeconds = SideSeconds(pass, qv::TChannels::Left, RenderRate);
+            t.RightSeconds = SideSeconds(pass, qv::TChannels::Right, RenderRate);
             Tunes->push_back(std::move(t));
         }
     }
@@ -198,6 +221,40 @@ TEST_F(ModuleFiles, MasteredBelowFullScaleWithinThreeDecibelsAndNoDc) {
         quietest = std::min(quietest, db);
     }
     EXPECT_LE(loudest - quietest, 3.0);
+}
+
+// The stage is balanced: the two sides' K-weighted loudness within 1.5 dB over the pass and
+// within 3 dB over any 10 s of it, so a listener on headphones is not pulled to one side by a tune
+// or by a passage, and the jukebox's switches do not swing the image. Still a stereo image: the
+// sides are far from identical (correlation below 0.9), and not two unrelated halves either.
+TEST_F(ModuleFiles, BothSidesEquallyLoudOverThePassAndEveryTenSeconds) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TTune& t = (*Tunes)[i];
+        const std::vector<double>& l = t.LeftSeconds;
+        const std::vector<double>& r = t.RightSeconds;
+        ASSERT_EQ(l.size(), r.size());
+        ASSERT_GE(l.size(), 60u);
+        double left = 0, right = 0;
+        for (size_t k = 0; k < l.size(); ++k) {
+            left += l[k];
+            right += r[k];
+        }
+        EXPECT_NEAR(LoudnessDb(left) - LoudnessDb(right), 0.0, 1.5);
+        const double passDb = LoudnessDb((left + right) / static_cast<double>(l.size()));
+        for (size_t k = 0; k + 10 <= l.size(); ++k) {
+            double wl = 0, wr = 0;
+            for (size_t j = k; j < k + 10; ++j) {
+                wl += l[j];
+                wr += r[j];
+            }
+            // Windows 20 LU below the pass (a close easing out) are too quiet to pull the image.
+            if (LoudnessDb((wl + wr) / 10.0) < passDb - 20.0) continue;
+            EXPECT_NEAR(LoudnessDb(wl) - LoudnessDb(wr), 0.0, 3.0) << "10 s from " << k << " s";
+        }
+        EXPECT_LT(t.Correlation, 0.9);
+        EXPECT_GT(t.Correlation, 0.3);
+    }
 }
 
 TEST_F(ModuleFiles, GeneratorWritesTheSameBytesEveryRun) {
