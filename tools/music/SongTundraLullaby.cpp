@@ -184,6 +184,9 @@ TModule BuildTundraLullaby() {
     WriteMelody(break2, 0, melodyA2, highBox, key);
     WriteArpeggio(break2, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsA2, 0, 48);
     WriteBass(break2, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
+    // The break hushed, a lullaby's lullaby, and coming back up on its second half.
+    ScaleVolumes(m, break1, 0.5);
+    ScaleVolumes(m, break2, 0.7);
 
     TPattern outro(Rows, 4);
     pads(outro, chordsA2);
