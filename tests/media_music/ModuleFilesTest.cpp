@@ -45,7 +45,8 @@ struct TTune {
     std::vector<double> BlockEnergy; // mean square of the louder channel over each 10 ms of the pass
     // K-weighted mean square of each side over each second of the pass.
     std::vector<double> LeftSeconds, RightSeconds;
-    double Correlation = 0; // of the two sides over the pass
+    double Correlation = 0;        // of the two sides over the pass
+    double Range = 0, Range60 = 0; // loudness range of the pass and of its first minute, LU
 };
 
 // K-weighted mean squares of one side over whole seconds.
@@ -126,6 +127,9 @@ class ModuleFiles : public ::testing::Test {
             t.Correlation = lr / std::sqrt(std::max(ll * rr, 1e-30));
             t.LeftSeconds = SideSeconds(pass, qv::TChannels::Left, RenderRate);
             t.RightSeconds = SideSeconds(pass, qv::TChannels::Right, RenderRate);
+            const size_t frames = pass.size() / 2;
+            t.Range = qv::LoudnessRange(pass.data(), frames, RenderRate);
+            t.Range60 = qv::LoudnessRange(pass.data(), std::min<size_t>(frames, 60 * RenderRate), RenderRate);
             Tunes->push_back(std::move(t));
         }
     }
@@ -254,6 +258,16 @@ TEST_F(ModuleFiles, BothSidesEquallyLoudOverThePassAndEveryTenSeconds) {
         }
         EXPECT_LT(t.Correlation, 0.9);
         EXPECT_GT(t.Correlation, 0.3);
+    }
+}
+
+// Each tune breathes: quieter passages (an intro, a break, a bridge) against the full band, a
+// loudness range of at least 4 LU over the pass and 3 LU over its first minute.
+TEST_F(ModuleFiles, LoudnessRangeOfThePassAndOfItsFirstMinute) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        EXPECT_GE((*Tunes)[i].Range, 4.0);
+        EXPECT_GE((*Tunes)[i].Range60, 3.0);
     }
 }
 
