@@ -154,12 +154,13 @@ TModule BuildPolarDrift() {
     const TPattern b1 = full(chordsB, melodyB1, groove2);
     const TPattern b2 = full(chordsB, melodyB2, fill);
 
-    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass.
+    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, quietly.
     TPattern break1(64, 4);
     pads(break1, chordsB);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
     WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
     WriteDrumBars(break1, 0, kit, {.First = "h...h...h...h...", .Last = "h.h.h.h.S.h.SRRR"});
+    ScaleVolumes(m, break1, 0.6, 0, 48); // hushed, then the roll brings the band back
 
     // The tune twice round, the break between; then the close: the tonic held under the bell's
     // falling phrase, easing down over the rows the play length leaves (never to silence: the
