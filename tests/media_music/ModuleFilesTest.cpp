@@ -1,5 +1,6 @@
 // The generated modules as a player sees them: format, size, title, length of one pass, patterns,
-// channels in use, levels of libopenmpt's render, and the generator's determinism.
+// channels in use, levels, stereo balance and loudness range of libopenmpt's render, and the
+// generator's determinism.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,11 +44,15 @@ struct TTune {
     double Peak = 0, Rms = 0, Dc = 0;
     double BeatSeconds = 0;          // four rows at the song's opening speed and tempo
     std::vector<double> BlockEnergy; // mean square of the louder channel over each 10 ms of the pass
-    // K-weighted mean square of each side over each second of the pass.
-    std::vector<double> LeftSeconds, RightSeconds;
-    double Correlation = 0;        // of the two sides over the pass
-    double Range = 0, Range60 = 0; // loudness range of the pass and of its first minute, LU
 };
+
+constexpr int32_t RenderRate = 48000;
+constexpr size_t BlockFrames = RenderRate / 100;
+
+std::vector<char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // K-weighted mean squares of one side over whole seconds.
 std::vector<double> SideSeconds(const std::vector<float>& stereo, qv::TChannels side, int32_t rate) {
@@ -61,12 +66,29 @@ double LoudnessDb(double meanSquare) {
     return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-20));
 }
 
-constexpr int32_t RenderRate = 48000;
-constexpr size_t BlockFrames = RenderRate / 100;
-
-std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Loudness range from whole seconds, a cheap stand-in for the meter's: 3 s blocks (both sides)
+// every second of the first `seconds`, the -70 LUFS and -20 LU gates, the spread from the 10th
+// to the 95th percentile.
+double LoudnessRange(const std::vector<double>& left, const std::vector<double>& right, size_t seconds) {
+    std::vector<double> blocks;
+    for (size_t k = 0; k + 3 <= std::min({seconds, left.size(), right.size()}); ++k)
+        blocks.push_back(
+            LoudnessDb((left[k] + left[k + 1] + left[k + 2] + right[k] + right[k + 1] + right[k + 2]) / 3.0));
+    double sum = 0;
+    size_t count = 0;
+    for (double b : blocks)
+        if (b > -70.0) {
+            sum += std::pow(10.0, (b + 0.691) / 10.0);
+            ++count;
+        }
+    if (count == 0) return 0;
+    const double gate = LoudnessDb(sum / static_cast<double>(count)) - 20.0;
+    std::vector<double> kept;
+    for (double b : blocks)
+        if (b > -70.0 && b > gate) kept.push_back(b);
+    std::sort(kept.begin(), kept.end());
+    const auto at = [&](double q) { return kept[static_cast<size_t>(std::lround(q * (kept.size() - 1.0)))]; };
+    return at(0.95) - at(0.10);
 }
 
 // Loads and renders every tune once for all tests.
@@ -100,36 +122,26 @@ class ModuleFiles : public ::testing::Test {
                 contents.insert(content);
             }
             t.DistinctPatterns = static_cast<int>(contents.size());
-            std::vector<float> buffer(2 * BlockFrames), pass;
-            double sum = 0, sumSq = 0, count = 0, lr = 0, ll = 0, rr = 0;
+            std::vector<float> buffer(2 * BlockFrames);
+            double sum = 0, sumSq = 0, count = 0;
             for (;;) {
                 const size_t got = module.read_interleaved_stereo(RenderRate, BlockFrames, buffer.data());
                 if (got == 0) break;
                 if (t.BeatSeconds == 0)
                     t.BeatSeconds = 4.0 * module.get_current_speed() * 2.5 / module.get_current_tempo();
                 double left = 0, right = 0;
-                pass.insert(pass.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(2 * got));
-                for (size_t f = 0; f < got; ++f)
-                    lr += static_cast<double>(buffer[2 * f]) * buffer[2 * f + 1];
                 for (size_t i = 0; i < 2 * got; ++i) {
                     t.Peak = std::max(t.Peak, static_cast<double>(std::fabs(buffer[i])));
                     sum += buffer[i];
                     const double sq = static_cast<double>(buffer[i]) * buffer[i];
                     sumSq += sq;
                     (i % 2 == 0 ? left : right) += sq;
-                    (i % 2 == 0 ? ll : rr) += sq;
                 }
                 t.BlockEnergy.push_back(std::max(left, right) / static_cast<double>(got));
                 count += 2.0 * got;
             }
             t.Rms = std::sqrt(sumSq / std::max(count, 1.0));
             t.Dc = sum / std::max(count, 1.0);
-            t.Correlation = lr / std::sqrt(std::max(ll * rr, 1e-30));
-            t.LeftSeconds = SideSeconds(pass, qv::TChannels::Left, RenderRate);
-            t.RightSeconds = SideSeconds(pass, qv::TChannels::Right, RenderRate);
-            const size_t frames = pass.size() / 2;
-            t.Range = qv::LoudnessRange(pass.data(), frames, RenderRate);
-            t.Range60 = qv::LoudnessRange(pass.data(), std::min<size_t>(frames, 60 * RenderRate), RenderRate);
             Tunes->push_back(std::move(t));
         }
     }
@@ -227,50 +239,6 @@ TEST_F(ModuleFiles, MasteredBelowFullScaleWithinThreeDecibelsAndNoDc) {
     EXPECT_LE(loudest - quietest, 3.0);
 }
 
-// The stage is balanced: the two sides' K-weighted loudness within 1.5 dB over the pass and
-// within 3 dB over any 10 s of it, so a listener on headphones is not pulled to one side by a tune
-// or by a passage, and the jukebox's switches do not swing the image. Still a stereo image: the
-// sides are far from identical (correlation below 0.9), and not two unrelated halves either.
-TEST_F(ModuleFiles, BothSidesEquallyLoudOverThePassAndEveryTenSeconds) {
-    for (size_t i = 0; i < 10; ++i) {
-        SCOPED_TRACE(Expected[i].File);
-        const TTune& t = (*Tunes)[i];
-        const std::vector<double>& l = t.LeftSeconds;
-        const std::vector<double>& r = t.RightSeconds;
-        ASSERT_EQ(l.size(), r.size());
-        ASSERT_GE(l.size(), 60u);
-        double left = 0, right = 0;
-        for (size_t k = 0; k < l.size(); ++k) {
-            left += l[k];
-            right += r[k];
-        }
-        EXPECT_NEAR(LoudnessDb(left) - LoudnessDb(right), 0.0, 1.5);
-        const double passDb = LoudnessDb((left + right) / static_cast<double>(l.size()));
-        for (size_t k = 0; k + 10 <= l.size(); ++k) {
-            double wl = 0, wr = 0;
-            for (size_t j = k; j < k + 10; ++j) {
-                wl += l[j];
-                wr += r[j];
-            }
-            // Windows 20 LU below the pass (a close easing out) are too quiet to pull the image.
-            if (LoudnessDb((wl + wr) / 10.0) < passDb - 20.0) continue;
-            EXPECT_NEAR(LoudnessDb(wl) - LoudnessDb(wr), 0.0, 3.0) << "10 s from " << k << " s";
-        }
-        EXPECT_LT(t.Correlation, 0.9);
-        EXPECT_GT(t.Correlation, 0.3);
-    }
-}
-
-// Each tune breathes: quieter passages (an intro, a break, a bridge) against the full band, a
-// loudness range of at least 4 LU over the pass and 3 LU over its first minute.
-TEST_F(ModuleFiles, LoudnessRangeOfThePassAndOfItsFirstMinute) {
-    for (size_t i = 0; i < 10; ++i) {
-        SCOPED_TRACE(Expected[i].File);
-        EXPECT_GE((*Tunes)[i].Range, 4.0);
-        EXPECT_GE((*Tunes)[i].Range60, 3.0);
-    }
-}
-
 TEST_F(ModuleFiles, GeneratorWritesTheSameBytesEveryRun) {
     const std::vector<qv::music::TModule> first = qv::music::BuildSongs();
     const std::vector<qv::music::TModule> second = qv::music::BuildSongs();
@@ -285,6 +253,104 @@ TEST_F(ModuleFiles, GeneratorWritesTheSameBytesEveryRun) {
         EXPECT_TRUE(a.size() == onDisk.size() &&
                     std::equal(a.begin(), a.end(), onDisk.begin(),
                                [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }));
+    }
+}
+
+// The two sides of each tune's pass in K-weighted loudness, second by second. A fixture of its own,
+// so that only the tests that need the meter pay for it.
+struct TStage {
+    std::vector<double> LeftSeconds, RightSeconds; // K-weighted mean square of each side per second
+    double Correlation = 0;                        // of the two sides over the pass
+    double Range = 0, Range60 = 0;                 // loudness range of the pass and of its first minute, LU
+};
+
+class ModuleStage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Stages = new std::vector<TStage>();
+        for (const TExpected& e : Expected) {
+            openmpt::module module(ReadFile(std::string(QV_MEDIA_DIR) + "/" + e.File));
+            std::vector<float> pass(
+                2 * static_cast<size_t>(std::ceil(module.get_duration_seconds() + 1) * RenderRate));
+            size_t frames = 0;
+            while (frames + BlockFrames <= pass.size() / 2) {
+                const size_t got =
+                    module.read_interleaved_stereo(RenderRate, BlockFrames, pass.data() + 2 * frames);
+                if (got == 0) break;
+                frames += got;
+            }
+            pass.resize(2 * frames);
+            TStage t;
+            double lr = 0, ll = 0, rr = 0;
+            for (size_t f = 0; f < frames; ++f) {
+                lr += static_cast<double>(pass[2 * f]) * pass[2 * f + 1];
+                ll += static_cast<double>(pass[2 * f]) * pass[2 * f];
+                rr += static_cast<double>(pass[2 * f + 1]) * pass[2 * f + 1];
+            }
+            t.Correlation = lr / std::sqrt(std::max(ll * rr, 1e-30));
+            t.LeftSeconds = SideSeconds(pass, qv::TChannels::Left, RenderRate);
+            t.RightSeconds = SideSeconds(pass, qv::TChannels::Right, RenderRate);
+            t.Range = LoudnessRange(t.LeftSeconds, t.RightSeconds, t.LeftSeconds.size());
+            t.Range60 = LoudnessRange(t.LeftSeconds, t.RightSeconds, 60);
+            Stages->push_back(std::move(t));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete Stages;
+        Stages = nullptr;
+    }
+    static std::vector<TStage>* Stages;
+};
+std::vector<TStage>* ModuleStage::Stages = nullptr;
+
+// The stage is balanced: the two sides' K-weighted loudness within 1.5 dB over the pass and
+// within 3 dB over any 10 s of it, so a listener on headphones is not pulled to one side by a tune
+// or by a passage, and the jukebox's switches do not swing the image. Still a stereo image: the
+// sides are far from identical (correlation below 0.9), and not two unrelated halves either.
+TEST_F(ModuleStage, BothSidesEquallyLoudOverThePassAndEveryTenSeconds) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TStage& t = (*Stages)[i];
+        const std::vector<double>& l = t.LeftSeconds;
+        const std::vector<double>& r = t.RightSeconds;
+        ASSERT_EQ(l.size(), r.size());
+        ASSERT_GE(l.size(), 60u);
+        double left = 0, right = 0;
+        for (size_t k = 0; k < l.size(); ++k) {
+            left += l[k];
+            right += r[k];
+        }
+        EXPECT_NEAR(LoudnessDb(left) - LoudnessDb(right), 0.0, 1.5);
+        const double passDb = LoudnessDb((left + right) / static_cast<double>(l.size()));
+        double worst = 0;
+        size_t worstStart = 0;
+        for (size_t k = 0; k + 10 <= l.size(); ++k) {
+            double wl = 0, wr = 0;
+            for (size_t j = k; j < k + 10; ++j) {
+                wl += l[j];
+                wr += r[j];
+            }
+            // Windows 20 LU below the pass (a close easing out) are too quiet to pull the image.
+            if (LoudnessDb((wl + wr) / 10.0) < passDb - 20.0) continue;
+            const double lean = LoudnessDb(wl) - LoudnessDb(wr);
+            if (std::fabs(lean) > std::fabs(worst)) {
+                worst = lean;
+                worstStart = k;
+            }
+        }
+        EXPECT_NEAR(worst, 0.0, 3.0) << "the 10 s from " << worstStart << " s";
+        EXPECT_LT(t.Correlation, 0.9);
+        EXPECT_GT(t.Correlation, 0.3);
+    }
+}
+
+// Each tune breathes: quieter passages (an intro, a break, a bridge) against the full band, a
+// loudness range of at least 4 LU over the pass and 3 LU over its first minute.
+TEST_F(ModuleStage, LoudnessRangeOfThePassAndOfItsFirstMinute) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        EXPECT_GE((*Stages)[i].Range, 4.0);
+        EXPECT_GE((*Stages)[i].Range60, 3.0);
     }
 }
 
