@@ -1,5 +1,6 @@
 // The generated modules as a player sees them: format, size, title, length of one pass, patterns,
-// channels in use, levels of libopenmpt's render, and the generator's determinism.
+// channels in use, levels, stereo balance and loudness range of libopenmpt's render, and the
+// generator's determinism.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "jukebox/TuneTable.h"
 #include "tools/music/ModuleWriter.h"
 #include "tools/music/Songs.h"
+#include "tools/soundreport/Loudness.h"
 
 namespace {
 
@@ -50,6 +52,43 @@ constexpr size_t BlockFrames = RenderRate / 100;
 std::vector<char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// K-weighted mean squares of one side over whole seconds.
+std::vector<double> SideSeconds(const std::vector<float>& stereo, qv::TChannels side, int32_t rate) {
+    std::vector<double> s = qv::BlockLoudness(stereo.data(), stereo.size() / 2, rate, 1.0, 1.0, side);
+    for (double& v : s)
+        v = v <= qv::SilentDb ? 0.0 : std::pow(10.0, (v + 0.691) / 10.0);
+    return s;
+}
+
+double LoudnessDb(double meanSquare) {
+    return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-20));
+}
+
+// Loudness range from whole seconds, a cheap stand-in for the meter's: 3 s blocks (both sides)
+// every second of the first `seconds`, the -70 LUFS and -20 LU gates, the spread from the 10th
+// to the 95th percentile.
+double LoudnessRange(const std::vector<double>& left, const std::vector<double>& right, size_t seconds) {
+    std::vector<double> blocks;
+    for (size_t k = 0; k + 3 <= std::min({seconds, left.size(), right.size()}); ++k)
+        blocks.push_back(
+            LoudnessDb((left[k] + left[k + 1] + left[k + 2] + right[k] + right[k + 1] + right[k + 2]) / 3.0));
+    double sum = 0;
+    size_t count = 0;
+    for (double b : blocks)
+        if (b > -70.0) {
+            sum += std::pow(10.0, (b + 0.691) / 10.0);
+            ++count;
+        }
+    if (count == 0) return 0;
+    const double gate = LoudnessDb(sum / static_cast<double>(count)) - 20.0;
+    std::vector<double> kept;
+    for (double b : blocks)
+        if (b > -70.0 && b > gate) kept.push_back(b);
+    std::sort(kept.begin(), kept.end());
+    const auto at = [&](double q) { return kept[static_cast<size_t>(std::lround(q * (kept.size() - 1.0)))]; };
+    return at(0.95) - at(0.10);
 }
 
 // Loads and renders every tune once for all tests.
@@ -214,6 +253,104 @@ TEST_F(ModuleFiles, GeneratorWritesTheSameBytesEveryRun) {
         EXPECT_TRUE(a.size() == onDisk.size() &&
                     std::equal(a.begin(), a.end(), onDisk.begin(),
                                [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }));
+    }
+}
+
+// The two sides of each tune's pass in K-weighted loudness, second by second. A fixture of its own,
+// so that only the tests that need the meter pay for it.
+struct TStage {
+    std::vector<double> LeftSeconds, RightSeconds; // K-weighted mean square of each side per second
+    double Correlation = 0;                        // of the two sides over the pass
+    double Range = 0, Range60 = 0;                 // loudness range of the pass and of its first minute, LU
+};
+
+class ModuleStage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Stages = new std::vector<TStage>();
+        for (const TExpected& e : Expected) {
+            openmpt::module module(ReadFile(std::string(QV_MEDIA_DIR) + "/" + e.File));
+            std::vector<float> pass(
+                2 * static_cast<size_t>(std::ceil(module.get_duration_seconds() + 1) * RenderRate));
+            size_t frames = 0;
+            while (frames + BlockFrames <= pass.size() / 2) {
+                const size_t got =
+                    module.read_interleaved_stereo(RenderRate, BlockFrames, pass.data() + 2 * frames);
+                if (got == 0) break;
+                frames += got;
+            }
+            pass.resize(2 * frames);
+            TStage t;
+            double lr = 0, ll = 0, rr = 0;
+            for (size_t f = 0; f < frames; ++f) {
+                lr += static_cast<double>(pass[2 * f]) * pass[2 * f + 1];
+                ll += static_cast<double>(pass[2 * f]) * pass[2 * f];
+                rr += static_cast<double>(pass[2 * f + 1]) * pass[2 * f + 1];
+            }
+            t.Correlation = lr / std::sqrt(std::max(ll * rr, 1e-30));
+            t.LeftSeconds = SideSeconds(pass, qv::TChannels::Left, RenderRate);
+            t.RightSeconds = SideSeconds(pass, qv::TChannels::Right, RenderRate);
+            t.Range = LoudnessRange(t.LeftSeconds, t.RightSeconds, t.LeftSeconds.size());
+            t.Range60 = LoudnessRange(t.LeftSeconds, t.RightSeconds, 60);
+            Stages->push_back(std::move(t));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete Stages;
+        Stages = nullptr;
+    }
+    static std::vector<TStage>* Stages;
+};
+std::vector<TStage>* ModuleStage::Stages = nullptr;
+
+// The stage is balanced: the two sides' K-weighted loudness within 1.5 dB over the pass and
+// within 3 dB over any 10 s of it, so a listener on headphones is not pulled to one side by a tune
+// or by a passage, and the jukebox's switches do not swing the image. Still a stereo image: the
+// sides are far from identical (correlation below 0.9), and not two unrelated halves either.
+TEST_F(ModuleStage, BothSidesEquallyLoudOverThePassAndEveryTenSeconds) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const TStage& t = (*Stages)[i];
+        const std::vector<double>& l = t.LeftSeconds;
+        const std::vector<double>& r = t.RightSeconds;
+        ASSERT_EQ(l.size(), r.size());
+        ASSERT_GE(l.size(), 60u);
+        double left = 0, right = 0;
+        for (size_t k = 0; k < l.size(); ++k) {
+            left += l[k];
+            right += r[k];
+        }
+        EXPECT_NEAR(LoudnessDb(left) - LoudnessDb(right), 0.0, 1.5);
+        const double passDb = LoudnessDb((left + right) / static_cast<double>(l.size()));
+        double worst = 0;
+        size_t worstStart = 0;
+        for (size_t k = 0; k + 10 <= l.size(); ++k) {
+            double wl = 0, wr = 0;
+            for (size_t j = k; j < k + 10; ++j) {
+                wl += l[j];
+                wr += r[j];
+            }
+            // Windows 20 LU below the pass (a close easing out) are too quiet to pull the image.
+            if (LoudnessDb((wl + wr) / 10.0) < passDb - 20.0) continue;
+            const double lean = LoudnessDb(wl) - LoudnessDb(wr);
+            if (std::fabs(lean) > std::fabs(worst)) {
+                worst = lean;
+                worstStart = k;
+            }
+        }
+        EXPECT_NEAR(worst, 0.0, 3.0) << "the 10 s from " << worstStart << " s";
+        EXPECT_LT(t.Correlation, 0.9);
+        EXPECT_GT(t.Correlation, 0.3);
+    }
+}
+
+// Each tune breathes: quieter passages (an intro, a break, a bridge) against the full band, a
+// loudness range of at least 4 LU over the pass and 3 LU over its first minute.
+TEST_F(ModuleStage, LoudnessRangeOfThePassAndOfItsFirstMinute) {
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        EXPECT_GE((*Stages)[i].Range, 4.0);
+        EXPECT_GE((*Stages)[i].Range60, 3.0);
     }
 }
 

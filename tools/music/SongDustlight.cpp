@@ -1,4 +1,5 @@
-// Tune 10, "Dustlight": warm nu-disco in D major at 122 BPM, the first tune a viewer hears.
+// Tune 10, "Dustlight": warm nu-disco in D major at 122 BPM, the first tune a viewer hears. Its
+// colour is borrowed from the minor: the iv under the first theme, bVI and bVII lifting the second.
 #include "tools/music/Songs.h"
 
 #include <array>
@@ -97,7 +98,7 @@ TInstruments AddInstruments(TModule& m) {
                              .Index = 2.0f,
                              .IndexDecay = 0.2f,
                              .AmpDecay = 0.7f};
-    const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 44);
+    const uint8_t piano = AddInstrument(m, SynthFm(epRecipe), "e-piano", 60, 30);
     return {kick, snare, hat, openHat, kickCrash, bass, padMajor, padMinor, lead, piano};
 }
 
@@ -117,7 +118,7 @@ struct TMaterial {
     TKey Key{62, Major}; // D4
     TKit Kit;
     TVoice Pad, Bass, Lead, Piano;
-    TVoice SoftLead, HighLead; // the lead quieter for the break, an octave up for the return
+    TVoice SoftLead, HighLead; // the lead quieter for the break, fuller for the return
     int BassLow = 38;          // MIDI, the lowest root of the bass
     std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2, ChordsBreak;
 };
@@ -127,24 +128,34 @@ constexpr std::string_view GrooveB = "K.hoS.hhK.hoS.hk";
 constexpr std::string_view Fill = "K.h.S.hsK.S.SsSS";
 constexpr std::string_view Roll = "S.s.S.s.SSSSRRRR";
 
-constexpr std::string_view BassOctaves = "1 - 8 - 1 - 8 - 1 - 8 - 1 - 8 p";
-constexpr std::string_view BassSync = "1 - . 1 - . 8 - . 1 - 5 - 8 p -";
+// The bass: a pushed sixteenth line for theme A, a driving one with a lead-in for theme B.
+constexpr std::string_view BassOctaves = "1 - . 1 8 . 1 . . 1 - 8 . 5 8 .";
+constexpr std::string_view BassSync = "1 - - 1 . 1 8 . 1 - - 1 . 5 8 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
 constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
 
-constexpr std::string_view MelodyA1 =
-    "3 - 5 - . 6 5 3 | 2 - - - . 1 2 3 | 6, - 1 - 2 3 - 2 | 1 - 7, - 6, - ~ ~";
-constexpr std::string_view MelodyA2 =
-    "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 8 - 7 - 6 - 5 3 | 4 - 3 - /2 - ~ ~";
+// The lead in sixteenths, one bar per group. Theme A: a call that leaps up an octave in a
+// three-three-two rhythm and an answer falling from the third, over I iii IV iv; the second time
+// it turns over ii and V.
+constexpr std::string_view MelodyA1 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
+                                      "4' - . 3' - . 8 - 6 - 4 - ~ ~ . . | 8 - . b6 - . 4 - 5 - - - ~ ~ . .";
+constexpr std::string_view MelodyA2 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
+                                      "9 - . 6 - . 4 - 2 - 4 - 6 - 9 - | 7 - ~ ~ 5 - . 2 - . 3 - 5 - - -";
 constexpr std::string_view MelodyA2Up =
-    "3 - 5 - . 6 5 3 | 2 - - - . 3 5 6 | 5 - 3 - 2 - 1 6, | 4 - 3 - /2 - ~ ~";
-constexpr std::string_view MelodyB1 = "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 6 - 5 - | 6 - ~ ~ 5 - 3 - | 3 - ~ ~ . 2 3 5";
+    "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
+    "9 - . 6 - . 4 - 2 - 4 - 6 - 9 - | 8 - 7 - 5 - . 3 - . 2 - ~ ~ . .";
+// Theme B over bVI bVII I vi: long notes that climb by fourths and fifths to the high fifth.
+constexpr std::string_view MelodyB1 =
+    "8 - - - - - b6 - 8 - b3' - - - 2' - | 2' - - - - - b7 - 2' - 4' - - - 2' - | "
+    "3' - - - - - 8 - 5 - 8 - 3' - 5' - | 4' - 3' - 2' - 8 - - - 6 - ~ ~ . .";
 constexpr std::string_view MelodyB2 =
-    "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 8 - 9 - | 3' - ~ ~ 9 - 8 - | 8 - ~ ~ ~ ~ > >";
+    "8 - - - - - b6 - 8 - b3' - - - 2' - | 2' - - - - - b7 - 2' - 4' - - - 2' - | "
+    "4' - 3' - 2' - 8 - 7 - 8 - 2' - 7 - | 8 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >";
+// The break's sung line over vi V IV iii, in eighths.
 constexpr std::string_view MelodyBreak =
-    "6, - - - 1 - 2 - | 1 - - - 7, - 6, - | 5, - - - 6, - 1 - | 2 - - - ~ ~ ~ ~";
+    "6, - - - 3 - 2 - | 1 - - - 7, - 5, - | 4, - - - 6, - 1 - | 7, - - - ~ ~ ~ ~";
 constexpr std::string_view MelodyBreak2 =
-    "6, - - - 1 - 2 - | 3 - - - 2 - 1 - | 5, - - - 6, - 1 - | /2 - ~ ~ ~ ~ . .";
+    "6, - - - 3 - 2 - | 5 - - - 3 - 2 - | 1 - - - 6, - 4, - | /7, - ~ ~ ~ ~ . .";
 
 TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Kit = MakeKit({.Kick = In.Kick,
@@ -159,17 +170,17 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
                    .OpenHat = In.OpenHat,
                    .OpenHatVolume = 34},
                   {{'X', {.Instrument = In.KickCrash, .Note = 60, .Volume = 64}}});
-    ChordsA = Progression("I V vi IV");
-    ChordsA2 = Progression("I V vi IV,V");
-    ChordsB = Progression("IV V iii vi");
-    ChordsB2 = Progression("IV V I I");
-    ChordsBreak = Progression("vi IV I V");
+    ChordsA = Progression("I iii IV iv");
+    ChordsA2 = Progression("I iii ii V");
+    ChordsB = Progression("bVI bVII I vi");
+    ChordsB2 = Progression("bVI bVII IV,V I");
+    ChordsBreak = Progression("vi V IV iii");
 
     Pad = {.Channel = 3, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 36};
     Bass = {.Channel = 1, .Instrument = In.Bass, .StepRows = 1, .Volume = 50, .Accent = 58, .Soft = 40};
     Lead = {.Channel = 2,
             .Instrument = In.Lead,
-            .StepRows = 2,
+            .StepRows = 1,
             .Volume = 46,
             .Accent = 56,
             .Soft = 34,
@@ -178,10 +189,11 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
             .Fade = 0x02};
     Piano = {.Channel = 2, .Instrument = In.Piano, .StepRows = 2, .Volume = 30, .Accent = 40, .Soft = 22};
     SoftLead = Lead;
+    SoftLead.StepRows = 2;
     SoftLead.Volume = 36;
     HighLead = Lead;
-    HighLead.Transpose = 12;
-    HighLead.Volume = 42;
+    HighLead.Volume = 54;
+    HighLead.Vibrato = 0x46;
 }
 
 void TMaterial::Drums(TPattern& p, std::string_view bar, std::string_view last, bool crashFirst) const {
@@ -198,18 +210,24 @@ void TMaterial::BassLine(TPattern& p, std::string_view bar, const std::vector<TC
     WriteBass(p, 0, line + " " + line + " " + line + " " + line, Bass, Key, chords, 0, BassLow);
 }
 
-// Intro: the pad swells in under a soft e-piano arpeggio; then kick, hats and long bass notes join.
-std::array<TPattern, 2> Intro(const TMaterial& s) {
+// Intro, quietly: the pad swells in under a soft e-piano arpeggio; then kick, hats and long bass
+// notes join, still held back.
+std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
-    s.Pads(p[0], s.ChordsA);
-    p[0].At(0, 3).Volume = 12;
-    for (int r = 4; r < 28; r += 4)
+    TVoice farPad = s.Pad;
+    farPad.Volume = 22;
+    WriteChordSamples(p[0], 0, 64, farPad, s.In.PadMajor, s.In.PadMinor, s.Key, s.ChordsA, 0, 55);
+    // The pad swells in from a row after the downbeat, which sets the stage.
+    std::swap(p[0].At(0, 3), p[0].At(1, 3));
+    p[0].At(1, 3).Volume = 10;
+    for (int r = 4; r < 12; r += 4)
         PutEffect(p[0], r, 3, FxVolumeSlide, 0x10);
     WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
     s.Pads(p[1], s.ChordsA);
     WriteArpeggio(p[1], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
     s.BassLine(p[1], BassLong, s.ChordsA);
     WriteDrumBars(p[1], 0, s.Kit, {.First = "K...h...K...h.h.", .Last = "K...h...K.K.S.SS"});
+    ScaleVolumes(m, p[1], 0.65);
     return p;
 }
 
@@ -232,8 +250,9 @@ TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TThe
     return p;
 }
 
-// Break: drums out, the e-piano plays tracker chords, then the lead sings softly.
-std::array<TPattern, 4> Break(const TMaterial& s) {
+// Break: drums out and hushed, the e-piano plays tracker chords, then the lead sings softly and the
+// kick brings the band back.
+std::array<TPattern, 4> Break(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 4> p{TPattern(64, 4), TPattern(64, 4), TPattern(64, 4), TPattern(64, 4)};
     for (TPattern& each : p) {
         s.Pads(each, s.ChordsBreak);
@@ -249,6 +268,10 @@ std::array<TPattern, 4> Break(const TMaterial& s) {
     for (int b = 0; b < 4; ++b)
         WriteDrums(p[3], 0, b * 16, b == 3 ? Roll : (b == 2 ? "K...K...K.K.K.K." : "K...h...K...h..."),
                    s.Kit);
+    ScaleVolumes(m, p[0], 0.5);
+    ScaleVolumes(m, p[1], 0.5);
+    ScaleVolumes(m, p[2], 0.65);
+    ScaleVolumes(m, p[3], 0.8);
     return p;
 }
 
@@ -283,8 +306,8 @@ TModule BuildDustlight() {
     m.Tempo = 122;
     const TMaterial s(AddInstruments(m));
 
-    const auto [intro1, intro2] = Intro(s);
-    // Theme A, then its answer with the turnaround; theme B, the soaring part over the subdominant.
+    const auto [intro1, intro2] = Intro(m, s);
+    // Theme A, then its answer with the turnaround; theme B, the soaring part over bVI and bVII.
     const TPattern a1 =
         Theme(s, s.ChordsA,
               {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
@@ -296,8 +319,8 @@ TModule BuildDustlight() {
         {.Groove = GrooveB, .LastBar = GrooveB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1}, s.Lead);
     const TPattern b2 = Theme(
         s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Roll, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
-    const auto [break1, break2, break3, break4] = Break(s);
-    // The return: theme A with the lead an octave up, and B ending in the fill instead of the roll.
+    const auto [break1, break2, break3, break4] = Break(m, s);
+    // The return: theme A with the lead at its fullest, and B ending in the fill instead of the roll.
     const TPattern a1Up =
         Theme(s, s.ChordsA,
               {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
@@ -315,6 +338,7 @@ TModule BuildDustlight() {
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
+    SetStage(m, {0x70, 0x68, 0x60, 0xE0});
     m.TargetBytes = 201712;
     return m;
 }

@@ -55,7 +55,7 @@ TInstruments AddInstruments(TModule& m) {
                                 .AmpDecay = 1.4f};
     TSample glassSample = SynthFm(glassRecipe);
     glassSample.Padding = true;
-    const uint8_t glass = AddInstrument(m, glassSample, "glass bell - lumina", 60, 46);
+    const uint8_t glass = AddInstrument(m, glassSample, "glass bell - lumina", 60, 20);
 
     const TVowelRecipe choirRecipe{.Rate = ModRate(0),
                                    .Frequency = MidiHz(60, ModA4),
@@ -82,10 +82,10 @@ TInstruments AddInstruments(TModule& m) {
                              .Loop = ELoop::Crossfade,
                              .LoopSeconds = 1.1};
     const uint8_t strMajor =
-        AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 42);
+        AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 26);
     stringRecipe.Seed = 21;
     const uint8_t strMinor =
-        AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 42);
+        AddInstrument(m, SynthChord(stringRecipe, {0, 3, 7, 12}), "strings min - lumina", 60, 26);
     return {kick, brush, ride, bass, glass, choir, strMajor, strMinor};
 }
 
@@ -158,15 +158,20 @@ TModule BuildGlassCathedral() {
         return p;
     };
 
-    // Intro: strings and a slow glass arpeggio.
+    // Intro: strings and a slow glass arpeggio, softly, at the instruments' own volumes.
     TPattern intro(64, 4);
-    strings(intro, chordsA);
+    TVoice softStrings = stringVoice;
+    softStrings.Volume = -1;
+    WriteChordSamples(intro, 0, 64, softStrings, strMajor, strMinor, key, chordsA, 0, 53);
     TVoice farGlass = glassVoice;
     farGlass.Volume = 30;
-    WriteArpeggio(intro, 0, 64, "0 1 2 4 3 2 1 2", farGlass, key, chordsA, 0, 53);
+    TVoice softGlass = glassVoice;
+    softGlass.Volume = -1;
+    WriteArpeggio(intro, 0, 64, "0 1 2 4 3 2 1 2", softGlass, key, chordsA, 0, 53);
     TPattern intro2 = intro;
     WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
     WriteDrums(intro2, 0, 56, "....S.RR", kit);
+    ScaleVolumes(m, intro2, 0.8);
 
     const TPattern a1 = section(chordsA, melodyA1, choirVoice, false, "");
     const TPattern a2 = section(chordsA, melodyA2, choirVoice, false, "");
@@ -183,6 +188,7 @@ TModule BuildGlassCathedral() {
     WriteMelody(break1, 0, ". . 5 - . . 3 - | . . 5 - . . 2 - | . . 3 - . . 1 - | . . 3 - . . 6, -",
                 highGlass, key);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
+    ScaleVolumes(m, break1, 0.5);
 
     // After the break the B theme twice, then the A theme once more on glass and the choir's A to
     // close: the home chord rings on over the rows the play length leaves, easing down.
@@ -200,6 +206,7 @@ TModule BuildGlassCathedral() {
     EaseOut(m, outro, 3, 8, 20);
     EaseOut(m, outro, 1, 8, 24);
     Play(m, outro);
+    SetStage(m, {0xE0, 0x78, 0x60, 0xE0});
     m.TargetBytes = 108954;
     return m;
 }

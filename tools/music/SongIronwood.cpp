@@ -60,7 +60,7 @@ TInstruments AddInstruments(TModule& m) {
                                   .Seconds = 0.5,
                                   .Brightness = 0.35f,
                                   .Damping = 0.985f};
-    const uint8_t pizz = AddInstrument(m, SynthPluck(pizzRecipe), "pizzicato", 60, 50);
+    const uint8_t pizz = AddInstrument(m, SynthPluck(pizzRecipe), "pizzicato", 60, 42);
 
     const TToneRecipe hornRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(60, ModA4),
@@ -109,7 +109,7 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t stringsMajor = AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7}), "strings maj", 60, 40);
     TSample boom = SynthCymbal(ModRate(12), 1.6, 0.6f, 5);
     boom.Padding = true;
-    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 40);
+    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 48);
     return {kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong};
 }
 
@@ -235,8 +235,9 @@ TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TVoi
     return p;
 }
 
-// Break: strings and choir alone, the drums silent but for a far-off tom, then the kick returns.
-std::array<TPattern, 2> Break(const TMaterial& s) {
+// Break: strings and choir alone and hushed, the drums silent but for a far-off tom, then the kick
+// returns and the band swells back.
+std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
     s.Strings(p[0], s.ChordsB);
     WriteMelody(p[0], 0, MelodyB1, s.SoftChoir, s.Key);
@@ -246,6 +247,9 @@ std::array<TPattern, 2> Break(const TMaterial& s) {
     WriteMelody(p[1], 0, MelodyA2, s.SoftChoir, s.Key);
     s.BassLine(p[1], BassLong, s.ChordsA2);
     s.Drums(p[1], "K.......K.......", "K.......K...K...", Roll);
+    ScaleVolumes(m, p[0], 0.5);
+    ScaleVolumes(m, p[1], 0.6, 0, 32);
+    ScaleVolumes(m, p[1], 0.8, 32);
     return p;
 }
 
@@ -304,7 +308,7 @@ TModule BuildIronwood() {
                               {.Melody = MelodyB1, .Groove = March, .LastBar = March, .Strings = true});
     const TPattern b2 = Theme(s, s.ChordsB, s.Choir,
                               {.Melody = MelodyB2, .Groove = March, .LastBar = FillToms, .Strings = true});
-    const auto [break1, break2] = Break(s);
+    const auto [break1, break2] = Break(m, s);
     const auto [c1, c2] = MarchSection(s);
     // The march and the themes once more after the second break, then the close.
     for (const TPattern* p :
@@ -314,6 +318,7 @@ TModule BuildIronwood() {
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
+    SetStage(m, {0x30, 0xA0, 0x70, 0x90});
     m.TargetBytes = 186038;
     return m;
 }

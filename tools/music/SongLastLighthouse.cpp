@@ -156,12 +156,16 @@ TModule BuildLastLighthouse() {
     const std::string chopsA = "5 . . 5 . . 3 . 1 . 3 . . 5 . . | 4 . . 4 . . 2 . 7, . 2 . . 4 . . | "
                                "3 . . 3 . . 1 . 6, . 1 . . 3 . . | 4 . . 4 . . 5 . 7 . 5 . . 4 . .";
 
+    // Intro: a soft four-to-the-floor after the downbeat's kick, the pad swelling in over it.
     TPattern intro1(64, 4);
+    beat(intro1, four, "K...K...K.K.KKKK");
+    ScaleVolumes(m, intro1, 0.5, 1, 48);
     pads(intro1, chordsA);
-    intro1.At(0, 3).Volume = 16;
+    // The pad fades in from a row after the downbeat, which sets the stage.
+    std::swap(intro1.At(0, 3), intro1.At(1, 3));
+    intro1.At(1, 3).Volume = 16;
     for (int r = 4; r < 40; r += 4)
         PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
-    beat(intro1, four, "K...K...K.K.KKKK");
     TPattern intro2(64, 4);
     WriteArpeggio(intro2, 0, 64, "0 1 2 3 2 1 0 2", arpVoice, key, chordsA, 0, 57);
     beat(intro2, drive, fill);
@@ -189,6 +193,7 @@ TModule BuildLastLighthouse() {
     pads(break1, chordsB);
     WriteMelody(break1, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - ~ ~ | 3 - ~ ~", leadVoice, key);
     WriteDrumBars(break1, 0, hats, {.First = "..h...h...h...h."});
+    ScaleVolumes(m, break1, 0.55);
     TPattern build(64, 4);
     pads(build, chordsB);
     WriteMelody(build, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - 4 - | /5 - ~ ~", leadVoice, key);
@@ -241,6 +246,7 @@ TModule BuildLastLighthouse() {
     EaseOut(m, outro, 3, 8, 16);
     EaseOut(m, outro, 2, 24, 12);
     Play(m, outro);
+    SetStage(m, {0x70, 0xA0, 0x60, 0xE0});
     m.TargetBytes = 117516;
     return m;
 }

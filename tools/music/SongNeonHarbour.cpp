@@ -99,7 +99,7 @@ TInstruments AddInstruments(TModule& m) {
     leadSample.SixteenBit = true;
     leadSample.VolumeEnvelope = Adsr(2, 30, 46);
     leadSample.Fadeout = 900;
-    leadSample.Panning = 84;
+    leadSample.Panning = 116;
     leadSample.VibratoType = 0;
     leadSample.VibratoSweep = 40;
     leadSample.VibratoDepth = 3;

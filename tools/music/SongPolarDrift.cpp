@@ -68,9 +68,9 @@ TInstruments AddInstruments(TModule& m) {
                           .Sustain = 0.9f,
                           .Loop = ELoop::Crossfade,
                           .LoopSeconds = 1.3};
-    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 44);
+    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 40);
     padRecipe.Seed = 9;
-    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 44);
+    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 40);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
 
@@ -154,12 +154,13 @@ TModule BuildPolarDrift() {
     const TPattern b1 = full(chordsB, melodyB1, groove2);
     const TPattern b2 = full(chordsB, melodyB2, fill);
 
-    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass.
+    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, quietly.
     TPattern break1(64, 4);
     pads(break1, chordsB);
     WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
     WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
     WriteDrumBars(break1, 0, kit, {.First = "h...h...h...h...", .Last = "h.h.h.h.S.h.SRRR"});
+    ScaleVolumes(m, break1, 0.6, 0, 48); // hushed, then the roll brings the band back
 
     // The tune twice round, the break between; then the close: the tonic held under the bell's
     // falling phrase, easing down over the rows the play length leaves (never to silence: the
@@ -178,6 +179,7 @@ TModule BuildPolarDrift() {
     EaseOut(m, outro, 3, 16, 20);
     EaseOut(m, outro, 1, 16, 28);
     Play(m, outro);
+    SetStage(m, {0x20, 0x70, 0xD0, 0x70});
     m.TargetBytes = 122822;
     return m;
 }

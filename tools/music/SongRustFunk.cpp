@@ -12,7 +12,7 @@ namespace {
 
 // The instrument numbers of the tune's samples, in the order they were added.
 struct TInstruments {
-    uint8_t Kick, Snare, Hat, OpenHat, Bass, Clav, BrassMinor, BrassMajor, Lead;
+    uint8_t Kick, Snare, Hat, OpenHat, Bass, Clav, SoftClav, BrassMinor, BrassMajor, Lead;
 };
 
 // Synthesises the tune's samples and adds them to the module as its instruments.
@@ -57,6 +57,9 @@ TInstruments AddInstruments(TModule& m) {
                                  .Decay = 0.12f,
                                  .Sustain = 0.0f};
     const uint8_t clav = AddInstrument(m, SynthTone(clavRecipe), "clav", 60, 58);
+    // The clav again for the quiet passages: its tracker chords hold their arpeggio in the effect
+    // slot, so they play at the instrument's own volume.
+    const uint8_t softClav = AddInstrument(m, SynthTone(clavRecipe), "clav soft", 60, 30);
 
     TToneRecipe brassRecipe{.Rate = ModRate(0),
                             .Frequency = MidiHz(60, ModA4),
@@ -93,7 +96,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Loop = ELoop::Crossfade,
                                  .LoopSeconds = 0.35};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "funk lead", 60, 50);
-    return {kick, snare, hat, openHat, bass, clav, brassMinor, brassMajor, lead};
+    return {kick, snare, hat, openHat, bass, clav, softClav, brassMinor, brassMajor, lead};
 }
 
 } // namespace
@@ -104,7 +107,8 @@ TModule BuildRustFunk() {
     m.Speed = 6;
     m.Tempo = 104;
     const TKey key{64, Dorian}; // E4
-    const auto [kick, snare, hat, openHat, bass, clav, brassMinor, brassMajor, lead] = AddInstruments(m);
+    const auto [kick, snare, hat, openHat, bass, clav, softClav, brassMinor, brassMajor, lead] =
+        AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 62,
@@ -139,6 +143,8 @@ TModule BuildRustFunk() {
                            .Porta = 0x30,
                            .Fade = 0x04};
     const TVoice clavVoice{.Channel = 3, .Instrument = clav, .StepRows = 1, .Volume = -1};
+    TVoice softClavVoice = clavVoice;
+    softClavVoice.Instrument = softClav;
     const TVoice brassVoice{.Channel = 3, .Instrument = brassMajor, .StepRows = 1, .Volume = 46};
     const int bassLow = 40;
     const std::string groove = "K.hsS.hKs.K.S.hs";
@@ -176,11 +182,15 @@ TModule BuildRustFunk() {
 
     TPattern intro1(64, 4);
     drums(intro1, fill);
-    // The clav's chords and a long soft bass under the drums: the opening never falls silent.
-    WriteArpChords(intro1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, "x - - - - - - - x - - - - - - -");
+    ScaleVolumes(m, intro1, 0.6, 1); // the downbeat's kick full, then the opening holds back
+    // The clav's chords and a long soft bass under the drums, coming in on the second sixteenth
+    // (the downbeat is the kick's alone): the opening never falls silent.
+    WriteArpChords(intro1, 1, 63, softClavVoice, key, chordsA, 1, 55, 70,
+                   "x - - - - - - " + Bars("x - - - - - - -", 7) + " x");
     TVoice softBass = bassVoice;
     softBass.Volume = 30;
-    WriteBass(intro1, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
+    WriteBass(intro1, 1, "1 " + Bars("1 - - - - - 8 - 1 - - - - - 5 -").substr(4), softBass, key, chordsA, 1,
+              bassLow);
     TPattern intro2(64, 4);
     drums(intro2, fill);
     funk(intro2, chordsA);
@@ -195,12 +205,13 @@ TModule BuildRustFunk() {
     TPattern break1(64, 4);
     WriteDrumBars(break1, 0, kit, {.First = "K.....K...K.....", .Second = "....S.......S..."});
     funk(break1, chordsA);
-    WriteArpChords(break1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, ". . . . . . x . . x . . . . x x");
+    WriteArpChords(break1, 0, 64, softClavVoice, key, chordsA, 0, 55, 70, ". . . . . . x . . x . . . . x x");
     // Under the trading bars the lead hums the tonic, quietly.
     TVoice drone = leadVoice;
     drone.Volume = 18;
     WriteMelody(break1, 0, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~", drone,
                 key);
+    ScaleVolumes(m, break1, 0.5);
     TPattern break2(64, 4);
     drums(break2, fill);
     funk(break2, chordsA);
@@ -230,6 +241,7 @@ TModule BuildRustFunk() {
     WriteArpChords(outro, 32, rows - 32, lastClav, key, progression("i7 i7"), 0, 55, 70, "x");
     EaseOut(m, outro, 1, 36, 16);
     Play(m, outro);
+    SetStage(m, {0x80, 0x78, 0xC0, 0x20});
     m.TargetBytes = 141110;
     return m;
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The instrument numbers of the tune's samples, in the order they were added.
 struct TInstruments {
-    uint8_t Kick, Snare, Hat, Lead, Chords, Square, Tri, Sweep;
+    uint8_t Kick, Snare, Hat, Lead, Chords, SoftChords, Square, Tri, SoftTri, Sweep;
 };
 
 // Synthesises the tune's samples and adds them to the module as its instruments.
@@ -50,6 +50,9 @@ TInstruments AddInstruments(TModule& m) {
     };
     const uint8_t lead = pulse(32, 0.25f, "pulse 25%", 40);
     const uint8_t chords = pulse(32, 0.125f, "pulse 12.5%", 30);
+    // The same wave at a lower volume for the quiet passages: tracker chords carry their arpeggio
+    // in the effect slot, so they play at their instrument's own volume.
+    const uint8_t softChords = pulse(32, 0.125f, "pulse 12.5% soft", 14);
     const uint8_t square = pulse(32, 0.5f, "square", 34);
     const TToneRecipe triRecipe{.Rate = ModRate(0),
                                 .Frequency = MidiHz(48, ModA4),
@@ -58,7 +61,8 @@ TInstruments AddInstruments(TModule& m) {
                                 .Triangle = 1.0f,
                                 .Attack = 0.001f,
                                 .Loop = ELoop::Cycle};
-    const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 64);
+    const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 56);
+    const uint8_t softTri = AddInstrument(m, SynthTone(triRecipe), "triangle bass soft", 48, 30);
     // The remaining bytes of the file go to a silent tail of a noise sweep used in the fills.
     const TToneRecipe sweepRecipe{.Rate = ModRate(12),
                                   .Frequency = MidiHz(60, ModA4),
@@ -76,7 +80,7 @@ TInstruments AddInstruments(TModule& m) {
     TSample sweepSample = SynthTone(sweepRecipe);
     sweepSample.Padding = true;
     const uint8_t sweep = AddInstrument(m, sweepSample, "noise riser", 60, 36);
-    return {kick, snare, hat, lead, chords, square, tri, sweep};
+    return {kick, snare, hat, lead, chords, softChords, square, tri, softTri, sweep};
 }
 
 } // namespace
@@ -87,7 +91,7 @@ TModule BuildSaturdayCircuit() {
     m.Speed = 6;
     m.Tempo = 138;
     const TKey key{60, Major}; // C4
-    const auto [kick, snare, hat, lead, chords, square, tri, sweep] = AddInstruments(m);
+    const auto [kick, snare, hat, lead, chords, softChords, square, tri, softTri, sweep] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 60,
@@ -140,23 +144,30 @@ TModule BuildSaturdayCircuit() {
         return p;
     };
 
+    // Intro, quietly: the bass alone for a bar, then the chords join, the hats and the riser lead in.
+    TVoice softChordVoice = chordVoice;
+    softChordVoice.Instrument = softChords;
     TPattern intro(64, 4);
-    WriteArpChords(intro, 0, 64, chordVoice, key, chordsA, 0, 55, 70, arpRhythm);
+    WriteArpChords(intro, 16, 48, softChordVoice, key, chordsA, 16, 55, 70, arpRhythm);
     WriteDrums(intro, 0, 48, "h.h.h.h.W.......", kit);
-    WriteBass(intro, 0, Bars("1 - - - - - - - 1 - - - - - - -"), bassVoice, key, chordsA, 0, bassLow);
+    const TVoice softBass{.Channel = 1, .Instrument = softTri, .StepRows = 1, .Volume = -1};
+    WriteBass(intro, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
 
     const TPattern a1 = full(chordsA, melodyA1, false, 0);
     const TPattern a2 = full(chordsA, melodyA2, true, 0);
     const TPattern b1 = full(chordsB, melodyB1, false, 0);
     const TPattern b2 = full(chordsB2, melodyB2, true, 0);
 
-    // Break: square-wave echoes of the tune in broken chords; the riser leads back in.
+    // Break: square-wave echoes of the tune in broken chords, down low and quiet; then the band
+    // builds back, and the riser leads in.
     TPattern break1(64, 4);
     const TVoice echo{.Channel = 2, .Instrument = square, .StepRows = 1, .Volume = 30};
     WriteArpeggio(break1, 0, 64, "0 1 2 3 4 3 2 1", echo, key, chordsBreak, 0, 53);
-    WriteArpChords(break1, 0, 64, chordVoice, key, chordsBreak, 0, 55, 70, "x - - - - - - - x - - - - - - -");
+    WriteArpChords(break1, 0, 64, softChordVoice, key, chordsBreak, 0, 55, 70,
+                   "x - - - - - - - x - - - - - - -");
     WriteBass(break1, 0, Bars("1 - - - 1 - - - 1 - - - 1 - - -"), bassVoice, key, chordsBreak, 0, bassLow);
     WriteDrumBars(break1, 0, kit, {.First = "K.......S......."});
+    ScaleVolumes(m, break1, 0.5);
     TPattern break2(64, 4);
     WriteArpeggio(break2, 0, 64, "0 2 4 2 1 3 4 3", echo, key, chordsBreak, 0, 53);
     WriteArpChords(break2, 0, 64, chordVoice, key, chordsBreak, 0, 55, 70, "x - - - - - - - x - - - - - - -");
@@ -192,6 +203,7 @@ TModule BuildSaturdayCircuit() {
     EaseOut(m, outro, 3, 24, 16);
     EaseOut(m, outro, 1, 24, 16);
     Play(m, outro);
+    SetStage(m, {0x20, 0x88, 0xB0, 0x20});
     m.TargetBytes = 138432;
     return m;
 }

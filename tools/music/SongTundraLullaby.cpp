@@ -24,7 +24,7 @@ TInstruments AddInstruments(TModule& m) {
                               .Index = 1.0f,
                               .IndexDecay = 0.15f,
                               .AmpDecay = 0.6f};
-    const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 44);
+    const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 34);
 
     const TToneRecipe fluteRecipe{.Rate = ModRate(0),
                                   .Frequency = MidiHz(60, ModA4),
@@ -184,6 +184,9 @@ TModule BuildTundraLullaby() {
     WriteMelody(break2, 0, melodyA2, highBox, key);
     WriteArpeggio(break2, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsA2, 0, 48);
     WriteBass(break2, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
+    // The break hushed, a lullaby's lullaby, and coming back up on its second half.
+    ScaleVolumes(m, break1, 0.5);
+    ScaleVolumes(m, break2, 0.7);
 
     TPattern outro(Rows, 4);
     pads(outro, chordsA2);
@@ -209,6 +212,7 @@ TModule BuildTundraLullaby() {
     EaseOut(m, last, 3, 2, 16);
     EaseOut(m, last, 2, 12, 20);
     Play(m, last);
+    SetStage(m, {0x70, 0xA0, 0x70, 0x20});
     m.TargetBytes = 130204;
     return m;
 }

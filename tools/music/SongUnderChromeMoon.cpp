@@ -45,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Decay = 0.25f,
                                  .Sustain = 0.3f,
                                  .Loop = ELoop::Cycle};
-    const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 52);
+    const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 34);
 
     TToneRecipe stabRecipe{.Rate = ModRate(0),
                            .Frequency = MidiHz(60, ModA4),
@@ -164,8 +164,13 @@ TModule BuildUnderChromeMoon() {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 54);
     };
 
+    // Intro: the acid line alone and soft, as from the next room.
     TPattern intro1(64, 4);
-    acidLine(intro1, chordsA);
+    TVoice farAcid = acidVoice;
+    farAcid.Volume = 24;
+    farAcid.Accent = 34;
+    farAcid.Soft = 16;
+    WriteBass(intro1, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid2, farAcid, key, chordsA, 0, bassLow);
     TPattern intro2(64, 4);
     acidLine(intro2, chordsA);
     drums(intro2, fill);
@@ -200,10 +205,13 @@ TModule BuildUnderChromeMoon() {
     acidLine(break1, chordsB);
     pads(break1, chordsB);
     WriteMelody(break1, 0, melodyB, leadVoice, key);
+    ScaleVolumes(m, break1, 0.45);
     TPattern build(64, 4);
     acidLine(build, chordsA);
     pads(build, chordsA);
     WriteDrumBars(build, 0, kit, {.First = "K...K...K...K...", .Last = "S.S.S.S.SSSSRRRR"});
+    ScaleVolumes(m, build, 0.55, 0, 32);
+    ScaleVolumes(m, build, 0.75, 32);
 
     // The A theme returns once more before its last variation; then the close: the acid line's
     // last two bars over the home chord and the pad ringing over the rows the play length leaves.
@@ -220,6 +228,7 @@ TModule BuildUnderChromeMoon() {
     EaseOut(m, outro, 1, 16, 24);
     EaseOut(m, outro, 3, 8, 16);
     Play(m, outro);
+    SetStage(m, {0x60, 0x90, 0x20, 0xE0});
     m.TargetBytes = 257900;
     return m;
 }

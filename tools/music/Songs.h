@@ -118,4 +118,35 @@ inline TPattern SwapChannels(TPattern p, int a, int b) {
     return p;
 }
 
+// The song's stage: each channel's place from 0 (left) to 255 (right), in place of the MOD
+// player's fixed hard left, right, right, left, so that the two sides carry about the same
+// loudness whatever plays. An 8xx on each channel of the first pattern in the order, on the
+// channel's first note when its effect slot is free, else on the last free row before it (row 0,
+// which sets speed and tempo, is left alone where it can be); the pattern is shared, so the pan is
+// set again wherever it comes back, the loop included. Call once the order list is complete.
+inline void SetStage(TModule& module, const std::vector<int>& pans) {
+    if (module.Order.empty() || static_cast<int>(pans.size()) != module.Channels)
+        throw std::runtime_error(module.Name + ": one pan per channel, after the order list");
+    TPattern& p = module.Patterns.at(static_cast<size_t>(module.Order.front()));
+    const auto free = [](const TCell& c) { return !c.HasEffect() && c.Volume < 0 && c.Note != NoteOff; };
+    for (int ch = 0; ch < p.Channels; ++ch) {
+        int first = 0;
+        while (first < p.Rows && p.At(first, ch).Note < 0)
+            ++first;
+        if (first < p.Rows) {
+            // A note at its sample's own volume needs no volume command.
+            TCell& c = p.At(first, ch);
+            if (c.Instrument != 0 && c.Volume == module.Samples.at(c.Instrument - 1u).Volume) c.Volume = -1;
+        }
+        int row = std::min(first, p.Rows - 1);
+        while (row >= 0 && !free(p.At(row, ch)))
+            --row;
+        if (row < 0)
+            throw std::runtime_error(module.Name + ": no room for the pan of channel " + std::to_string(ch) +
+                                     " before its first note, on row " + std::to_string(first));
+        p.At(row, ch).Effect = FxSetPan;
+        p.At(row, ch).Param = static_cast<uint8_t>(std::clamp(pans[static_cast<size_t>(ch)], 0, 255));
+    }
+}
+
 } // namespace qv::music
