@@ -50,11 +50,24 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The status of the file open as fd, which is now called fileName. Emscripten's in-memory file
+// system (the browser's) answers fstat() by the name the file was opened under, which fails once
+// it was renamed; there the page's program is the only one on that file system, so the name's own
+// status stands in for it.
+int StatOfOpen([[maybe_unused]] int fd, [[maybe_unused]] const std::string& fileName, struct stat& st) {
+#ifdef __EMSCRIPTEN__
+    return ::lstat(fileName.c_str(), &st);
+#else
+    return ::fstat(fd, &st);
+#endif
+}
+
 // The name still leads to the file open as fd (nobody removed or replaced it meanwhile).
 bool StillNamed(int fd, const std::string& fileName) {
     struct stat open {
     }, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(fileName.c_str(), &named) == 0 && SameFile(open, named);
+    return StatOfOpen(fd, fileName, open) == 0 && ::lstat(fileName.c_str(), &named) == 0 &&
+           SameFile(open, named);
 }
 
 // A shared lock, waiting a little for a copy that holds the file exclusively while it removes it.
@@ -93,9 +106,20 @@ int MoveIntoFreeName(const std::string& temp, const std::string& fileName) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
     // A second name made only where none exists, then the temporary one taken away.
-    if (::link(temp.c_str(), fileName.c_str()) != 0) return errno;
-    ::unlink(temp.c_str());
-    return 0;
+    if (::link(temp.c_str(), fileName.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    const int linkError = errno;
+    if (linkError != EMLINK && linkError != EPERM && linkError != ENOSYS && linkError != EOPNOTSUPP)
+        return linkError;
+    // A file system without second names (the browser's in-memory one, FAT): the name is looked at,
+    // then taken. Not atomic, but only a program that makes the same name at the same instant
+    // could slip in between.
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(temp.c_str(), fileName.c_str()) == 0 ? 0 : errno;
 }
 
 int WriteAll(int fd, std::span<const uint8_t> bytes) {
@@ -172,7 +196,7 @@ bool ReleaseFileClaim(const std::string& fileName, std::span<const uint8_t> byte
     // so of two copies leaving at once one always gets it.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         struct stat st {};
-        if (StillNamed(fd, fileName) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        if (StillNamed(fd, fileName) && StatOfOpen(fd, fileName, st) == 0 && S_ISREG(st.st_mode) &&
             static_cast<uint64_t>(st.st_size) == bytes.size() && Holds(fd, bytes))
             removed = ::unlink(fileName.c_str()) == 0;
     }
