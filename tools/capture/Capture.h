@@ -71,6 +71,9 @@ class TFrameCapture {
 
     // Runs the program from start-up to shut-down. The program works in the current directory.
     TCaptureResult Run();
+    // Audio frames of the capture's sound up to the clock's time: sent to the sink and rendered for
+    // frames not taken yet, the one-frame lead-in included; a sound started now begins there.
+    uint64_t AudioFramesSoFar() const { return FAudioFrames + (FPendingAudio.size() - FPendingAt) / 2; }
 
     // Called after every frame with the frames done and the frames expected in all.
     std::function<void(uint64_t done, uint64_t total)> OnProgress;

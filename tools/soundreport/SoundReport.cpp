@@ -112,7 +112,7 @@ int Run(int argc, char** argv) {
     auto seen = [&] { return pictures.empty() ? 0 : pictures.back(); };
     SetPlatformObserver([&](std::string_view call) {
         if (call.rfind("BASSMOD_MusicPlay", 0) != 0) return;
-        events.push_back({"tune", CurrentMod, wav.Frames(), seen()});
+        events.push_back({"tune", CurrentMod, capture.AudioFramesSoFar(), seen()});
         if (!moduleSeconds.count(CurrentMod)) {
             char name[32];
             std::snprintf(name, sizeof name, "MOD%02d.%s", CurrentMod, CurrentMod == 1 ? "xm" : "mod");
@@ -126,7 +126,7 @@ int Run(int argc, char** argv) {
         }
     });
     SetWavePlayObserver([&](std::string_view name) {
-        events.push_back({std::string(name), 0, wav.Frames(), seen()});
+        events.push_back({std::string(name), 0, capture.AudioFramesSoFar(), seen()});
     });
     const TCaptureResult result = capture.Run();
     SetPlatformObserver({});
