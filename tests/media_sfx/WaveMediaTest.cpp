@@ -28,10 +28,10 @@ struct TWaveRow {
 
 // The figures the show's timers and the wave list are built on, and each effect's level.
 const TWaveRow WaveTable[] = {
-    {"Commodore", 22050, 16, 266152, 133076, 6035.2, 266196, -8.0},
-    {"Woosh", 11025, 8, 51954, 51954, 4712.4, 51998, -9.0},
+    {"Commodore", 22050, 16, 266152, 133076, 6035.2, 266196, -9.0},
+    {"Woosh", 11025, 8, 51954, 51954, 4712.4, 51998, -9.5},
     {"Plop", 11025, 8, 595, 595, 54.0, 639, -7.0},
-    {"Decrunch", 11025, 8, 39552, 39552, 3587.5, 39596, -12.5},
+    {"Decrunch", 11025, 8, 39552, 39552, 3587.5, 39596, -13.0},
 };
 
 void PrintTo(const TWaveRow& row, std::ostream* os) {
@@ -110,7 +110,7 @@ TEST_P(WaveMedia, LevelledWithoutClippingOrDc) {
     EXPECT_GT(*std::min_element(Samples.begin(), Samples.end()), low) << "touches the lower rail";
     EXPECT_LT(*std::max_element(Samples.begin(), Samples.end()), high) << "touches the upper rail";
     const double peakDb = 20.0 * std::log10(peak);
-    // 8-bit rounding moves the peak by up to half a step (about 0.4 dB at -12.5 dBFS).
+    // 8-bit rounding moves the peak by up to half a step (about 0.4 dB at -13 dBFS).
     EXPECT_NEAR(peakDb, row.PeakDb, 0.5);
     EXPECT_LT(std::abs(sum / Samples.size()), 0.002) << "DC offset";
 }

@@ -12,8 +12,8 @@ namespace {
 // Peak levels, set against the music the effects are heard with (about -19 LUFS): the woosh and the
 // plop at most about 3 LU above the music's short-term loudness, the decrunch, which plays alone
 // before any music, at most 3 LU above the tune that follows it.
-constexpr double DecrunchPeakDb = -12.5;
-constexpr double WooshPeakDb = -9.0;
+constexpr double DecrunchPeakDb = -13.0;
+constexpr double WooshPeakDb = -9.5;
 constexpr double PlopPeakDb = -7.0;
 
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a

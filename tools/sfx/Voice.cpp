@@ -293,7 +293,7 @@ std::vector<float> SynthCommodore(const TEffect& effect) {
     const double rate = effect.Format.Rate;
     auto x = AddVault(SpeakPhrase(effect.Samples, rate), rate);
     // Speech a little above the quiet opening of the first tune it is heard over, not a shout over it.
-    MasterEffect(x, effect.Format.Rate, 5.0, 450.0, -8.0);
+    MasterEffect(x, effect.Format.Rate, 5.0, 450.0, -9.0);
     return x;
 }
 
