@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sdl/SdlPresenter.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -26,7 +27,7 @@ bool UnaskedInvisibleDriver() {
 }
 
 class TSdlVideo final : public IVideo {
-public:
+  public:
     ~TSdlVideo() override {
         DestroyWindow();
         if (FVideoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -54,8 +55,8 @@ public:
             }
             FVideoUp = true;
         }
-        FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth,
-                                   FrameHeight,
+        FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   FrameWidth, FrameHeight,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
         if (!FWindow) {
             std::fprintf(stderr, "%s: %s\n", caption.c_str(), SDL_GetError());
@@ -66,12 +67,14 @@ public:
         return true;
     }
 
-    bool HasWindow() const override { return FWindow != nullptr; }
+    bool HasWindow() const override {
+        return FWindow != nullptr;
+    }
 
     void DestroyWindow() override {
         CloseFrameBuffer();
-        if (FBlankRenderer) SDL_DestroyRenderer(FBlankRenderer);
-        FBlankRenderer = nullptr;
+        FPresenter.Close();
+        FBlankShown = false;
         if (FWindow) SDL_DestroyWindow(FWindow);
         FWindow = nullptr;
     }
@@ -105,59 +108,42 @@ public:
     bool OpenFrameBuffer(bool vsync) override {
         if (!FWindow) return false;
         CloseFrameBuffer();
-        if (FBlankRenderer) {
-            SDL_DestroyRenderer(FBlankRenderer);
-            FBlankRenderer = nullptr;
-        }
+        FBlankShown = false;
         FVsync = vsync;
-        FRenderer = SDL_CreateRenderer(FWindow, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!FRenderer) return false;
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(FRenderer, &w, &h);
-        SDL_RenderSetLogicalSize(FRenderer, FrameWidth, FrameHeight);
-        SDL_RenderSetIntegerScale(FRenderer, (w >= FrameWidth && h >= FrameHeight) ? SDL_TRUE : SDL_FALSE);
-        FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, FrameWidth,
-                                     FrameHeight);
-        if (!FTexture) {
-            CloseFrameBuffer();
-            return false;
-        }
-        return true;
+        FFrameBufferOpen = FPresenter.Open(FWindow, vsync);
+        return FFrameBufferOpen;
     }
 
     void CloseFrameBuffer() override {
-        if (FTexture) SDL_DestroyTexture(FTexture);
-        if (FRenderer) SDL_DestroyRenderer(FRenderer);
-        FTexture = nullptr;
-        FRenderer = nullptr;
+        if (FFrameBufferOpen) FPresenter.Close();
+        FFrameBufferOpen = false;
     }
 
-    bool FrameBufferOpen() const override { return FTexture != nullptr; }
+    bool FrameBufferOpen() const override {
+        return FFrameBufferOpen;
+    }
+    bool PresentIsPaced() const override {
+        return FFrameBufferOpen && FPresenter.Paced();
+    }
 
     void Present(const TSurface16& frame) override {
         // A reset render device lost its textures: make the presentation anew, then go on.
-        if (FDeviceLost && FRenderer) {
+        if (FDeviceLost && FFrameBufferOpen) {
             FDeviceLost = false;
             OpenFrameBuffer(FVsync);
         }
-        if (!FTexture || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
-        SDL_UpdateTexture(FTexture, nullptr, frame.Data(), FrameWidth * 2);
-        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(FRenderer);
-        SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
-        SDL_RenderPresent(FRenderer);
+        if (!FFrameBufferOpen || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
+        int32_t w = 0, h = 0;
+        if (!FPresenter.OutputSize(w, h)) return;
+        FPresenter.Present(frame.Data(), FrameWidth, FrameHeight, FitFrame(w, h, FrameWidth, FrameHeight));
     }
 
     void PaintBlank(TColor color) override {
-        if (!FWindow || FRenderer) return;
-        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, 0);
-        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!FBlankRenderer) return;
+        if (!FWindow || FFrameBufferOpen) return;
+        if (!FPresenter.IsOpen() && !FPresenter.Open(FWindow, false)) return;
+        FBlankShown = true;
         FBlankColor = color;
-        SDL_SetRenderDrawColor(FBlankRenderer, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255);
-        SDL_RenderClear(FBlankRenderer);
-        SDL_RenderPresent(FBlankRenderer);
+        FPresenter.Fill(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     }
 
     void ShowCursor(bool visible) override {
@@ -167,7 +153,8 @@ public:
     void PollEvents(std::vector<TInputEvent>& out) override {
         if (!FVideoUp) return;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e, out);
+        while (SDL_PollEvent(&e))
+            Translate(e, out);
     }
 
     void WaitEvent(uint32_t timeoutMs) override {
@@ -183,11 +170,13 @@ public:
         return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), FWindow) == 0;
     }
 
-private:
+  private:
     void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {
         using K = TInputEvent::TKind;
         switch (e.type) {
-        case SDL_QUIT: out.push_back({K::Close}); break;
+        case SDL_QUIT:
+            out.push_back({K::Close});
+            break;
         case SDL_TEXTINPUT: {
             // UTF-8 to the 8-bit code page: code points up to 255 map to themselves.
             const auto* s = reinterpret_cast<const unsigned char*>(e.text.text);
@@ -198,7 +187,8 @@ private:
                     cp = ((cp & 0x1F) << 6) | (s[i + 1] & 0x3F);
                     len = 2;
                 } else if (cp >= 0x80) {
-                    while (s[i + len] && (s[i + len] & 0xC0) == 0x80) ++len;
+                    while (s[i + len] && (s[i + len] & 0xC0) == 0x80)
+                        ++len;
                     cp = 0x100;
                 }
                 if (cp < 0x100) out.push_back({K::Char, static_cast<uint8_t>(cp)});
@@ -209,30 +199,51 @@ private:
         case SDL_KEYDOWN:
             // Keys that make a control character rather than text.
             switch (e.key.keysym.sym) {
-            case SDLK_ESCAPE: out.push_back({K::Char, 27}); break;
+            case SDLK_ESCAPE:
+                out.push_back({K::Char, 27});
+                break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: out.push_back({K::Char, 13}); break;
-            case SDLK_BACKSPACE: out.push_back({K::Char, 8}); break;
-            case SDLK_TAB: out.push_back({K::Char, 9}); break;
+            case SDLK_KP_ENTER:
+                out.push_back({K::Char, 13});
+                break;
+            case SDLK_BACKSPACE:
+                out.push_back({K::Char, 8});
+                break;
+            case SDLK_TAB:
+                out.push_back({K::Char, 9});
+                break;
             case SDLK_F4:
                 if (e.key.keysym.mod & KMOD_ALT) out.push_back({K::Close});
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({K::FocusGained}); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({K::FocusLost}); break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN: out.push_back({K::Hidden}); break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: out.push_back({K::Shown}); break;
-            case SDL_WINDOWEVENT_CLOSE: out.push_back({K::Close}); break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                if (!FRenderer && FBlankRenderer) PaintBlank(FBlankColor);
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                out.push_back({K::FocusGained});
                 break;
-            default: break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                out.push_back({K::FocusLost});
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                out.push_back({K::Hidden});
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                out.push_back({K::Shown});
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                out.push_back({K::Close});
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (!FFrameBufferOpen && FBlankShown) PaintBlank(FBlankColor);
+                FPresenter.Invalidate();
+                break;
+            default:
+                break;
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -243,7 +254,8 @@ private:
             // An open output device was unplugged; SDL tells it only through this queue.
             if (!e.adevice.iscapture) out.push_back({K::AudioDeviceRemoved, 0, e.adevice.which});
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -273,15 +285,16 @@ private:
 
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
-    SDL_Renderer* FRenderer = nullptr;
-    SDL_Renderer* FBlankRenderer = nullptr;
-    SDL_Texture* FTexture = nullptr;
+    TSdlPresenter FPresenter; // the frame's presentation, or the blank window's fill
+    bool FFrameBufferOpen = false, FBlankShown = false;
     TColor FBlankColor = 0;
     bool FVsync = false, FDeviceLost = false;
 };
 
 } // namespace
 
-std::unique_ptr<IVideo> CreateSdlVideo() { return std::make_unique<TSdlVideo>(); }
+std::unique_ptr<IVideo> CreateSdlVideo() {
+    return std::make_unique<TSdlVideo>();
+}
 
 } // namespace qv

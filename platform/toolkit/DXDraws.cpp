@@ -43,6 +43,7 @@ void TDXDraw::Initialize() {
     const int32_t refresh = video.RefreshRate();
     FVsync = refresh == 59 || refresh == 60;
     if (!video.OpenFrameBuffer(FVsync)) throw EDirectDrawError("Primary Surface cannot be made");
+    FVsync = FVsync && video.PresentIsPaced();
 
     FBack = TSurface16(SurfaceWidth, SurfaceHeight);
     FCanvas.SetSurface(&FBack);

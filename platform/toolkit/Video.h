@@ -40,6 +40,9 @@ public:
     virtual void CloseFrameBuffer() = 0;
     virtual bool FrameBufferOpen() const = 0;
     virtual void Present(const TSurface16& frame) = 0;
+    // True when a present waits for the display's vertical retrace; when not, the display paces
+    // its frames by the clock.
+    virtual bool PresentIsPaced() const { return true; }
     // Fills the window with one colour (the window's own colour when no display runs in it).
     virtual void PaintBlank(TColor color) = 0;
     virtual void ShowCursor(bool visible) = 0;
