@@ -1,6 +1,8 @@
 // The two ways of presenting a frame, the choice between them and the start-up timing probe.
 #include "platform/sdl/SdlPresenter.h"
 
+#include "platform/toolkit/StartClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,13 +13,6 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <dlfcn.h>
-#endif
-#ifdef __linux__
-#include <ctime>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <unistd.h>
 #endif
 
 namespace qv {
@@ -86,34 +81,8 @@ bool RasterisedOnTheCpu(SDL_Renderer* renderer) {
     return false;
 }
 
-// The probe's clock: milliseconds since the process started.
-double MsSinceStart() {
-#ifdef __linux__
-    static const double startMs = [] {
-        // The start time in clock ticks since boot, the 22nd field (after the parenthesised name).
-        std::ifstream in("/proc/self/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) return -1.0;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        for (int i = 3; i < 22 && fields >> field;)
-            ++i;
-        unsigned long long ticks = 0;
-        if (!(fields >> ticks)) return -1.0;
-        return static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-    if (startMs >= 0) return nowMs - startMs;
-#endif
-    static const auto first = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-}
-
 struct TTimingProbe {
-    bool On = std::getenv("QV_TRACE_TIMING") != nullptr && *std::getenv("QV_TRACE_TIMING") != '0';
+    bool On = TimingProbed();
     uint64_t Frames = 0;
     bool SeenPicture = false;
     ~TTimingProbe() {
@@ -133,10 +102,11 @@ TTimingProbe& Probe() {
 void NoteFramePresented(const uint16_t* frame, size_t pixels) {
     TTimingProbe& probe = Probe();
     if (!probe.On) return;
-    if (++probe.Frames == 1) std::fprintf(stderr, "qv-timing: first present %.1f ms\n", MsSinceStart());
+    if (++probe.Frames == 1)
+        std::fprintf(stderr, "qv-timing: first present %.1f ms\n", MsSinceProcessStart());
     if (!probe.SeenPicture && std::any_of(frame, frame + pixels, [](uint16_t p) { return p != 0; })) {
         probe.SeenPicture = true;
-        std::fprintf(stderr, "qv-timing: first non-black frame %.1f ms (frame %llu)\n", MsSinceStart(),
+        std::fprintf(stderr, "qv-timing: first non-black frame %.1f ms (frame %llu)\n", MsSinceProcessStart(),
                      static_cast<unsigned long long>(probe.Frames));
     }
 }
