@@ -71,7 +71,8 @@ class TMainForm : public TForm, public IBallStage {
 };
 
 // Writes a resource byte for byte to a file in the working directory.
-void ExtractResourceToFile(const std::string& resourceName, const std::string& fileName, int32_t& assetCounter);
+void ExtractResourceToFile(const std::string& resourceName, const std::string& fileName,
+                           int32_t& assetCounter);
 
 extern TMainForm* MainForm;
 
@@ -82,6 +83,9 @@ void BuildBigFontText();
 // Builds the greetings strip, then the URL strip, from their memos, sets the strip variables and
 // frees both memos. Runs once, in display initialisation.
 void PrepareStrips();
+// The background with the logo at rest over it, as the ball and main scenes draw them each frame
+// (kept between frames while neither slot changes).
+void DrawBackdrop();
 
 // Frees both strip bitmaps, the URL strip first.
 void FreeStrips();

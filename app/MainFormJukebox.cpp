@@ -1,9 +1,11 @@
 // The jukebox's handlers: playing a tune, moving on when its time is up, the keys and the status
 // lines (their rules are in jukebox/).
+#include <array>
+
 #include "app/MainForm.h"
 #include "jukebox/Jukebox.h"
-#include "platform/toolkit/DXDraws.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/toolkit/DXDraws.h"
 
 namespace qv {
 
@@ -41,14 +43,19 @@ void TMainForm::FormKeyPress(TObject*, char& key) {
 }
 
 void TMainForm::DrawStatusText() {
-    const auto lines = StatusLines(static_cast<bool>(SfxEnabled), ModList[CurrentMod].Title);
+    // The lines change only with a key or a tune; between changes their pixels come from the runs
+    // kept of the last drawing.
+    static TKeptText kept;
+    const auto texts = StatusLines(static_cast<bool>(SfxEnabled), ModList[CurrentMod].Title);
+    std::array<TKeptText::TLine, texts.size()> lines;
+    for (size_t i = 0; i < texts.size(); ++i)
+        lines[i] = {0, StatusLineHeight * static_cast<int32_t>(i), texts[i]};
     TCanvas& canvas = DXDraw->SurfaceCanvas();
     canvas.Font.Name = "Topaz";
     canvas.Font.Size = 10;
     canvas.Font.Color = 16711680; // blue: the colour word holds red in its lowest byte
     canvas.Brush.Style = TBrushStyle::Clear;
-    for (size_t i = 0; i < lines.size(); ++i)
-        canvas.TextOut(0, StatusLineHeight * static_cast<int32_t>(i), lines[i]);
+    canvas.TextOut(kept, lines);
     canvas.Release();
 }
 

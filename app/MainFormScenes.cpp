@@ -130,8 +130,7 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
                 PlayEffect(*DXWaveList, EffectPlop, false);
             }
         }
-        slots[SlotBackground].Draw(surface, 0, 0, 0);
-        slots[SlotLogo].Draw(surface, LogoX, LogoTop, 0);
+        DrawBackdrop();
         DXSpriteEngine->Move(lagCount);
         DXSpriteEngine->Dead();
         DXSpriteEngine->Draw();
@@ -140,8 +139,7 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
 
     if (SceneState == StateMain) {
         DXSpriteEngine->Move(lagCount);
-        slots[SlotBackground].Draw(surface, 0, 0, 0);
-        slots[SlotLogo].Draw(surface, LogoX, LogoTop, 0);
+        DrawBackdrop();
         DXSpriteEngine->Dead();
         DXSpriteEngine->Draw();
         if (ScrollersActive) {
@@ -152,6 +150,14 @@ void TMainForm::DXTimerTimer(TObject*, int32_t lagCount) {
         }
         DXDraw->Flip();
     }
+}
+
+void DrawBackdrop() {
+    static TKeptDraw kept;
+    auto& slots = MainForm->DXImageList->Items;
+    const TKeptDraw::TCell cells[] = {{&slots[SlotBackground], 0, 0, 0},
+                                      {&slots[SlotLogo], LogoX, LogoTop, 0}};
+    kept.Draw(MainForm->DXDraw->Surface(), cells);
 }
 
 void TMainForm::Timer2Timer(TObject*) {

@@ -61,10 +61,7 @@ TMainSceneState& State() {
 
 // The main scene's drawing, as the frame handler does it (without the move pass and the present).
 void ComposeMainFrame(TMainForm& form) {
-    TSurface16& surface = form.DXDraw->Surface();
-    auto& slots = form.DXImageList->Items;
-    slots[2].Draw(surface, 0, 0, 0);
-    slots[1].Draw(surface, LogoX, 270, 0);
+    DrawBackdrop();
     form.DXSpriteEngine->Draw();
     form.ScrollURLStrip();
     form.ScrollGreetingsStrip();
@@ -174,13 +171,15 @@ void BM_ComposeMainFrame(benchmark::State& state) {
     VisibleCounters(state);
 }
 
-// The parts of the composition one by one: 0 background, 1 logo, 2 sprites, 3 strips, 4 status lines.
+// The parts of the composition one by one: 0 background, 1 logo, 2 sprites, 3 strips, 4 status lines,
+// 5 the background and the logo as the frame handler draws them (kept).
 void BM_ComposePart(benchmark::State& state) {
     if (!CheckReady(state)) return;
     TMainForm& form = State().Harness->Form();
     TSurface16& surface = form.DXDraw->Surface();
     const int64_t part = state.range(0);
-    static const char* const names[] = {"background", "logo", "sprites", "strips", "status lines"};
+    static const char* const names[] = {"background", "logo",         "sprites",
+                                        "strips",     "status lines", "kept backdrop"};
     state.SetLabel(names[part]);
     for (auto _ : state) {
         switch (part) {
@@ -199,6 +198,9 @@ void BM_ComposePart(benchmark::State& state) {
             break;
         case 4:
             form.DrawStatusText();
+            break;
+        case 5:
+            DrawBackdrop();
             break;
         }
         benchmark::DoNotOptimize(surface.Data());
@@ -248,7 +250,7 @@ BENCHMARK(BM_PlainFrameCopy);
 BENCHMARK(BM_ComposeMainFrame);
 BENCHMARK(BM_SdlBlitFrame);
 BENCHMARK(BM_SdlBlitFrameRle);
-BENCHMARK(BM_ComposePart)->DenseRange(0, 4);
+BENCHMARK(BM_ComposePart)->DenseRange(0, 5);
 
 } // namespace
 } // namespace qv

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
+#include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
 #include "platform/toolkit/Video.h"
 
@@ -30,7 +31,7 @@ bool UnaskedInvisibleDriver() {
 }
 
 class TSdlVideo final : public IVideo {
-public:
+  public:
     explicit TSdlVideo(const TWindowOptions& options) : FOptions(options) {}
     ~TSdlVideo() override {
         DestroyWindow();
@@ -75,12 +76,14 @@ public:
         return true;
     }
 
-    bool HasWindow() const override { return FWindow != nullptr; }
+    bool HasWindow() const override {
+        return FWindow != nullptr;
+    }
 
     void DestroyWindow() override {
         CloseFrameBuffer();
-        if (FBlankRenderer) SDL_DestroyRenderer(FBlankRenderer);
-        FBlankRenderer = nullptr;
+        FPresenter.Close();
+        FBlankShown = false;
         if (FWindow) SDL_DestroyWindow(FWindow);
         FWindow = nullptr;
     }
@@ -114,56 +117,47 @@ public:
     bool OpenFrameBuffer(bool vsync) override {
         if (!FWindow) return false;
         CloseFrameBuffer();
-        if (FBlankRenderer) {
-            SDL_DestroyRenderer(FBlankRenderer);
-            FBlankRenderer = nullptr;
-        }
+        FBlankShown = false;
         FVsync = vsync;
-        FRenderer = SDL_CreateRenderer(FWindow, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!FRenderer) return false;
-        FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, FrameWidth,
-                                     FrameHeight);
-        if (!FTexture) {
-            CloseFrameBuffer();
-            return false;
-        }
-        return true;
+        FFrameBufferOpen = FPresenter.Open(FWindow, vsync);
+        return FFrameBufferOpen;
     }
 
     void CloseFrameBuffer() override {
-        if (FTexture) SDL_DestroyTexture(FTexture);
-        if (FRenderer) SDL_DestroyRenderer(FRenderer);
-        FTexture = nullptr;
-        FRenderer = nullptr;
+        if (FFrameBufferOpen) FPresenter.Close();
+        FFrameBufferOpen = false;
     }
 
-    bool FrameBufferOpen() const override { return FTexture != nullptr; }
+    bool FrameBufferOpen() const override {
+        return FFrameBufferOpen;
+    }
+    bool PresentIsPaced() const override {
+        return FFrameBufferOpen && FPresenter.Paced();
+    }
 
     void Present(const TSurface16& frame) override {
         // A reset render device lost its textures: make the presentation anew, then go on.
-        if (FDeviceLost && FRenderer) {
+        if (FDeviceLost && FFrameBufferOpen) {
             FDeviceLost = false;
             OpenFrameBuffer(FVsync);
         }
-        if (!FTexture || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
-        SDL_UpdateTexture(FTexture, nullptr, frame.Data(), FrameWidth * 2);
-        DrawPicture();
+        if (!FFrameBufferOpen || frame.Width() != FrameWidth || frame.Height() != FrameHeight) return;
+        FLastFrame = &frame;
+        PresentFrame(frame);
     }
 
+    // Again the frame presented last, right after its present (a frame held for another refresh of
+    // a display faster than 60 Hz): the surface is still the one Present was given.
     void PresentAgain() override {
-        if (FTexture && !FDeviceLost) DrawPicture();
+        if (FLastFrame && FFrameBufferOpen && !FDeviceLost) PresentFrame(*FLastFrame);
     }
 
     void PaintBlank(TColor color) override {
-        if (!FWindow || FRenderer) return;
-        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, 0);
-        if (!FBlankRenderer) FBlankRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!FBlankRenderer) return;
+        if (!FWindow || FFrameBufferOpen) return;
+        if (!FPresenter.IsOpen() && !FPresenter.Open(FWindow, false)) return;
+        FBlankShown = true;
         FBlankColor = color;
-        SDL_SetRenderDrawColor(FBlankRenderer, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255);
-        SDL_RenderClear(FBlankRenderer);
-        SDL_RenderPresent(FBlankRenderer);
+        FPresenter.Fill(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     }
 
     void ShowCursor(bool visible) override {
@@ -173,7 +167,8 @@ public:
     void PollEvents(std::vector<TInputEvent>& out) override {
         if (!FVideoUp) return;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e, out);
+        while (SDL_PollEvent(&e))
+            Translate(e, out);
     }
 
     void WaitEvent(uint32_t timeoutMs) override {
@@ -189,11 +184,13 @@ public:
         return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }
 
-private:
+  private:
     void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {
         using K = TInputEvent::TKind;
         switch (e.type) {
-        case SDL_QUIT: out.push_back({K::Close}); break;
+        case SDL_QUIT:
+            out.push_back({K::Close});
+            break;
         case SDL_TEXTINPUT: {
             // UTF-8 to the 8-bit code page: code points up to 255 map to themselves.
             const auto* s = reinterpret_cast<const unsigned char*>(e.text.text);
@@ -204,7 +201,8 @@ private:
                     cp = ((cp & 0x1F) << 6) | (s[i + 1] & 0x3F);
                     len = 2;
                 } else if (cp >= 0x80) {
-                    while (s[i + len] && (s[i + len] & 0xC0) == 0x80) ++len;
+                    while (s[i + len] && (s[i + len] & 0xC0) == 0x80)
+                        ++len;
                     cp = 0x100;
                 }
                 if (cp < 0x100) out.push_back({K::Char, static_cast<uint8_t>(cp)});
@@ -215,7 +213,9 @@ private:
         case SDL_KEYDOWN:
             // Keys that make a control character rather than text.
             switch (e.key.keysym.sym) {
-            case SDLK_ESCAPE: out.push_back({K::Char, 27}); break;
+            case SDLK_ESCAPE:
+                out.push_back({K::Char, 27});
+                break;
             case SDLK_RETURN:
             case SDLK_KP_ENTER:
                 if (e.key.keysym.mod & KMOD_ALT) {
@@ -224,27 +224,44 @@ private:
                     out.push_back({K::Char, 13});
                 }
                 break;
-            case SDLK_BACKSPACE: out.push_back({K::Char, 8}); break;
-            case SDLK_TAB: out.push_back({K::Char, 9}); break;
+            case SDLK_BACKSPACE:
+                out.push_back({K::Char, 8});
+                break;
+            case SDLK_TAB:
+                out.push_back({K::Char, 9});
+                break;
             case SDLK_F4:
                 if (e.key.keysym.mod & KMOD_ALT) out.push_back({K::Close});
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({K::FocusGained}); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({K::FocusLost}); break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN: out.push_back({K::Hidden}); break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: out.push_back({K::Shown}); break;
-            case SDL_WINDOWEVENT_CLOSE: out.push_back({K::Close}); break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                if (!FRenderer && FBlankRenderer) PaintBlank(FBlankColor);
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                out.push_back({K::FocusGained});
                 break;
-            default: break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                out.push_back({K::FocusLost});
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                out.push_back({K::Hidden});
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                out.push_back({K::Shown});
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                out.push_back({K::Close});
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (!FFrameBufferOpen && FBlankShown) PaintBlank(FBlankColor);
+                FPresenter.Invalidate();
+                break;
+            default:
+                break;
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -255,22 +272,17 @@ private:
             // An open output device was unplugged; SDL tells it only through this queue.
             if (!e.adevice.iscapture) out.push_back({K::AudioDeviceRemoved, 0, e.adevice.which});
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
-    // The picture on a black ground, placed for the window's drawable size as it is now: in pixels
-    // of the display (not the desktop's scaled points), after the window system had its say on the
-    // window's size.
-    void DrawPicture() {
-        int outW = 0, outH = 0;
-        if (SDL_GetRendererOutputSize(FRenderer, &outW, &outH) != 0) return;
-        const TRect fit = FitPicture(outW, outH, FrameWidth, FrameHeight);
-        const SDL_Rect dst{fit.Left, fit.Top, fit.Width(), fit.Height()};
-        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(FRenderer);
-        SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
-        SDL_RenderPresent(FRenderer);
+    // The frame on a black ground, placed for the output as it is now: in pixels of the display
+    // (not the desktop's scaled points), after the window system had its say on the window's size.
+    void PresentFrame(const TSurface16& frame) {
+        int32_t w = 0, h = 0;
+        if (!FPresenter.OutputSize(w, h)) return;
+        FPresenter.Present(frame.Data(), FrameWidth, FrameHeight, FitFrame(w, h, FrameWidth, FrameHeight));
     }
 
     // --- The window: full screen or on the desktop ---
@@ -339,7 +351,7 @@ private:
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         FFullScreen = !FFullScreen;
-        if (FTexture) DrawPicture();
+        FPresenter.Invalidate(); // the next present repaints the whole output at its new size
     }
 
     void SetIcon(std::span<const uint8_t> iconFile) {
@@ -371,11 +383,11 @@ private:
     bool FFullScreen = true;
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
-    SDL_Renderer* FRenderer = nullptr;
-    SDL_Renderer* FBlankRenderer = nullptr;
-    SDL_Texture* FTexture = nullptr;
+    TSdlPresenter FPresenter; // the frame's presentation, or the blank window's fill
+    bool FFrameBufferOpen = false, FBlankShown = false;
     TColor FBlankColor = 0;
     bool FVsync = false, FDeviceLost = false;
+    const TSurface16* FLastFrame = nullptr; // the frame of the last present, for PresentAgain
 };
 
 } // namespace

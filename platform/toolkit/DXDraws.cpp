@@ -11,12 +11,16 @@ namespace qv {
 namespace {
 constexpr uint64_t UsPerSecond = 1000000;
 constexpr uint64_t FramesPerSecond = 60;
-uint64_t FrameTimeUs(uint64_t frame) { return frame * UsPerSecond / FramesPerSecond; }
+uint64_t FrameTimeUs(uint64_t frame) {
+    return frame * UsPerSecond / FramesPerSecond;
+}
 } // namespace
 
 TDXDraw::TDXDraw(TComponent* owner) : TComponent(owner) {}
 
-TDXDraw::~TDXDraw() { Finalize(); }
+TDXDraw::~TDXDraw() {
+    Finalize();
+}
 
 void TDXDraw::Loaded() {
     if (AutoInitialize) Initialize();
@@ -43,6 +47,7 @@ void TDXDraw::Initialize() {
     const int32_t refresh = NominalRefreshRate(video.RefreshRate());
     FVsync = refresh > 0;
     if (!video.OpenFrameBuffer(FVsync)) throw EDirectDrawError("Primary Surface cannot be made");
+    FVsync = FVsync && video.PresentIsPaced();
     FPacer = TFramePacer(refresh);
 
     FBack = TSurface16(SurfaceWidth, SurfaceHeight);
@@ -55,7 +60,8 @@ void TDXDraw::Initialize() {
     FWaitCheckUs = FFrameEpochUs;
     try {
         if (OnInitialize) OnInitialize(this);
-        for (TDXImageList* list : FImageLists) list->RestoreSurfaces();
+        for (TDXImageList* list : FImageLists)
+            list->RestoreSurfaces();
     } catch (...) {
         FInitializing = false;
         throw;
@@ -145,6 +151,8 @@ TRect TPictureCollectionItem::PatternRect(int32_t pattern) const {
 }
 
 void TPictureCollectionItem::Restore() {
+    static uint64_t restores = 0;
+    FGeneration = ++restores;
     FSurface = ToSurface16(Bitmap);
     FKey = Rgb565FromColor(TransparentColor);
     FRuns.clear();
@@ -152,9 +160,11 @@ void TPictureCollectionItem::Restore() {
     for (int32_t y = 0; y < FSurface.Height(); ++y) {
         const uint16_t* row = FSurface.Row(y);
         for (int32_t x = 0; x < FSurface.Width();) {
-            while (x < FSurface.Width() && row[x] == FKey) ++x;
+            while (x < FSurface.Width() && row[x] == FKey)
+                ++x;
             const int32_t left = x;
-            while (x < FSurface.Width() && row[x] != FKey) ++x;
+            while (x < FSurface.Width() && row[x] != FKey)
+                ++x;
             if (x > left) FRuns.push_back({left, x});
         }
         FRowRuns.push_back(static_cast<uint32_t>(FRuns.size()));
@@ -165,7 +175,8 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
     if (!HasSurface() || pattern < 0 || pattern >= PatternCount()) return;
     const TRect cell = PatternRect(pattern);
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int32_t x1 = std::min(x + cell.Width(), dest.Width()), y1 = std::min(y + cell.Height(), dest.Height());
+    const int32_t x1 = std::min(x + cell.Width(), dest.Width()),
+                  y1 = std::min(y + cell.Height(), dest.Height());
     if (x0 >= x1 || y0 >= y1) return;
     const int32_t n = x1 - x0;
     const int32_t from = cell.Left + (x0 - x), to = from + n; // source columns of the visible part
@@ -180,7 +191,8 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
         // The runs of this row that end after `from`, up to the first that starts at or after `to`.
         const TRun* run = FRuns.data() + FRowRuns[sy];
         const TRun* end = FRuns.data() + FRowRuns[sy + 1];
-        run = std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
+        run =
+            std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
         for (; run != end && run->Left < to; ++run) {
             const int32_t a = std::max(run->Left, from), b = std::min(run->Right, to);
             std::copy(src + a, src + b, dst + (a - from));
@@ -206,13 +218,51 @@ void TPictureCollectionItem::StretchDraw(TSurface16& dest, const TRect& rect, in
     }
 }
 
+void TKeptDraw::Draw(TSurface16& dest, std::span<const TCell> cells) {
+    const auto drawEach = [&] {
+        for (const TCell& c : cells)
+            c.Item->Draw(dest, c.X, c.Y, c.Pattern);
+    };
+    // Only a first cell that is opaque and covers the destination makes the picture independent
+    // of what the destination held.
+    if (cells.empty()) return;
+    const TPictureCollectionItem& first = *cells.front().Item;
+    const TCell& base = cells.front();
+    if (first.Transparent || !first.HasSurface() || base.X > 0 || base.Y > 0 || base.Pattern < 0 ||
+        base.Pattern >= first.PatternCount() || base.X + first.Width() < dest.Width() ||
+        base.Y + first.Height() < dest.Height()) {
+        FKeys.clear();
+        drawEach();
+        return;
+    }
+    const auto keyOf = [](const TCell& c) {
+        return TKey{c, c.Item->Generation(), c.Item->Width(), c.Item->Height(), c.Item->Transparent};
+    };
+    bool same = FKeys.size() == cells.size() && FPicture.Width() == dest.Width() &&
+                FPicture.Height() == dest.Height();
+    for (size_t i = 0; same && i < cells.size(); ++i)
+        same = FKeys[i] == keyOf(cells[i]);
+    if (!same) {
+        drawEach();
+        FPicture = dest;
+        FKeys.clear();
+        for (const TCell& c : cells)
+            FKeys.push_back(keyOf(c));
+        ++FBuilds;
+        return;
+    }
+    std::copy(FPicture.Data(), FPicture.Data() + static_cast<size_t>(dest.Width()) * dest.Height(),
+              dest.Data());
+}
+
 void TDXImageList::SetDXDraw(TDXDraw* draw) {
     FDraw = draw;
     if (draw) draw->RegisterImageList(this);
 }
 
 void TDXImageList::RestoreSurfaces() {
-    for (auto& item : Items.List) item->Restore();
+    for (auto& item : Items.List)
+        item->Restore();
 }
 
 } // namespace qv

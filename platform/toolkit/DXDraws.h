@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,15 +17,26 @@
 namespace qv {
 
 class EDirectDrawError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 enum TDXDrawOption : uint32_t {
-    doFullScreen = 1u << 0, doNoWindowChange = 1u << 1, doAllowReboot = 1u << 2, doWaitVBlank = 1u << 3,
-    doAllowPalette256 = 1u << 4, doSystemMemory = 1u << 5, doStretch = 1u << 6, doCenter = 1u << 7,
-    doFlip = 1u << 8, do3D = 1u << 9, doDirectX7Mode = 1u << 10, doRetainedMode = 1u << 11,
-    doHardware = 1u << 12, doSelectDriver = 1u << 13, doZBuffer = 1u << 14,
+    doFullScreen = 1u << 0,
+    doNoWindowChange = 1u << 1,
+    doAllowReboot = 1u << 2,
+    doWaitVBlank = 1u << 3,
+    doAllowPalette256 = 1u << 4,
+    doSystemMemory = 1u << 5,
+    doStretch = 1u << 6,
+    doCenter = 1u << 7,
+    doFlip = 1u << 8,
+    do3D = 1u << 9,
+    doDirectX7Mode = 1u << 10,
+    doRetainedMode = 1u << 11,
+    doHardware = 1u << 12,
+    doSelectDriver = 1u << 13,
+    doZBuffer = 1u << 14,
 };
 
 struct TDXDrawDisplay {
@@ -40,7 +52,7 @@ class TDXImageList;
 // the clock. Exclusive full screen is a borderless full-screen window that shows the
 // picture scaled with its aspect kept; the desktop's own mode is never changed.
 class TDXDraw : public TComponent {
-public:
+  public:
     explicit TDXDraw(TComponent* owner);
     ~TDXDraw() override;
 
@@ -74,7 +86,7 @@ public:
     void OwnerHandleDestroying() override { Finalize(); }
     void Loaded() override;
 
-private:
+  private:
     void PaceFrame();
     void PresentForRefreshes();
     void CheckRefreshWaits(int32_t refreshes);
@@ -93,8 +105,8 @@ private:
 // One slot of the image list: a bitmap cut into equal cells, drawn with its transparent colour
 // skipped when Transparent is set.
 class TPictureCollectionItem {
-public:
-    TBitmap8 Bitmap;                  // kept for the whole run
+  public:
+    TBitmap8 Bitmap;                             // kept for the whole run
     int32_t PatternWidth = 0, PatternHeight = 0; // 0: the whole bitmap
     int32_t SkipWidth = 0, SkipHeight = 0;
     bool Transparent = true, SystemMemory = false;
@@ -109,6 +121,8 @@ public:
     // Builds the 16-bit drawing surface from the bitmap (display initialisation and restores).
     void Restore();
     bool HasSurface() const { return FSurface.Width() > 0; }
+    // Changes with every Restore: a picture made of this slot's surface is stale when it differs.
+    uint64_t Generation() const { return FGeneration; }
     const TSurface16& DrawingSurface() const { return FSurface; }
 
     // Copies cell `pattern` with its top-left corner at (x, y), clipped to the destination.
@@ -116,20 +130,51 @@ public:
     // Scales cell `pattern` into rect (right and bottom exclusive) by nearest neighbour, clipped.
     void StretchDraw(TSurface16& dest, const TRect& rect, int32_t pattern) const;
 
-private:
+  private:
     // The runs of pixels that are not the colour key, row by row over the whole bitmap, so that a
     // keyed draw copies runs and skips the rest without looking at each pixel.
     struct TRun {
         int32_t Left, Right; // columns, right exclusive
     };
     TSurface16 FSurface;
+    uint64_t FGeneration = 0;
     uint16_t FKey = 0;
     std::vector<TRun> FRuns;
     std::vector<uint32_t> FRowRuns; // runs of row y: FRuns[FRowRuns[y]] up to FRuns[FRowRuns[y + 1]]
 };
 
+// Cells drawn one over another, the first opaque and covering the whole destination, kept as the
+// picture they make: drawing the same cells at the same places again copies the kept picture, while
+// every slot still has the surface (the generation) and the transparency it had. Anything else
+// draws the cells one by one, as Draw does.
+class TKeptDraw {
+  public:
+    struct TCell {
+        const TPictureCollectionItem* Item = nullptr;
+        int32_t X = 0, Y = 0, Pattern = 0;
+    };
+    void Draw(TSurface16& dest, std::span<const TCell> cells);
+    uint64_t Builds() const { return FBuilds; } // how often the picture was made (tests)
+
+  private:
+    struct TKey {
+        TCell Cell;
+        uint64_t Generation = 0;
+        int32_t Width = 0, Height = 0; // of the slot's cells
+        bool Transparent = false;
+        bool operator==(const TKey& o) const {
+            return Cell.Item == o.Cell.Item && Cell.X == o.Cell.X && Cell.Y == o.Cell.Y &&
+                   Cell.Pattern == o.Cell.Pattern && Generation == o.Generation && Width == o.Width &&
+                   Height == o.Height && Transparent == o.Transparent;
+        }
+    };
+    std::vector<TKey> FKeys;
+    TSurface16 FPicture;
+    uint64_t FBuilds = 0;
+};
+
 class TDXImageList : public TComponent {
-public:
+  public:
     explicit TDXImageList(TComponent* owner) : TComponent(owner) {}
     void SetDXDraw(TDXDraw* draw);
     TDXDraw* DXDraw() const { return FDraw; }
@@ -137,7 +182,9 @@ public:
     struct TItems {
         std::vector<std::unique_ptr<TPictureCollectionItem>> List;
         std::vector<TColor> ColorTable = std::vector<TColor>(256, 0);
-        TPictureCollectionItem& Add() { return *List.emplace_back(std::make_unique<TPictureCollectionItem>()); }
+        TPictureCollectionItem& Add() {
+            return *List.emplace_back(std::make_unique<TPictureCollectionItem>());
+        }
         TPictureCollectionItem& operator[](size_t i) { return *List.at(i); }
         const TPictureCollectionItem& operator[](size_t i) const { return *List.at(i); }
         size_t Count() const { return List.size(); }
@@ -145,7 +192,7 @@ public:
 
     void RestoreSurfaces();
 
-private:
+  private:
     TDXDraw* FDraw = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "platform/audio/AudioOutput.h"
@@ -98,7 +99,7 @@ void TDXSound::Unlink(TDXWaveList* list) {
     // The list's voices stay in the bank (they may still be playing) until the device closes.
     for (auto& item : list->Items.FList) {
         item->FVoices.clear();
-        item->FMaster.reset();
+        item->DropMaster();
     }
     FLists.erase(std::remove(FLists.begin(), FLists.end(), list), FLists.end());
 }
@@ -106,26 +107,50 @@ void TDXSound::Unlink(TDXWaveList* list) {
 // ---- TWaveCollectionItem ----
 
 void TWaveCollectionItem::RebuildMaster() {
-    FMaster.reset(); // playing voices go on with the old master, which the device keeps
+    DropMaster(); // playing voices go on with the old master, which the device keeps
     if (TDXSound* sound = FOwner.DXSound(); sound != nullptr && sound->Initialized()) BuildMaster(*sound);
 }
 
 void TWaveCollectionItem::BuildMaster(TDXSound& sound) {
-    TWaveData wave;
-    if (!ReadRiffWave(Wave.data(), Wave.size(), wave)) {
-        FMaster.reset(); // an unreadable image stays silent
-        return;
+    DropMaster();
+    auto build = [wave = Wave, rate = sound.FRate]() -> std::shared_ptr<const TWaveMaster> {
+        TWaveData data;
+        if (!ReadRiffWave(wave.data(), wave.size(), data)) return nullptr; // an unreadable image stays silent
+        auto master = std::make_shared<TWaveMaster>();
+        master->Rate = rate;
+        master->Samples = ResampleMono(data.Samples.data(), data.Samples.size(), data.Rate, rate);
+        return master;
+    };
+    FBuildingFor = &sound;
+    try {
+        FBuilding = std::async(std::launch::async, std::move(build));
+    } catch (const std::system_error&) {
+        // No thread to be had: build it here.
+        std::promise<std::shared_ptr<const TWaveMaster>> done;
+        done.set_value(build());
+        FBuilding = done.get_future();
     }
-    auto master = std::make_shared<TWaveMaster>();
-    master->Rate = sound.FRate;
-    master->Samples = ResampleMono(wave.Samples.data(), wave.Samples.size(), wave.Rate, sound.FRate);
-    FMaster = master;
-    sound.FMasters.push_back(std::move(master));
+}
+
+const TWaveMaster* TWaveCollectionItem::Master() const {
+    if (FBuilding.valid()) {
+        FMaster = FBuilding.get();
+        if (FMaster && FBuildingFor) FBuildingFor->FMasters.push_back(FMaster);
+        FBuildingFor = nullptr;
+    }
+    return FMaster.get();
+}
+
+void TWaveCollectionItem::DropMaster() {
+    if (FBuilding.valid()) FBuilding.wait(); // a build under way is let finish, its result dropped
+    FBuilding = {};
+    FBuildingFor = nullptr;
+    FMaster.reset();
 }
 
 void TWaveCollectionItem::ReleaseVoices() {
     FVoices.clear();
-    FMaster.reset();
+    DropMaster();
 }
 
 size_t TWaveCollectionItem::PlayingCount() const {
@@ -141,8 +166,9 @@ void TWaveCollectionItem::Stop() {
 void TWaveCollectionItem::Play(bool wait) {
     TDXSound* sound = FOwner.DXSound();
     if (sound == nullptr || !sound->Initialized()) return;
-    if (!FMaster) BuildMaster(*sound);
-    if (!FMaster) return;
+    if (!Master()) BuildMaster(*sound);
+    const TWaveMaster* master = Master();
+    if (!master) return;
 
     TVoice* voice = nullptr;
     for (TVoice* v : FVoices) {
@@ -161,7 +187,6 @@ void TWaveCollectionItem::Play(bool wait) {
             FVoices.push_back(voice);
         }
     }
-    const TWaveMaster* master = FMaster.get();
     voice->Start(master, Looped); // stop, rewind to frame 0, start
     if (WavePlayObserver()) WavePlayObserver()(Name);
     if (!wait) return;

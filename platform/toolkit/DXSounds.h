@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,20 +86,29 @@ class TWaveCollectionItem {
     static constexpr uint32_t WaitMarginMs = 500;
 
     // True when a master buffer is built (the device is open and the image is a readable wave).
-    bool Ready() const { return FMaster != nullptr; }
+    bool Ready() const { return Master() != nullptr; }
     // Length of one play in ms, 0 when not ready.
-    uint32_t DurationMs() const { return FMaster ? FMaster->DurationMs() : 0; }
+    uint32_t DurationMs() const {
+        const TWaveMaster* master = Master();
+        return master ? master->DurationMs() : 0;
+    }
     size_t VoiceCount() const { return FVoices.size(); }
     size_t PlayingCount() const;
 
   private:
     friend class TDXSound;
+    // The master buffer is decoded and resampled on a worker thread, so that opening the device
+    // (before the window is created) does not wait for it; the first use waits for the result.
     void BuildMaster(TDXSound& sound);
+    const TWaveMaster* Master() const;
+    void DropMaster();
     void ReleaseVoices();
 
     TDXWaveList& FOwner;
-    std::shared_ptr<const TWaveMaster> FMaster;
-    std::vector<TVoice*> FVoices; // owned by the sound device's bank, in the order they were made
+    mutable std::shared_ptr<const TWaveMaster> FMaster;
+    mutable std::future<std::shared_ptr<const TWaveMaster>> FBuilding;
+    mutable TDXSound* FBuildingFor = nullptr; // the device whose masters the build joins
+    std::vector<TVoice*> FVoices;             // owned by the sound device's bank, in the order they were made
 };
 
 // The effects of the sound device, addressed by index. Plays wait on the clock given by SetClock

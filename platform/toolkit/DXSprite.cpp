@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/toolkit/DXDraws.h"
 
@@ -31,57 +32,161 @@ TSprite::TSprite(TSprite* parent) : FParent(parent) {
 }
 
 TSprite::~TSprite() {
-    while (!FList.empty())
-        delete FList.back();
+    while (!FList.empty()) {
+        if (TSprite* last = FList.back())
+            delete last; // takes itself out of FList
+        else {
+            FList.pop_back();
+            --FListHoles;
+        }
+    }
     if (FParent) FParent->RemoveChild(this);
     if (FEngine && FEngine != this) {
         if (FDeaded) {
-            auto& dead = FEngine->FDeadList;
-            dead.erase(std::remove(dead.begin(), dead.end(), this), dead.end());
+            FEngine->FDeadList[FDeadSlot] = nullptr;
+            if (--FEngine->FDeadLive == 0 && !FEngine->FSweeping) FEngine->FDeadList.clear();
         }
         --FEngine->FAllCount;
     }
 }
 
 void TSprite::AddChild(TSprite* child) {
+    child->FListSlot = static_cast<uint32_t>(FList.size());
     FList.push_back(child);
     InsertIntoDrawList(child);
     if (FEngine) ++FEngine->FAllCount;
 }
 
 void TSprite::RemoveChild(TSprite* child) {
-    FList.erase(std::remove(FList.begin(), FList.end(), child), FList.end());
-    FDrawList.erase(std::remove(FDrawList.begin(), FDrawList.end(), child), FDrawList.end());
+    FList[child->FListSlot] = nullptr;
+    ++FListHoles;
+    if (FMoving == 0) {
+        while (!FList.empty() && FList.back() == nullptr) {
+            FList.pop_back();
+            --FListHoles;
+        }
+        if (FListHoles * 2 > FList.size()) CompactList();
+    }
+    RemoveFromDrawList(child);
+}
+
+void TSprite::CompactList() const {
+    size_t to = 0;
+    for (TSprite* s : FList)
+        if (s) {
+            s->FListSlot = static_cast<uint32_t>(to);
+            FList[to++] = s;
+        }
+    FList.resize(to);
+    FListHoles = 0;
+}
+
+TSprite* TSprite::Items(int32_t index) const {
+    if (FListHoles > 0) {
+        if (FMoving == 0) {
+            CompactList();
+        } else {
+            // A move pass walks the list: count the live slots instead.
+            for (TSprite* s : FList)
+                if (s && index-- == 0) return s;
+            throw std::out_of_range("TSprite::Items");
+        }
+    }
+    return FList.at(static_cast<size_t>(index));
 }
 
 void TSprite::InsertIntoDrawList(TSprite* child) {
-    // Before the first sprite whose Z is not below the child's: ahead of every equal Z.
-    const auto at = std::find_if(FDrawList.begin(), FDrawList.end(),
-                                 [&](const TSprite* s) { return s->FZ >= child->FZ; });
-    FDrawList.insert(at, child);
+    // The newest of its group: drawn before every sprite of equal Z.
+    TDrawGroup& group = FDrawGroups[child->FZ];
+    child->FDrawSlot = static_cast<uint32_t>(group.Members.size());
+    group.Members.push_back(child);
+}
+
+void TSprite::RemoveFromDrawList(TSprite* child) {
+    const auto it = FDrawGroups.find(child->FZ);
+    TDrawGroup& group = it->second;
+    group.Members[child->FDrawSlot] = nullptr;
+    ++group.Holes;
+    if (FDrawing > 0) {
+        FDrawHoles = true;
+        return;
+    }
+    while (!group.Members.empty() && group.Members.back() == nullptr) {
+        group.Members.pop_back();
+        --group.Holes;
+    }
+    if (group.Members.empty()) {
+        FDrawGroups.erase(it);
+    } else if (group.Holes * 2 > group.Members.size()) {
+        size_t to = 0;
+        for (TSprite* s : group.Members)
+            if (s) {
+                s->FDrawSlot = static_cast<uint32_t>(to);
+                group.Members[to++] = s;
+            }
+        group.Members.resize(to);
+        group.Holes = 0;
+    }
+}
+
+void TSprite::TidyDrawGroups() {
+    FDrawHoles = false;
+    for (auto it = FDrawGroups.begin(); it != FDrawGroups.end();) {
+        TDrawGroup& group = it->second;
+        if (group.Holes == group.Members.size()) {
+            it = FDrawGroups.erase(it);
+            continue;
+        }
+        if (group.Holes > 0) {
+            size_t to = 0;
+            for (TSprite* s : group.Members)
+                if (s) {
+                    s->FDrawSlot = static_cast<uint32_t>(to);
+                    group.Members[to++] = s;
+                }
+            group.Members.resize(to);
+            group.Holes = 0;
+        }
+        ++it;
+    }
+}
+
+std::vector<TSprite*> TSprite::DrawList() const {
+    std::vector<TSprite*> list;
+    for (const auto& [z, group] : FDrawGroups)
+        for (size_t i = group.Members.size(); i-- > 0;)
+            if (group.Members[i]) list.push_back(group.Members[i]);
+    return list;
 }
 
 void TSprite::SetZ(int32_t value) {
     if (value == FZ) return;
+    if (FParent) FParent->RemoveFromDrawList(this);
     FZ = value;
-    if (FParent) {
-        auto& list = FParent->FDrawList;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        FParent->InsertIntoDrawList(this);
-    }
+    if (FParent) FParent->InsertIntoDrawList(this);
 }
 
 void TSprite::Dead() {
     if (FDeaded || !FEngine || FEngine == this) return;
     FDeaded = true;
+    FDeadSlot = static_cast<uint32_t>(FEngine->FDeadList.size());
     FEngine->FDeadList.push_back(this);
+    ++FEngine->FDeadLive;
 }
 
 void TSprite::Move(int32_t moveCount) {
     if (Moving) DoMove(moveCount);
     const size_t count = FList.size();
+    ++FMoving;
     for (size_t i = 0; i < count; ++i)
-        FList[i]->Move(moveCount);
+        if (TSprite* s = FList[i]) s->Move(moveCount);
+    if (--FMoving == 0 && FListHoles > 0) {
+        while (!FList.empty() && FList.back() == nullptr) {
+            FList.pop_back();
+            --FListHoles;
+        }
+        if (FListHoles * 2 > FList.size()) CompactList();
+    }
 }
 
 void TSprite::Draw() {
@@ -94,8 +199,12 @@ void TSprite::Draw() {
         const int64_t bottom = std::min<int64_t>(int64_t{b.Top} + Height, s.Bottom);
         if (left < right && top < bottom) DoDraw();
     }
-    for (size_t i = 0; i < FDrawList.size(); ++i)
-        FDrawList[i]->Draw();
+    if (FDrawGroups.empty()) return;
+    ++FDrawing;
+    for (auto& [z, group] : FDrawGroups)
+        for (size_t i = group.Members.size(); i-- > 0;)
+            if (TSprite* s = group.Members[i]) s->Draw();
+    if (--FDrawing == 0 && FDrawHoles) TidyDrawGroups();
 }
 
 TRect TSprite::GetBoundsRect() const {
@@ -151,9 +260,15 @@ TRect TSpriteEngine::SurfaceRect() const {
 }
 
 void TSpriteEngine::Dead() {
-    // Each delete takes the sprite (and any dead children) out of the list.
-    while (!FDeadList.empty())
-        delete FDeadList.front();
+    if (FSweeping) return;
+    // Each delete empties the sprite's slot (and those of its dead children); sprites marked during
+    // the sweep join its end and go in the same sweep.
+    FSweeping = true;
+    for (size_t i = 0; i < FDeadList.size(); ++i)
+        if (TSprite* s = FDeadList[i]) delete s;
+    FDeadList.clear();
+    FDeadLive = 0;
+    FSweeping = false;
 }
 
 TDXSpriteEngine::TDXSpriteEngine(TComponent* owner) : TComponent(owner), Engine(new TSpriteEngine) {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/toolkit/Controls.h"
@@ -41,10 +42,10 @@ class TSprite {
     TSprite* Parent() const { return FParent; }
     TSpriteEngine* Engine() const { return FEngine; }
     // Children in creation order.
-    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
-    TSprite* Items(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
-    // Children in drawing order.
-    const std::vector<TSprite*>& DrawList() const { return FDrawList; }
+    int32_t Count() const { return static_cast<int32_t>(FList.size() - FListHoles); }
+    TSprite* Items(int32_t index) const;
+    // Children in drawing order (a copy).
+    std::vector<TSprite*> DrawList() const;
 
     // This sprite's move (when Moving), then its children's, over the count of children taken
     // before the first of them moves: a sprite created during the pass waits for the next one.
@@ -66,13 +67,30 @@ class TSprite {
     void AddChild(TSprite* child);
     void RemoveChild(TSprite* child);
     void InsertIntoDrawList(TSprite* child);
+    void RemoveFromDrawList(TSprite* child);
+    void CompactList() const;
+    void TidyDrawGroups();
+
+    // Every list operation costs constant time, so that spawning and sweeping n sprites costs time
+    // linear in n: a removed sprite leaves an empty slot (nullptr) that a later pass squeezes out
+    // once the holes are half of a list, and never while a pass walks that list.
+    struct TDrawGroup {
+        std::vector<TSprite*> Members; // in the order they joined; drawn from the last to the first
+        uint32_t Holes = 0;
+    };
 
     TSprite* FParent = nullptr;
     TSpriteEngine* FEngine = nullptr;
     int32_t FZ = 0;
     bool FDeaded = false;
-    std::vector<TSprite*> FList;     // owned, creation order
-    std::vector<TSprite*> FDrawList; // the same sprites, ascending Z
+    uint32_t FListSlot = 0, FDrawSlot = 0, FDeadSlot = 0; // places in the parent's and engine's lists
+    mutable std::vector<TSprite*> FList;                  // owned, creation order
+    mutable uint32_t FListHoles = 0;
+    // The children by Z, ascending: the draw order is each group's members from the newest to the
+    // oldest, which puts a sprite that joins a Z before every sprite already there.
+    std::map<int32_t, TDrawGroup> FDrawGroups;
+    int32_t FMoving = 0, FDrawing = 0; // passes walking FList and FDrawGroups
+    bool FDrawHoles = false;           // holes were left in a group while it was being drawn
 };
 
 // A sprite that shows one cell of an image slot, with a simple animation over the slot's cells.
@@ -113,14 +131,16 @@ class TSpriteEngine : public TSprite {
 
     // Frees every sprite marked dead, in the order they were marked.
     void Dead();
-    size_t DeadCount() const { return FDeadList.size(); }
+    size_t DeadCount() const { return FDeadLive; }
     // Every sprite under the root, children included.
     int32_t AllCount() const { return FAllCount; }
 
   private:
     friend class TSprite;
     TSurface16* FSurface;
-    std::vector<TSprite*> FDeadList;
+    std::vector<TSprite*> FDeadList; // marking order; a sprite freed outside the sweep leaves nullptr
+    size_t FDeadLive = 0;
+    bool FSweeping = false;
     int32_t FAllCount = 0;
 };
 

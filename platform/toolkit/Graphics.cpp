@@ -15,6 +15,17 @@ void TCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     if (FSurface) DrawText(*FSurface, x, y, text, Font, Brush);
 }
 
+void TCanvas::TextOut(TKeptText& kept, std::span<const TKeptText::TLine> lines) {
+    Acquire();
+    if (!FSurface) return;
+    if (Brush.Style == TBrushStyle::Clear) {
+        kept.Draw(*FSurface, Font, lines);
+        return;
+    }
+    for (const auto& line : lines)
+        DrawText(*FSurface, line.X, line.Y, line.Text, Font, Brush);
+}
+
 int32_t TCanvas::TextWidth(std::string_view text) {
     Acquire();
     return MeasureText(Font, text).Width;
@@ -41,7 +52,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
         uint16_t* dp = d->Row(dy) + dest.Left;
         const uint16_t* sp = s->Row(sy) + src.Left;
         if (CopyMode == cmSrcPaint) {
-            for (int32_t x = from; x < to; ++x) dp[x] |= sp[x];
+            for (int32_t x = from; x < to; ++x)
+                dp[x] |= sp[x];
         } else {
             std::copy(sp + from, sp + to, dp + from);
         }

@@ -1,5 +1,7 @@
 // Canvas text through the raster font table: a face asked for by name is served by the installed
 // face of that name or by the substitute face.
+#include <algorithm>
+
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/Graphics.h"
 
@@ -17,6 +19,42 @@ void DrawText(TSurface16& surface, int32_t x, int32_t y, std::string_view text, 
     std::optional<TColor> background;
     if (brush.Style == TBrushStyle::Solid) background = brush.Color;
     DrawRasterText(surface, *face, x, y, text, font.Color, background);
+}
+
+void TKeptText::Draw(TSurface16& surface, const TFont& font, std::span<const TLine> lines) {
+    auto face = TFontTable::Instance().Find(font.Name, font.Size);
+    const uint16_t ink = Rgb565FromColor(font.Color);
+    if (face != FFace || surface.Width() != FWidth || surface.Height() != FHeight ||
+        !std::equal(lines.begin(), lines.end(), FLines.begin(), FLines.end())) {
+        FFace = std::move(face);
+        FWidth = surface.Width();
+        FHeight = surface.Height();
+        FLines.assign(lines.begin(), lines.end());
+        FRuns.clear();
+        ++FBuilds;
+        // The text drawn in white on black over the rows it can reach, then read back as runs.
+        int64_t bottom = 0;
+        for (const auto& line : FLines)
+            bottom = std::max<int64_t>(bottom, int64_t{line.Y} + FFace->PixHeight);
+        const auto rows = static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, FHeight));
+        TSurface16 mask(FWidth, rows);
+        for (const auto& line : FLines)
+            DrawRasterText(mask, *FFace, line.X, line.Y, line.Text, 0xFFFFFF, std::nullopt);
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint16_t* row = mask.Row(y);
+            for (int32_t x = 0; x < FWidth;) {
+                while (x < FWidth && row[x] == 0)
+                    ++x;
+                const int32_t left = x;
+                while (x < FWidth && row[x] != 0)
+                    ++x;
+                if (x > left) FRuns.push_back({y, left, x});
+            }
+        }
+    }
+    FInk = ink;
+    for (const TRun& run : FRuns)
+        std::fill(surface.Row(run.Y) + run.Left, surface.Row(run.Y) + run.Right, FInk);
 }
 
 } // namespace qv

@@ -43,6 +43,9 @@ public:
     // Shows the frame presented last for one more refresh of the display: with presents that wait
     // for the vertical blank, this is how a frame is held on a display faster than 60 Hz.
     virtual void PresentAgain() {}
+    // True when a present waits for the display's vertical retrace; when not, the display paces
+    // its frames by the clock.
+    virtual bool PresentIsPaced() const { return true; }
     // Fills the window with one colour (the window's own colour when no display runs in it).
     virtual void PaintBlank(TColor color) = 0;
     virtual void ShowCursor(bool visible) = 0;

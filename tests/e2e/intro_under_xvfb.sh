@@ -22,9 +22,11 @@ cd "$work"
 touch MOD01.mod # a file of another name must survive
 [ "$mode" = failure ] && mkdir -p topaz.fon/in-the-way
 
-# The error box $box answered with Return, and gone.
+# The error box $box answered with Return, and gone. The window that follows it may get the box's
+# id again (the X server reuses a closed connection's ids), so the box is its line in the window
+# tree: id, title, class and geometry.
 answer() { x11_key "$box" Return; }
-box_gone() { ! x11_windows QVVororEve1 | grep -qx "$box"; }
+box_gone() { ! x11_tree | grep -qxF -- "$box_line"; }
 
 # Runs in a subshell whose status is the program's, or 1 with a message.
 drive() {
@@ -43,6 +45,7 @@ drive() {
     # manager it needs the focus.
     x11_wait_colours 3 "$shots/error-box.png" || fail "the error box was never drawn"
     box=$(x11_windows QVVororEve1 | head -n 1)
+    box_line=$(x11_tree | awk -v id="$box" '$1 == id' | head -n 1)
     x11_retry 60 "the error box to close on Return" answer box_gone || fail "the error box was not answered"
     # The program then opens its window again, on a connection of its own.
     win=$(x11_wait_window QVVororEve1) || fail "no window after the error box"

@@ -1,8 +1,14 @@
-// Pixel rules of the drawing layer: cells with the colour key, clipping, stretching, the OR copy.
+// Pixel rules of the drawing layer: cells with the colour key, clipping, stretching, the OR copy,
+// and kept text against text drawn afresh.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/Graphics.h"
+#include "tests/platform_font/TestFon.h"
 
 namespace qv {
 namespace {
@@ -44,14 +50,16 @@ TEST(DrawTest, ClipsAtEveryEdgeAndIgnoresCellsThatDoNotExist) {
         int32_t X, Y;
         int32_t SeenX, SeenY; // destination pixel that shows the cell's top-left pixel, or -1
         int changed;
-    } cases[] = {{-1, 0, -1, -1, 4}, {-2, -1, -1, -1, 1}, {3, 1, 3, 1, 1}, {4, 0, -1, -1, 0}, {0, 3, -1, -1, 0}};
+    } cases[] = {
+        {-1, 0, -1, -1, 4}, {-2, -1, -1, -1, 1}, {3, 1, 3, 1, 1}, {4, 0, -1, -1, 0}, {0, 3, -1, -1, 0}};
     for (const auto& c : cases) {
         TSurface16 s(4, 3);
         s.Fill(0xFFFF);
         slot.Draw(s, c.X, c.Y, 0);
         int changed = 0;
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) changed += s.At(x, y) != 0xFFFF;
+            for (int x = 0; x < 4; ++x)
+                changed += s.At(x, y) != 0xFFFF;
         EXPECT_EQ(changed, c.changed) << c.X << "," << c.Y;
         if (c.SeenX >= 0) {
             EXPECT_EQ(s.At(c.SeenX, c.SeenY), Rgb565(255, 0, 0));
@@ -61,7 +69,8 @@ TEST(DrawTest, ClipsAtEveryEdgeAndIgnoresCellsThatDoNotExist) {
     slot.Draw(s, 0, 0, 2);
     slot.Draw(s, 0, 0, -1);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(s.At(x, y), 0);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(s.At(x, y), 0);
 }
 
 TEST(DrawTest, StretchDrawScalesByNearestNeighbourIntoTheHalfOpenRectangle) {
@@ -117,6 +126,116 @@ TEST(DrawTest, CellCountsAndRectangles) {
     item.PatternWidth = item.PatternHeight = 0;
     EXPECT_EQ(item.PatternCount(), 1);
     EXPECT_EQ(item.Width(), 2520);
+}
+
+// Kept text gives the pixels that drawing the lines afresh gives, over a background that differs
+// every frame, through changes of the text, its places, its colour and the face its name resolves
+// to; the runs are made again only when the text, the places or the face change.
+TEST(DrawTest, KeptTextMatchesTextDrawnAfreshThroughEveryChange) {
+    namespace fs = std::filesystem;
+    const fs::path fon =
+        fs::temp_directory_path() /
+        ("qv_kept_text_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".fon");
+    {
+        test::TTestFace face = test::TinyFace();
+        face.Name = "KeptFace";
+        const auto bytes = test::WriteFon({face});
+        std::ofstream(fon, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    TFont font;
+    font.Name = "KeptFace";
+    font.Color = 0xFF0000;
+    std::vector<TKeptText::TLine> lines = {
+        {0, 0, "ABBA exit"}, {3, 11, "CAB \xB7 x"}, {-4, 22, "AAAAAAAAAAAAAAAAAA"}};
+    TKeptText kept;
+    uint32_t seed = 7;
+    auto check = [&](const char* step, uint64_t builds) {
+        TSurface16 ours(40, 30), fresh(40, 30);
+        for (int32_t i = 0; i < 40 * 30; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            ours.Data()[i] = fresh.Data()[i] = static_cast<uint16_t>(seed >> 16);
+        }
+        TCanvas canvas(&ours);
+        canvas.Font = font;
+        canvas.Brush.Style = TBrushStyle::Clear;
+        canvas.TextOut(kept, lines);
+        TBrush clear;
+        clear.Style = TBrushStyle::Clear;
+        for (const auto& line : lines)
+            DrawText(fresh, line.X, line.Y, line.Text, font, clear);
+        for (int32_t i = 0; i < 40 * 30; ++i)
+            ASSERT_EQ(ours.Data()[i], fresh.Data()[i]) << step << " at " << i % 40 << "," << i / 40;
+        EXPECT_EQ(kept.Builds(), builds) << step;
+    };
+    check("substitute face", 1);
+    check("the same lines again", 1);
+    font.Color = 0x00FF00;
+    check("another colour", 1);
+    lines[1].Text = "CAB \xB7 y";
+    check("another text", 2);
+    lines[2].Y = 25; // the bottom line half off the surface
+    check("another place", 3);
+    ASSERT_EQ(AddFontResourceA(fon.string().c_str()), 1);
+    check("the face installed", 4);
+    check("the installed face again", 4);
+    ASSERT_TRUE(RemoveFontResourceA(fon.string().c_str()));
+    check("the face removed", 5);
+    std::error_code ec;
+    fs::remove(fon, ec);
+
+    // An opaque brush draws every line afresh: the kept runs hold no background.
+    TSurface16 ours(40, 30), fresh(40, 30);
+    TCanvas canvas(&ours), plain(&fresh);
+    canvas.Font = plain.Font = font;
+    canvas.Brush.Color = plain.Brush.Color = 0x123456;
+    canvas.TextOut(kept, lines);
+    for (const auto& line : lines)
+        plain.TextOut(line.X, line.Y, line.Text);
+    for (int32_t i = 0; i < 40 * 30; ++i)
+        ASSERT_EQ(ours.Data()[i], fresh.Data()[i]) << "opaque at " << i % 40 << "," << i / 40;
+}
+
+// A kept picture of cells gives what drawing the cells gives, over whatever the destination held;
+// it is made again when a cell moves or a slot is restored or changes its transparency, and not
+// kept at all when the first cell is see-through or does not cover the destination.
+TEST(DrawTest, KeptCellsMatchTheCellsDrawnAfresh) {
+    TPictureCollectionItem backdrop;
+    backdrop.Bitmap.Width = 5;
+    backdrop.Bitmap.Height = 4;
+    backdrop.Bitmap.Palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+    for (int32_t i = 0; i < 20; ++i)
+        backdrop.Bitmap.Pixels.push_back(static_cast<uint8_t>(i % 4));
+    backdrop.Transparent = false;
+    backdrop.Restore();
+    TPictureCollectionItem over = MakeSlot(true);
+    TKeptDraw kept;
+    uint16_t fill = 0x1000;
+    auto check = [&](const char* step, std::vector<TKeptDraw::TCell> cells, uint64_t builds) {
+        TSurface16 ours(4, 3), fresh(4, 3);
+        ours.Fill(fill);
+        fresh.Fill(fill);
+        fill = static_cast<uint16_t>(fill + 0x0841);
+        kept.Draw(ours, cells);
+        for (const auto& c : cells)
+            c.Item->Draw(fresh, c.X, c.Y, c.Pattern);
+        for (int32_t i = 0; i < 12; ++i)
+            ASSERT_EQ(ours.Data()[i], fresh.Data()[i]) << step << " at " << i % 4 << "," << i / 4;
+        EXPECT_EQ(kept.Builds(), builds) << step;
+    };
+    check("made", {{&backdrop, 0, 0, 0}, {&over, 1, 1, 0}}, 1);
+    check("kept", {{&backdrop, 0, 0, 0}, {&over, 1, 1, 0}}, 1);
+    check("the top cell moved", {{&backdrop, 0, 0, 0}, {&over, 2, 1, 0}}, 2);
+    check("another pattern", {{&backdrop, 0, 0, 0}, {&over, 2, 1, 1}}, 3);
+    check("the backdrop shifted", {{&backdrop, -1, 0, 0}, {&over, 2, 1, 1}}, 4);
+    over.Bitmap.Palette[1] = 0xFFFFFF;
+    over.Restore();
+    check("the top slot restored", {{&backdrop, -1, 0, 0}, {&over, 2, 1, 1}}, 5);
+    over.Transparent = false;
+    check("the top slot made opaque", {{&backdrop, -1, 0, 0}, {&over, 2, 1, 1}}, 6);
+    check("a backdrop that leaves a column", {{&backdrop, 1, 0, 0}, {&over, 2, 1, 1}}, 6);
+    backdrop.Transparent = true;
+    check("a see-through backdrop", {{&backdrop, 0, 0, 0}, {&over, 2, 1, 1}}, 6);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // the inherited animation step; pixel tests on small surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,114 @@ TEST(SpriteEngineTest, ADeadParentTakesItsDeadChildrenWithIt) {
     engine.Dead();
     EXPECT_EQ(log.Joined(), "free child free p");
     EXPECT_EQ(engine.AllCount(), 0);
+}
+
+// The lists of the engine checked against the plain rule after every step of a long run of
+// creations, depth changes, marks, sweeps and direct frees, on the root and on one nested parent:
+// creation order, draw order (ascending Z, among equal Z the one that joined last first), the counts
+// and the sweep order. The runs are long enough that the lists fill with holes and are squeezed.
+TEST(SpriteEngineTest, ListsKeepTheirOrderThroughLongRunsOfChanges) {
+    struct TModel {
+        std::vector<std::string> Created;                   // creation order
+        std::vector<std::pair<int32_t, std::string>> Drawn; // draw order
+        void Add(const std::string& name, int32_t z) {
+            Created.push_back(name);
+            Join(name, z);
+        }
+        void Join(const std::string& name, int32_t z) {
+            auto at = std::find_if(Drawn.begin(), Drawn.end(), [&](const auto& d) { return d.first >= z; });
+            Drawn.insert(at, {z, name});
+        }
+        void Leave(const std::string& name) {
+            std::erase(Created, name);
+            std::erase_if(Drawn, [&](const auto& d) { return d.second == name; });
+        }
+        void SetZ(const std::string& name, int32_t z) {
+            std::erase_if(Drawn, [&](const auto& d) { return d.second == name; });
+            Join(name, z);
+        }
+        std::string DrawOrder() const {
+            std::string s;
+            for (const auto& d : Drawn)
+                s += (s.empty() ? "draw " : " draw ") + d.second;
+            return s;
+        }
+    };
+    TSurface16 surface(8, 8);
+    TLog log; // outlives the engine, which frees the sprites that write to it
+    TSpriteEngine engine(&surface);
+    auto* parent = new TLoggingSprite(&engine, log, "parent", 1);
+    TModel root, nested;
+    root.Add("parent", 1);
+    std::map<std::string, TLoggingSprite*> live; // every sprite but the parent
+    std::map<std::string, bool> underParent;
+    std::vector<std::string> marked;
+    uint32_t seed = 12345, made = 0;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto pick = [&]() {
+        auto it = live.begin();
+        std::advance(it, next(static_cast<uint32_t>(live.size())));
+        return it;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t op = next(100);
+        if (op < 40 || live.size() < 4) {
+            const std::string name = "s" + std::to_string(made++);
+            const bool nested1 = next(4) == 0;
+            const int32_t z = static_cast<int32_t>(next(3));
+            live[name] = new TLoggingSprite(nested1 ? static_cast<TSprite*>(parent) : &engine, log, name, z);
+            underParent[name] = nested1;
+            (nested1 ? nested : root).Add(name, z);
+        } else if (op < 55) {
+            auto it = pick();
+            const int32_t z = static_cast<int32_t>(next(3));
+            if (it->second->Z() != z) (underParent[it->first] ? nested : root).SetZ(it->first, z);
+            it->second->SetZ(z);
+        } else if (op < 80) {
+            auto it = pick();
+            if (!it->second->Deaded()) marked.push_back(it->first);
+            it->second->Dead();
+        } else if (op < 90) {
+            log.Events.clear();
+            engine.Dead();
+            std::string expected;
+            for (const auto& name : marked) {
+                expected += (expected.empty() ? "free " : " free ") + name;
+                (underParent[name] ? nested : root).Leave(name);
+                live.erase(name);
+            }
+            marked.clear();
+            ASSERT_EQ(log.Joined(), expected) << "step " << step;
+        } else {
+            auto it = pick();
+            const std::string name = it->first;
+            std::erase(marked, name);
+            (underParent[name] ? nested : root).Leave(name);
+            delete it->second;
+            live.erase(it);
+        }
+        ASSERT_EQ(engine.Count(), static_cast<int32_t>(root.Created.size())) << "step " << step;
+        ASSERT_EQ(parent->Count(), static_cast<int32_t>(nested.Created.size())) << "step " << step;
+        ASSERT_EQ(engine.AllCount(), static_cast<int32_t>(live.size() + 1)) << "step " << step;
+        ASSERT_EQ(engine.DeadCount(), marked.size()) << "step " << step;
+        if (step % 7 == 0) {
+            for (int32_t i = 0; i < parent->Count(); ++i)
+                ASSERT_EQ(parent->Items(i), live.at(nested.Created[static_cast<size_t>(i)]))
+                    << "step " << step;
+            for (int32_t i = 1; i < engine.Count(); ++i)
+                ASSERT_EQ(engine.Items(i), live.at(root.Created[static_cast<size_t>(i)])) << "step " << step;
+            // The nested sprites are drawn right after their parent, in their own order.
+            std::string expected;
+            for (const auto& d : root.Drawn) {
+                expected += (expected.empty() ? "draw " : " draw ") + d.second;
+                if (d.second == "parent" && !nested.Drawn.empty()) expected += " " + nested.DrawOrder();
+            }
+            ASSERT_EQ(DrawOrder(engine, log), expected) << "step " << step;
+        }
+    }
 }
 
 TEST(SpriteEngineTest, ADrawNeedsBoundsThatShareAreaWithTheSurface) {

@@ -1,0 +1,137 @@
+// The 565 to 32-bit conversion and the nearest-neighbour scaling of the presentation.
+#include "platform/sdl/PixelPath.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QV_PIXEL_SSE2 1
+#endif
+
+namespace qv {
+
+namespace {
+
+uint32_t Widen(uint32_t value, uint32_t bits) {
+    return (value << (8 - bits)) | (value >> (2 * bits - 8));
+}
+
+} // namespace
+
+TPixelConverter::TPixelConverter(TPixelLayout layout) : FLayout(layout) {
+    FVector = layout.RedShift == 16 && layout.GreenShift == 8 && layout.BlueShift == 0 &&
+              (layout.Constant == 0 || layout.Constant == 0xFF000000u);
+#ifndef QV_PIXEL_SSE2
+    FVector = false;
+#endif
+    if (!FVector) {
+        FTable.resize(65536);
+        for (uint32_t p = 0; p < 65536; ++p)
+            FTable[p] = (Widen(p >> 11, 5) << layout.RedShift) |
+                        (Widen((p >> 5) & 0x3F, 6) << layout.GreenShift) |
+                        (Widen(p & 0x1F, 5) << layout.BlueShift) | layout.Constant;
+    }
+}
+
+uint32_t TPixelConverter::Convert(uint16_t p) const {
+    if (!FTable.empty()) return FTable[p];
+    return (Widen(p >> 11u, 5) << 16) | (Widen((p >> 5u) & 0x3Fu, 6) << 8) | Widen(p & 0x1Fu, 5) |
+           FLayout.Constant;
+}
+
+void TPixelConverter::ConvertRow(const uint16_t* src, uint32_t* dst, int32_t count) const {
+    int32_t i = 0;
+#ifdef QV_PIXEL_SSE2
+    if (FVector) {
+        const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
+        const __m128i alpha = _mm_set1_epi16(static_cast<short>(FLayout.Constant >> 16));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i r5 = _mm_srli_epi16(p, 11);
+            const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+            const __m128i b5 = _mm_and_si128(p, low5);
+            const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+            const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+            const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+            const __m128i gb = _mm_or_si128(_mm_slli_epi16(g8, 8), b8); // low half of each pixel
+            const __m128i ar = _mm_or_si128(r8, alpha);                 // high half
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi16(gb, ar));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_unpackhi_epi16(gb, ar));
+        }
+    }
+#endif
+    if (!FTable.empty()) {
+        for (; i < count; ++i)
+            dst[i] = FTable[src[i]];
+    } else {
+        for (; i < count; ++i)
+            dst[i] = Convert(src[i]);
+    }
+}
+
+void TPixelConverter::ScaleRow(const uint32_t* row, int32_t srcWidth, uint32_t* dst, int32_t dstWidth) const {
+    if (dstWidth == srcWidth) {
+        std::memcpy(dst, row, static_cast<size_t>(srcWidth) * 4);
+        return;
+    }
+    if (dstWidth % srcWidth == 0) {
+        const int32_t k = dstWidth / srcWidth;
+        int32_t x = 0;
+#ifdef QV_PIXEL_SSE2
+        if (k == 2) {
+            for (; x + 4 <= srcWidth; x += 4) {
+                const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), _mm_unpacklo_epi32(p, p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x + 4), _mm_unpackhi_epi32(p, p));
+            }
+        }
+#endif
+        for (; x < srcWidth; ++x)
+            std::fill_n(dst + static_cast<size_t>(x) * k, k, row[x]);
+        return;
+    }
+    for (int32_t x = 0; x < dstWidth; ++x)
+        dst[x] = row[FColumns[static_cast<size_t>(x)]];
+}
+
+void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
+                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight) const {
+    if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
+    FRow.resize(static_cast<size_t>(srcWidth));
+    if (dstWidth % srcWidth != 0) {
+        FColumns.resize(static_cast<size_t>(dstWidth));
+        for (int32_t x = 0; x < dstWidth; ++x)
+            FColumns[static_cast<size_t>(x)] = static_cast<int32_t>(int64_t{x} * srcWidth / dstWidth);
+    }
+    auto* out = static_cast<uint8_t*>(dst);
+    const size_t rowBytes = static_cast<size_t>(dstWidth) * 4;
+    int32_t converted = -1;
+    uint8_t* last = nullptr; // the destination row that holds source row `converted`
+    for (int32_t y = 0; y < dstHeight; ++y) {
+        const auto sy = static_cast<int32_t>(int64_t{y} * srcHeight / dstHeight);
+        uint8_t* line = out + static_cast<ptrdiff_t>(y) * dstPitch;
+        if (sy == converted) {
+            std::memcpy(line, last, rowBytes);
+            continue;
+        }
+        const uint16_t* in = src + static_cast<size_t>(sy) * srcWidth;
+        auto* line32 = reinterpret_cast<uint32_t*>(line);
+        if (dstWidth == srcWidth) {
+            ConvertRow(in, line32, srcWidth);
+        } else {
+            ConvertRow(in, FRow.data(), srcWidth);
+            ScaleRow(FRow.data(), srcWidth, line32, dstWidth);
+        }
+        converted = sy;
+        last = line;
+    }
+}
+
+int32_t WholeScale(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight) {
+    if (frameWidth <= 0 || frameHeight <= 0) return 0;
+    return std::max(0, std::min(outWidth / frameWidth, outHeight / frameHeight));
+}
+
+} // namespace qv
