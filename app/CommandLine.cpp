@@ -69,8 +69,7 @@ std::string Named(const TOptionSpec& spec) {
 
 const std::vector<TOptionSpec>& IntroOptionTable() {
     static const std::vector<TOptionSpec> table{
-        {"window", 0, nullptr, "start in a window (Alt+Enter switches)",
-         ECommandAction::Run,
+        {"window", 0, nullptr, "start in a window (Alt+Enter switches)", ECommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Window.Windowed = true;
              return std::string();
@@ -81,8 +80,7 @@ const std::vector<TOptionSpec>& IntroOptionTable() {
              return "bad --display " + Quoted(value) + ": give a monitor number 0 to " +
                     std::to_string(MaxDisplay) + " (0 for the first)";
          }},
-        {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers",
-         ECommandAction::Run,
+        {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers", ECommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Show.Calm = true;
              return std::string();

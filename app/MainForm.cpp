@@ -3,17 +3,19 @@
 
 #include "jukebox/Jukebox.h"
 #include "jukebox/TuneTable.h"
+#include "platform/audio/Bassmod.h"
+#include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/Files.h"
 #include "platform/toolkit/Windows.h"
-#include "platform/audio/Bassmod.h"
-#include "platform/font/RasterFont.h"
 
 namespace qv {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(TComponent* owner) : TForm(owner) { MainForm = this; }
+TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+    MainForm = this;
+}
 
 TMainForm::~TMainForm() {
     if (MainForm == this) MainForm = nullptr;

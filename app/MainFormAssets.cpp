@@ -13,7 +13,7 @@ namespace {
 
 // "Resource %s not found"
 class EResNotFound : public std::runtime_error {
-public:
+  public:
     explicit EResNotFound(const std::string& name) : std::runtime_error("Resource " + name + " not found") {}
 };
 
@@ -39,7 +39,8 @@ void TMainForm::LoadImageSlot(const std::string& resourceName, int32_t slotIndex
     ++assetCounter;
 }
 
-void ExtractResourceToFile(const std::string& resourceName, const std::string& fileName, int32_t& assetCounter) {
+void ExtractResourceToFile(const std::string& resourceName, const std::string& fileName,
+                           int32_t& assetCounter) {
     const auto stream = OpenResource(resourceName);
     CreateFileWithBytes(fileName, stream);
     ++assetCounter;

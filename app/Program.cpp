@@ -22,15 +22,20 @@ void TProgram::Start() {
     Application().CreateForm(MainForm);
 }
 
-void TProgram::Step() { Application().HandleMessage(); }
+void TProgram::Step() {
+    Application().HandleMessage();
+}
 
-bool TProgram::Terminated() const { return Application().Terminated(); }
+bool TProgram::Terminated() const {
+    return Application().Terminated();
+}
 
 int TProgram::Finish() {
     FFinished = true;
     Application().DestroyMainForm();
     // The module state goes last: the tune titles and the big-font text.
-    for (auto& mod : ModList) mod.Title.clear();
+    for (auto& mod : ModList)
+        mod.Title.clear();
     BigFontText.clear();
     const int code = Application().ExitCode;
     Application().Configure({});
@@ -39,10 +44,13 @@ int TProgram::Finish() {
 
 int TProgram::Run() {
     Start();
-    while (!Terminated()) Step();
+    while (!Terminated())
+        Step();
     return Finish();
 }
 
-TMainForm* TProgram::Form() const { return MainForm; }
+TMainForm* TProgram::Form() const {
+    return MainForm;
+}
 
 } // namespace qv

@@ -16,7 +16,7 @@ struct TShowOptions {
 // One run of the program. Start() is the entry up to the message loop; Step() is one pass of the
 // loop; Finish() ends the loop and runs the shut-down. Run() does all three on the desktop.
 class TProgram {
-public:
+  public:
     explicit TProgram(TPlatformConfig config, TShowOptions show = {});
     ~TProgram();
 
@@ -28,7 +28,7 @@ public:
 
     TMainForm* Form() const;
 
-private:
+  private:
     bool FStarted = false, FFinished = false;
 };
 

@@ -16,7 +16,7 @@ bool SameName(std::string_view a, std::string_view b) {
 } // namespace
 
 std::optional<std::span<const uint8_t>> TResourceCatalogue::Find(TResourceType type,
-                                                                  std::string_view name) const {
+                                                                 std::string_view name) const {
     for (const auto& e : FEntries)
         if (e.Type == type && SameName(e.Name, name)) return e.Bytes;
     return std::nullopt;
@@ -26,6 +26,8 @@ const TResourceCatalogue& TResourceCatalogue::Current() {
     return CurrentCatalogue ? *CurrentCatalogue : Embedded();
 }
 
-void TResourceCatalogue::SetCurrent(const TResourceCatalogue* catalogue) { CurrentCatalogue = catalogue; }
+void TResourceCatalogue::SetCurrent(const TResourceCatalogue* catalogue) {
+    CurrentCatalogue = catalogue;
+}
 
 } // namespace qv

@@ -24,7 +24,7 @@ struct TResourceEntry {
 };
 
 class TResourceCatalogue {
-public:
+  public:
     TResourceCatalogue() = default;
     explicit TResourceCatalogue(std::vector<TResourceEntry> entries) : FEntries(std::move(entries)) {}
 
@@ -38,7 +38,7 @@ public:
     static const TResourceCatalogue& Current();
     static void SetCurrent(const TResourceCatalogue* catalogue); // nullptr restores the embedded one
 
-private:
+  private:
     std::vector<TResourceEntry> FEntries;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/Bitmap.h"
 #include "fuzz/Catalogue.h"
 #include "platform/audio/RiffWave.h"
+#include "platform/toolkit/Bitmap.h"
 #include "tools/common/Bmp.h"
 
 namespace fs = std::filesystem;
@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
             // A module, with the flags the program plays it with; its start only, which the player
             // takes as a module cut short, so that mutations stay fast.
             TBytes file{0x8F};
-            file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 16384)));
+            file.insert(file.end(), bytes.begin(),
+                        bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 16384)));
             seed("readback", stem + ext, file);
             names.emplace_back(qv::TResourceType::RCData, stem);
         } else if (ext == ".txt") {

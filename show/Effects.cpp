@@ -1,8 +1,8 @@
 // The one place that calls the wave list's play operation.
 #include "show/Effects.h"
 
-#include "platform/toolkit/Trace.h"
 #include "platform/toolkit/DXSounds.h"
+#include "platform/toolkit/Trace.h"
 
 namespace qv {
 

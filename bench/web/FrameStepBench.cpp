@@ -5,8 +5,8 @@
 //   frame_us=<median microseconds per frame> copy_us=<median per copy> frames=<frames timed>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -40,13 +40,12 @@ int main() {
         qv::TShowHarness harness(1);
         harness.Start();
         uint64_t since = 0;
-        const bool ready =
-            harness.Showing() && harness.RunUntil(
-                                     [&](const qv::TFrameRecord& r) {
-                                         if (r.ScrollersActive && since == 0) since = r.Frame;
-                                         return since != 0 && r.Frame > since + 240;
-                                     },
-                                     20000);
+        const bool ready = harness.Showing() && harness.RunUntil(
+                                                    [&](const qv::TFrameRecord& r) {
+                                                        if (r.ScrollersActive && since == 0) since = r.Frame;
+                                                        return since != 0 && r.Frame > since + 240;
+                                                    },
+                                                    20000);
         if (!ready) {
             std::fprintf(stderr, "frame_step_bench: the show did not reach the main scene\n");
             status = 1;

@@ -65,8 +65,8 @@ bool TAudioOutput::OpenDevice(int32_t requestedRate) {
     if (!FSoundCard) FSoundCard = CreateSdlAudioDevice();
     int32_t grantedRate = 0;
     int grantedFrames = 0;
-    const uint32_t device = FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer,
-                                             grantedRate, grantedFrames);
+    const uint32_t device =
+        FSoundCard->Open(requestedRate, DeviceBufferFrames, PullMixer, &FMixer, grantedRate, grantedFrames);
     if (device == 0) return false;
     FDevice = device;
     FDeviceRate = grantedRate;

@@ -38,31 +38,45 @@ class TAudioOutput {
 
     // Chooses the mode for the next opening; refused (false) while the output is open.
     bool SelectMode(TAudioMode mode, int32_t manualRate = DefaultRate);
-    TAudioMode Mode() const { return FMode; }
+    TAudioMode Mode() const {
+        return FMode;
+    }
 
     // Takes a reference, opening the output if it is the first. False when no output can be had
     // (no sound card, no audio driver); then no reference is held.
     bool Acquire(int32_t requestedRate = DefaultRate);
     // Gives a reference back; the last one closes the output (after the callback has finished).
     void Release();
-    bool IsOpen() const { return FUsers > 0; }
+    bool IsOpen() const {
+        return FUsers > 0;
+    }
 
     // The window system's report that an output device went away (unplugged). If it is this
     // output's device, the device is closed and the output is lost: it stays silent, with its
     // users' references held, until the last of them releases it. Other ids are ignored.
     void DeviceRemoved(uint32_t device);
-    bool Lost() const { return FLost; }
+    bool Lost() const {
+        return FLost;
+    }
     // The sound card's id of the open device; 0 in manual mode, while closed and once lost.
-    uint32_t DeviceId() const { return FDevice; }
-    int Users() const { return FUsers; }
+    uint32_t DeviceId() const {
+        return FDevice;
+    }
+    int Users() const {
+        return FUsers;
+    }
     // Frames per buffer the open device granted; 0 in manual mode and while closed.
-    int GrantedBufferFrames() const { return FDevice != 0 ? FDeviceFrames : 0; }
+    int GrantedBufferFrames() const {
+        return FDevice != 0 ? FDeviceFrames : 0;
+    }
 
     // Frames per second of the mix: the granted device rate while open in device mode, the fixed
     // rate in manual mode, 0 otherwise.
     int32_t Rate() const;
 
-    TMixer& Mixer() { return FMixer; }
+    TMixer& Mixer() {
+        return FMixer;
+    }
 
     // Manual mode: mixes exactly frames interleaved stereo frames into out and returns frames
     // (silence while nothing is attached). Device mode: writes silence and returns 0, since the

@@ -10,8 +10,8 @@ namespace {
 
 class TSdlAudioDevice final : public IAudioDevice {
   public:
-    uint32_t Open(int32_t requestedRate, int bufferFrames, TAudioPull pull, void* user,
-                  int32_t& grantedRate, int& grantedFrames) override {
+    uint32_t Open(int32_t requestedRate, int bufferFrames, TAudioPull pull, void* user, int32_t& grantedRate,
+                  int& grantedFrames) override {
         // Starting the audio starts SDL's events too, which would take the quit signals over.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
         TQuietStderr quiet; // the drivers' probing, such as the sound library's missing cards

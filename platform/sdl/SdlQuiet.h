@@ -24,8 +24,8 @@ class TQuietStderr {
     TQuietStderr& operator=(const TQuietStderr&) = delete;
 
   private:
-    [[maybe_unused]] int FSaved = -1;                 // standard error while it is redirected
-    [[maybe_unused]] std::FILE* FScratch = nullptr;   // where it goes meanwhile
+    [[maybe_unused]] int FSaved = -1;               // standard error while it is redirected
+    [[maybe_unused]] std::FILE* FScratch = nullptr; // where it goes meanwhile
 };
 
 // Silences the error handler of the sound library when SDL has loaded it (it prints from inside

@@ -126,6 +126,7 @@ class TSdlVideo final : public IVideo {
     void CloseFrameBuffer() override {
         if (FFrameBufferOpen) FPresenter.Close();
         FFrameBufferOpen = false;
+        FLastFrame = nullptr;
     }
 
     bool FrameBufferOpen() const override {

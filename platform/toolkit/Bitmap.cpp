@@ -65,8 +65,10 @@ TBitmap8 DecodeBmp(std::span<const uint8_t> bytes) {
 TSurface16 ToSurface16(const TBitmap8& bitmap) {
     TSurface16 s(bitmap.Width, bitmap.Height);
     uint16_t lut[256] = {};
-    for (size_t i = 0; i < bitmap.Palette.size(); ++i) lut[i] = Rgb565FromColor(bitmap.Palette[i]);
-    for (size_t i = 0; i < bitmap.Pixels.size(); ++i) s.Data()[i] = lut[bitmap.Pixels[i]];
+    for (size_t i = 0; i < bitmap.Palette.size(); ++i)
+        lut[i] = Rgb565FromColor(bitmap.Palette[i]);
+    for (size_t i = 0; i < bitmap.Pixels.size(); ++i)
+        s.Data()[i] = lut[bitmap.Pixels[i]];
     return s;
 }
 

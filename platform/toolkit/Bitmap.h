@@ -12,15 +12,15 @@ namespace qv {
 
 // Raised for bytes that are not a readable 8-bit uncompressed BMP file image.
 class EInvalidBitmap : public std::runtime_error {
-public:
+  public:
     EInvalidBitmap() : std::runtime_error("Bitmap image is not valid") {}
 };
 
 struct TBitmap8 {
     int32_t Width = 0;
-    int32_t Height = 0;                // always positive here, whatever the stored row order
-    std::vector<TColor> Palette;       // red lowest byte; at most 256 entries
-    std::vector<uint8_t> Pixels;       // palette indices, top row first, Width * Height
+    int32_t Height = 0;          // always positive here, whatever the stored row order
+    std::vector<TColor> Palette; // red lowest byte; at most 256 entries
+    std::vector<uint8_t> Pixels; // palette indices, top row first, Width * Height
 
     uint8_t Index(int32_t x, int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
     TColor ColorAt(int32_t x, int32_t y) const { return Palette[Index(x, y)]; }

@@ -12,8 +12,12 @@ uint64_t TRealClock::NowUs() {
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now() - start).count());
 }
 
-void TRealClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void TRealClock::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-void TRealClock::SleepUs(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+void TRealClock::SleepUs(uint64_t us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
 
 } // namespace qv

@@ -9,7 +9,7 @@
 namespace qv {
 
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     // Milliseconds since an arbitrary start; never goes backwards.
     virtual uint64_t NowMs() = 0;
@@ -24,7 +24,7 @@ public:
 
 // The wall clock of the machine.
 class TRealClock final : public IClock {
-public:
+  public:
     uint64_t NowMs() override { return NowUs() / 1000; }
     uint64_t NowUs() override;
     void SleepMs(uint32_t ms) override;
@@ -36,7 +36,7 @@ public:
 // with the picture (tests, the capture tool) can pull exactly the samples of the elapsed time, also
 // while the program itself waits inside SleepMs.
 class TVirtualClock final : public IClock {
-public:
+  public:
     using TListener = std::function<void(uint64_t fromUs, uint64_t toUs)>;
 
     uint64_t NowMs() override { return FNowUs / 1000; }
@@ -48,18 +48,19 @@ public:
     void AdvanceUs(uint64_t us) {
         const uint64_t from = FNowUs;
         FNowUs += us;
-        for (auto& l : FListeners) l(from, FNowUs);
+        for (auto& l : FListeners)
+            l(from, FNowUs);
     }
     void AddListener(TListener l) { FListeners.push_back(std::move(l)); }
 
-private:
+  private:
     uint64_t FNowUs = 0;
     std::vector<TListener> FListeners;
 };
 
 // The runtime's uniform generator: r(n) in 0 .. n-1. A fixed seed gives a fixed sequence.
 class TRandom {
-public:
+  public:
     void Seed(uint32_t seed) { FState = seed; }
     uint32_t SeedValue() const { return FState; }
     // Linear congruential step, as the classic runtimes use; Next(n) scales the 32-bit state.
@@ -68,7 +69,7 @@ public:
         return static_cast<int32_t>((static_cast<uint64_t>(FState) * static_cast<uint32_t>(n)) >> 32);
     }
 
-private:
+  private:
     uint32_t FState = 0;
 };
 

@@ -26,7 +26,9 @@ void TComponent::Remove(TComponent* child) {
     FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), child), FComponents.end());
 }
 
-void TComponent::Free() { delete this; }
+void TComponent::Free() {
+    delete this;
+}
 
 void TMemo::SetText(std::string_view text) {
     Lines.clear();
@@ -41,9 +43,13 @@ void TMemo::SetText(std::string_view text) {
     }
 }
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner) { Application().RegisterTimer(this); }
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {
+    Application().RegisterTimer(this);
+}
 
-TTimer::~TTimer() { Application().UnregisterTimer(this); }
+TTimer::~TTimer() {
+    Application().UnregisterTimer(this);
+}
 
 void TTimer::SetEnabled(bool value) {
     if (value == FEnabled) return;
@@ -57,7 +63,9 @@ void TTimer::SetInterval(uint32_t ms) {
     Restart();
 }
 
-void TTimer::Restart() { FDueMs = Application().Clock().NowMs() + FInterval; }
+void TTimer::Restart() {
+    FDueMs = Application().Clock().NowMs() + FInterval;
+}
 
 void TScreen::SetCursor(int16_t cursor) {
     FCursor = cursor;

@@ -11,7 +11,7 @@
 namespace qv {
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
@@ -19,7 +19,7 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // A component belongs to an owner, which destroys it; Name is its name in the form data.
 class TComponent : public TObject {
-public:
+  public:
     explicit TComponent(TComponent* owner);
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
@@ -35,7 +35,7 @@ public:
     // Frees a component before its owner goes.
     void Free();
 
-private:
+  private:
     TComponent* FOwner;
     std::vector<TComponent*> FComponents; // owned, in creation order
     void Remove(TComponent* child);
@@ -43,7 +43,7 @@ private:
 
 // A hidden multi-line text holder. The lines are exactly the stored lines (no word wrap).
 class TMemo : public TComponent {
-public:
+  public:
     using TComponent::TComponent;
     std::vector<std::string> Lines; // Windows-1252 bytes
     bool Visible = true, Enabled = true, WordWrap = true, WantReturns = true;
@@ -57,7 +57,7 @@ class TApplication;
 // A window-message timer: fires OnTimer every Interval milliseconds while enabled. Writing a value
 // a property already holds does nothing; writing a new value restarts the countdown from zero.
 class TTimer : public TComponent {
-public:
+  public:
     explicit TTimer(TComponent* owner);
     ~TTimer() override;
 
@@ -72,7 +72,7 @@ public:
     uint64_t DueMs() const { return FDueMs; }
     void Fired(uint64_t nowMs) { FDueMs = nowMs + FInterval; }
 
-private:
+  private:
     void Restart();
     bool FEnabled = true;
     uint32_t FInterval = 1000;
@@ -84,11 +84,11 @@ inline constexpr int16_t crDefault = 0;
 inline constexpr int16_t crNone = -1;
 
 class TScreen {
-public:
+  public:
     int16_t Cursor() const { return FCursor; }
     void SetCursor(int16_t cursor);
 
-private:
+  private:
     int16_t FCursor = crDefault;
 };
 

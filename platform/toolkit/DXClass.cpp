@@ -5,9 +5,13 @@
 
 namespace qv {
 
-TDXTimer::TDXTimer(TComponent* owner) : TComponent(owner) { Application().SetFrameTimer(this); }
+TDXTimer::TDXTimer(TComponent* owner) : TComponent(owner) {
+    Application().SetFrameTimer(this);
+}
 
-TDXTimer::~TDXTimer() { Application().SetFrameTimer(nullptr); }
+TDXTimer::~TDXTimer() {
+    Application().SetFrameTimer(nullptr);
+}
 
 void TDXTimer::SetEnabled(bool value) {
     if (value == FEnabled) return;

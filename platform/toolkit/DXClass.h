@@ -13,7 +13,7 @@ using TDXTimerEvent = std::function<void(TObject* sender, int32_t lagCount)>;
 // With Interval 0 it calls OnTimer on every idle pass; with ActiveOnly it makes no calls while the
 // application lacks the focus. LagCount is the whole milliseconds since the previous call, at least 1.
 class TDXTimer : public TComponent {
-public:
+  public:
     explicit TDXTimer(TComponent* owner);
     ~TDXTimer() override;
 
@@ -27,7 +27,7 @@ public:
     // Called by the application's idle pass; returns true when the loop should keep spinning.
     bool Idle(bool applicationActive);
 
-private:
+  private:
     bool FEnabled = true;
     uint64_t FLastMs = 0;
 };

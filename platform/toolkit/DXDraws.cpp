@@ -103,7 +103,8 @@ void TDXDraw::PresentForRefreshes() {
     if (refreshes == 0) return;
     video.Present(FBack);
     ++FPresentCount;
-    for (int32_t i = 1; i < refreshes; ++i) video.PresentAgain();
+    for (int32_t i = 1; i < refreshes; ++i)
+        video.PresentAgain();
     CheckRefreshWaits(refreshes);
 }
 

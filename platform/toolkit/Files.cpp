@@ -23,7 +23,8 @@ constexpr const char* TemporaryMark = ".qvvororeve1-";
 std::string TemporaryNameBeside(const std::string& fileName) {
     static std::mt19937_64 gen{std::random_device{}()};
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "%s%016llx.tmp", TemporaryMark, static_cast<unsigned long long>(gen()));
+    std::snprintf(suffix, sizeof suffix, "%s%016llx.tmp", TemporaryMark,
+                  static_cast<unsigned long long>(gen()));
     return fileName + suffix;
 }
 
@@ -37,10 +38,12 @@ bool IsHexRun(const std::string& s, size_t at, size_t count) {
 // A name that a run of this program gives the temporary files of fileName (only the name's last
 // part is looked at).
 bool IsTemporaryNameOf(const std::string& candidate, const std::string& baseName) {
-    if (candidate.size() <= baseName.size() || candidate.compare(0, baseName.size(), baseName) != 0) return false;
+    if (candidate.size() <= baseName.size() || candidate.compare(0, baseName.size(), baseName) != 0)
+        return false;
     const std::string rest = candidate.substr(baseName.size());
     const std::string mark = TemporaryMark;
-    const size_t at = rest.compare(0, mark.size(), mark) == 0 ? mark.size() : (rest[0] == '.' ? 1 : std::string::npos);
+    const size_t at =
+        rest.compare(0, mark.size(), mark) == 0 ? mark.size() : (rest[0] == '.' ? 1 : std::string::npos);
     return at != std::string::npos && rest.size() == at + 16 + 4 && IsHexRun(rest, at, 16) &&
            rest.compare(at + 16, 4, ".tmp") == 0;
 }
@@ -48,7 +51,8 @@ bool IsTemporaryNameOf(const std::string& candidate, const std::string& baseName
 // Temporary files of fileName that a run died writing (killed between creating and renaming).
 void RemoveStaleTemporariesOf(const std::string& fileName, std::span<const uint8_t> bytes) {
     const std::filesystem::path path(fileName);
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path dir =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const std::string base = path.filename().string();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

@@ -9,7 +9,7 @@ namespace qv {
 
 // The toolkit's file-creation error: "Cannot create file "<full path>". <cause>"
 class EFCreateError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -26,7 +26,6 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
 
-
 void TApplication::Configure(TPlatformConfig config) {
     FAudioPump.reset();
     FConfig = std::move(config);
@@ -69,7 +68,8 @@ void TApplication::AdoptMainForm(TForm* form) {
 }
 
 void TApplication::Run() {
-    while (!FTerminated) HandleMessage();
+    while (!FTerminated)
+        HandleMessage();
     DestroyMainForm();
 }
 
@@ -101,9 +101,13 @@ void TApplication::Terminate() {
     FQueue.push_back({TMessage::TKind::Quit});
 }
 
-void TApplication::PostKeyChar(uint8_t key) { FQueue.push_back({TMessage::TKind::Char, key}); }
+void TApplication::PostKeyChar(uint8_t key) {
+    FQueue.push_back({TMessage::TKind::Char, key});
+}
 
-void TApplication::PostClose() { Terminate(); }
+void TApplication::PostClose() {
+    Terminate();
+}
 
 void TApplication::SetActive(bool active) {
     if (active == FActive) return;
@@ -111,7 +115,9 @@ void TApplication::SetActive(bool active) {
     if (OnActiveChange) OnActiveChange(active);
 }
 
-void TApplication::RegisterTimer(TTimer* timer) { FTimers.push_back(timer); }
+void TApplication::RegisterTimer(TTimer* timer) {
+    FTimers.push_back(timer);
+}
 
 void TApplication::UnregisterTimer(TTimer* timer) {
     FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), timer), FTimers.end());
@@ -127,14 +133,28 @@ void TApplication::PumpWindowEvents() {
     FVideo->PollEvents(FEvents);
     for (const auto& e : FEvents) {
         switch (e.Kind) {
-        case TInputEvent::TKind::Char: PostKeyChar(e.Char); break;
-        case TInputEvent::TKind::FocusGained: SetActive(true); break;
-        case TInputEvent::TKind::FocusLost: SetActive(false); break;
-        case TInputEvent::TKind::Hidden: SetActive(false); break;
-        case TInputEvent::TKind::Shown: break;
-        case TInputEvent::TKind::Close: PostClose(); break;
-        case TInputEvent::TKind::FrameLost: break;
-        case TInputEvent::TKind::AudioDeviceRemoved: TAudioOutput::Instance().DeviceRemoved(e.Device); break;
+        case TInputEvent::TKind::Char:
+            PostKeyChar(e.Char);
+            break;
+        case TInputEvent::TKind::FocusGained:
+            SetActive(true);
+            break;
+        case TInputEvent::TKind::FocusLost:
+            SetActive(false);
+            break;
+        case TInputEvent::TKind::Hidden:
+            SetActive(false);
+            break;
+        case TInputEvent::TKind::Shown:
+            break;
+        case TInputEvent::TKind::Close:
+            PostClose();
+            break;
+        case TInputEvent::TKind::FrameLost:
+            break;
+        case TInputEvent::TKind::AudioDeviceRemoved:
+            TAudioOutput::Instance().DeviceRemoved(e.Device);
+            break;
         }
     }
 }
@@ -161,7 +181,9 @@ bool TApplication::ProcessMessage() {
     auto m = NextMessage();
     if (!m) return false;
     switch (m->Kind) {
-    case TMessage::TKind::Quit: FTerminated = true; break;
+    case TMessage::TKind::Quit:
+        FTerminated = true;
+        break;
     case TMessage::TKind::Char:
         if (FMainForm) {
             char key = static_cast<char>(m->Char);
@@ -214,7 +236,8 @@ void TApplication::MessageBox(const std::string& text, TMessageIcon icon) {
             shown += text[i];
         }
     }
-    if (!FVideo || !FVideo->MessageBox(shown, Title, icon)) std::fprintf(stderr, "%s: %s\n", Title.c_str(), shown.c_str());
+    if (!FVideo || !FVideo->MessageBox(shown, Title, icon))
+        std::fprintf(stderr, "%s: %s\n", Title.c_str(), shown.c_str());
 }
 
 void TApplication::ShowException(const std::exception& e) {
@@ -227,7 +250,9 @@ TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
 TForm::~TForm() = default;
 
-bool TForm::HandleAllocated() const { return Application().Video().HasWindow(); }
+bool TForm::HandleAllocated() const {
+    return Application().Video().HasWindow();
+}
 
 bool TForm::HandleNeeded() {
     if (HandleAllocated()) return true;
@@ -235,13 +260,15 @@ bool TForm::HandleNeeded() {
 }
 
 void TForm::DestroyHandle() {
-    for (TComponent* c : Components()) c->OwnerHandleDestroying();
+    for (TComponent* c : Components())
+        c->OwnerHandleDestroying();
     if (HandleAllocated()) Application().Video().DestroyWindow();
 }
 
 void TForm::Construct() {
     LoadFormData();
-    for (TComponent* c : Components()) c->Loaded();
+    for (TComponent* c : Components())
+        c->Loaded();
     try {
         if (OnCreate) OnCreate(this);
     } catch (const std::exception& e) {

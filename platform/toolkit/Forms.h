@@ -25,10 +25,10 @@ class TAudioClockPump;
 // whole program frame-exact without a window or a sound card: they pass a TVirtualClock and a
 // THeadlessVideo (platform/headless) here.
 struct TPlatformConfig {
-    IClock* Clock = nullptr;                 // the machine's clock when null
-    std::unique_ptr<IVideo> Video;           // SDL when null
-    std::optional<uint32_t> RandomSeed;      // seeded from the clock when empty
-    bool ManualAudio = false;                // audio pulled by the owner, no sound device
+    IClock* Clock = nullptr;            // the machine's clock when null
+    std::unique_ptr<IVideo> Video;      // SDL when null
+    std::optional<uint32_t> RandomSeed; // seeded from the clock when empty
+    bool ManualAudio = false;           // audio pulled by the owner, no sound device
     // With manual audio on a virtual clock, the application renders (and drops) the audio of every
     // clock advance unless the owner says it pulls the audio itself.
     bool PullsAudio = false;
@@ -42,7 +42,7 @@ using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 // The message loop. One message is handled at a time; when none is waiting, the idle handlers run.
 // Window timers fire only when the queue is empty, as window-message timers do.
 class TApplication : public TComponent {
-public:
+  public:
     TApplication();
     ~TApplication() override;
 
@@ -52,7 +52,8 @@ public:
     std::string Title;
 
     // Creates the main window: form data, then OnCreate under the create guard, then shown.
-    template <typename TFormClass, typename... TArgs> void CreateForm(TFormClass*& reference, TArgs&&... args) {
+    template <typename TFormClass, typename... TArgs>
+    void CreateForm(TFormClass*& reference, TArgs&&... args) {
         auto* form = new TFormClass(this, std::forward<TArgs>(args)...);
         reference = form;
         AdoptMainForm(form);
@@ -60,8 +61,8 @@ public:
     }
     TForm* MainForm() const { return FMainForm; }
 
-    void Run();                 // until a quit message; then destroys the main window
-    void Terminate();           // posts a quit request
+    void Run();       // until a quit message; then destroys the main window
+    void Terminate(); // posts a quit request
     bool Terminated() const { return FTerminated; }
     int ExitCode = 0;
 
@@ -98,7 +99,7 @@ public:
     void ShowException(const std::exception& e);
     void MessageBox(const std::string& text, TMessageIcon icon = TMessageIcon::None);
 
-private:
+  private:
     struct TMessage {
         enum class TKind { Quit, Char, Timer } Kind;
         uint8_t Char = 0;
@@ -129,7 +130,7 @@ TApplication& Application();
 // A top-level window. Its components are created from its form data (LoadFormData), OnCreate runs
 // after all of them have loaded, OnDestroy at the start of its destruction.
 class TForm : public TComponent {
-public:
+  public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
@@ -156,7 +157,7 @@ public:
     void DoDestroy();
     void KeyPress(char& key);
 
-protected:
+  protected:
     virtual void LoadFormData() = 0;
 };
 

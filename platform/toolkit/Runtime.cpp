@@ -18,7 +18,8 @@ void Randomize() {
         return;
     }
     const auto t = std::chrono::system_clock::now().time_since_epoch();
-    RandomGenerator().Seed(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()));
+    RandomGenerator().Seed(
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()));
 }
 
 } // namespace qv

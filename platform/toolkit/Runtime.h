@@ -11,6 +11,8 @@ TRandom& RandomGenerator();
 // Seeds the generator from the configured seed, or from the clock when none is configured.
 void Randomize();
 // r(n): a whole number drawn uniformly from 0 to n - 1.
-inline int32_t Random(int32_t n) { return RandomGenerator().Next(n); }
+inline int32_t Random(int32_t n) {
+    return RandomGenerator().Next(n);
+}
 
 } // namespace qv

@@ -33,7 +33,7 @@ struct TRect {
 
 // Pixels are stored top row first, Width pixels per row, no padding.
 class TSurface16 {
-public:
+  public:
     TSurface16() = default;
     TSurface16(int32_t width, int32_t height) : FWidth(width), FHeight(height) {
         FPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
@@ -54,10 +54,11 @@ public:
         if (r.Right > FWidth) r.Right = FWidth;
         if (r.Bottom > FHeight) r.Bottom = FHeight;
         for (int32_t y = r.Top; y < r.Bottom; ++y)
-            for (int32_t x = r.Left; x < r.Right; ++x) Row(y)[x] = value;
+            for (int32_t x = r.Left; x < r.Right; ++x)
+                Row(y)[x] = value;
     }
 
-private:
+  private:
     int32_t FWidth = 0, FHeight = 0;
     std::vector<uint16_t> FPixels;
 };

@@ -25,7 +25,7 @@ struct TInputEvent {
 enum class TMessageIcon { None, Stop };
 
 class IVideo {
-public:
+  public:
     virtual ~IVideo() = default;
     // Creates the program's window (hidden). False when no window system can be reached.
     virtual bool CreateWindow(const std::string& caption, std::span<const uint8_t> iconFile) = 0;

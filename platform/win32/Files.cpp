@@ -13,12 +13,15 @@ namespace {
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD LockOffsetHigh = 0x7FFFFFFF; // far beyond the end of any of the files: no read is stopped
 
-HANDLE HandleOf(TFileClaim claim) { return reinterpret_cast<HANDLE>(claim); }
+HANDLE HandleOf(TFileClaim claim) {
+    return reinterpret_cast<HANDLE>(claim);
+}
 
 bool LockByte(HANDLE h, bool exclusive) {
     OVERLAPPED at{};
     at.OffsetHigh = LockOffsetHigh;
-    return LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0), 0, 1, 0, &at) != 0;
+    return LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0), 0, 1, 0,
+                      &at) != 0;
 }
 
 void UnlockByte(HANDLE h) {
@@ -69,7 +72,9 @@ bool Holds(HANDLE h, std::span<const uint8_t> bytes) {
            std::equal(content.begin(), content.end(), bytes.begin(), bytes.end());
 }
 
-bool IdentityOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) { return GetFileInformationByHandle(h, &info) != 0; }
+bool IdentityOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileInformationByHandle(h, &info) != 0;
+}
 
 // The name still leads to the file open as h.
 bool StillNamed(HANDLE h, const std::string& fileName) {
@@ -79,7 +84,8 @@ bool StillNamed(HANDLE h, const std::string& fileName) {
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (n == INVALID_HANDLE_VALUE) return false;
     const bool same = IdentityOf(n, named) && open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-                      open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+                      open.nFileIndexHigh == named.nFileIndexHigh &&
+                      open.nFileIndexLow == named.nFileIndexLow;
     CloseHandle(n);
     return same;
 }
@@ -89,14 +95,14 @@ bool StillNamed(HANDLE h, const std::string& fileName) {
 // removal goes through a handle of its own with delete access: the held handle has none, so that
 // it never stops other programs from opening the file.
 bool RemoveOpenFile(HANDLE h, const std::string& fileName) {
-    const HANDLE d = CreateFileA(fileName.c_str(), DELETE | FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE d = CreateFileA(fileName.c_str(), DELETE | FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (d == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION held{}, named{};
     bool removed = false;
     if (GetFileInformationByHandle(h, &held) && GetFileInformationByHandle(d, &named) &&
-        held.dwVolumeSerialNumber == named.dwVolumeSerialNumber && held.nFileIndexHigh == named.nFileIndexHigh &&
-        held.nFileIndexLow == named.nFileIndexLow) {
+        held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+        held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
         removed = SetFileInformationByHandle(d, FileDispositionInfo, &disposition, sizeof disposition) != 0;
@@ -118,14 +124,15 @@ std::string WhyNotUsable(HANDLE h, std::span<const uint8_t> bytes) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "A folder of that name is in the way";
     if (GetFileType(h) != FILE_TYPE_DISK) return "A special file of that name is in the way";
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size != bytes.size() || !Holds(h, bytes)) return "A file of that name with other content is in the way";
+    if (size != bytes.size() || !Holds(h, bytes))
+        return "A file of that name with other content is in the way";
     return {};
 }
 
 } // namespace
 
-std::string ClaimFileWithBytes(const std::string& fileName, const std::string& temp, std::span<const uint8_t> bytes,
-                               TFileClaim& claim) {
+std::string ClaimFileWithBytes(const std::string& fileName, const std::string& temp,
+                               std::span<const uint8_t> bytes, TFileClaim& claim) {
     claim = NoFileClaim;
     for (int round = 0; round < 50; ++round) {
         HANDLE h = OpenExisting(fileName);
@@ -161,7 +168,8 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
         else if (written != bytes.size())
             error = ERROR_DISK_FULL;
         // Without MOVEFILE_REPLACE_EXISTING: the temporary file takes the name only if it is free.
-        if (error == 0 && !MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_WRITE_THROUGH)) error = GetLastError();
+        if (error == 0 && !MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_WRITE_THROUGH))
+            error = GetLastError();
         if (error == 0) {
             // The file is in place; the next round claims it under its name as any existing file
             // of the same bytes (Wine keeps a handle opened under the temporary name tied to that
@@ -194,7 +202,8 @@ bool RemoveStaleTemporary(const std::string& temp, std::span<const uint8_t> byte
     BY_HANDLE_FILE_INFORMATION info{};
     std::vector<uint8_t> content;
     DWORD error = 0;
-    if (IdentityOf(h, info) && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+    if (IdentityOf(h, info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
         info.nFileSizeHigh == 0 && info.nFileSizeLow <= bytes.size() && LockByte(h, true) &&
         ReadAll(h, bytes.size(), content, error) && std::equal(content.begin(), content.end(), bytes.begin()))
         removed = RemoveOpenFile(h, temp);

@@ -49,8 +49,8 @@ TEST(DesktopOptions, EachOptionSetsItsOwnSettingOnly) {
 }
 
 TEST(DesktopOptions, LookAlikesAreUsageErrors) {
-    for (const std::string arg : {"--windowed", "--displays=1", "--Window", "-w", "window", "--calm=yes",
-                                  "--verbose=1"}) {
+    for (const std::string arg :
+         {"--windowed", "--displays=1", "--Window", "-w", "window", "--calm=yes", "--verbose=1"}) {
         const TCommandLine p = ParseCommandLine({arg});
         EXPECT_EQ(p.Action, ECommandAction::UsageError) << arg;
         EXPECT_EQ(p.Error.find('\n'), std::string::npos) << p.Error;

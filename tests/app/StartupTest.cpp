@@ -27,7 +27,7 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
 }
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { TResourceCatalogue::SetCurrent(&Fixture.Catalogue()); }
     void TearDown() override { TResourceCatalogue::SetCurrent(nullptr); }
     TScratchDir Dir;
@@ -87,7 +87,9 @@ struct TFailureCase {
 };
 
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Label; }
+void PrintTo(const TFailureCase& c, std::ostream* os) {
+    *os << c.Label;
+}
 
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<TFailureCase> {};
 
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFailureTest,
     ::testing::Values(
         TFailureCase{"missing last image", [](TFixtureCatalogue& f, const fs::path&) { f.Drop("SC_GRUFFO"); },
-                     640, 8, false, [](const fs::path&) { return std::string("Resource SC_GRUFFO not found."); }},
+                     640, 8, false,
+                     [](const fs::path&) { return std::string("Resource SC_GRUFFO not found."); }},
         TFailureCase{"unwritable directory",
                      [](TFixtureCatalogue&, const fs::path& dir) {
                          // Root writes through permission bits; a directory under the name stops anyone.
@@ -140,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                              geteuid() == 0 ? "A folder of that name is in the way" : "Permission denied";
                          return "Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
                      }},
-        TFailureCase{"display mode", [](TFixtureCatalogue&, const fs::path&) {}, 320, 9, true,
-                     [](const fs::path&) { return std::string("Display mode cannot be changed (640x480 16bit)"); }}),
+        TFailureCase{
+            "display mode", [](TFixtureCatalogue&, const fs::path&) {}, 320, 9, true,
+            [](const fs::path&) { return std::string("Display mode cannot be changed (640x480 16bit)"); }}),
     [](const auto& info) {
         std::string s = info.param.Label;
         std::replace(s.begin(), s.end(), ' ', '_');
@@ -153,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, UsesLeftoversWithTheSameBytesAndNeverTouchesOtherNames) {
     {
         const auto bytes = Fixture.Bytes("MOD03");
-        std::ofstream("MOD03.mod", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+        std::ofstream("MOD03.mod", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     { std::ofstream("MOD01.mod") << "someone else's"; }
     THeadlessRun run;
@@ -192,7 +196,8 @@ TEST_F(StartupTest, AnInterruptSignalEndsThroughTheNormalShutDown) {
     run.Start();
     run.RunPresents(10);
     RaiseQuitSignalForTest();
-    for (int i = 0; i < 100 && !run.Program().Terminated(); ++i) run.Program().Step();
+    for (int i = 0; i < 100 && !run.Program().Terminated(); ++i)
+        run.Program().Step();
     EXPECT_TRUE(run.Program().Terminated());
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_GE(Log.IndexOf("RemoveFontResource topaz.fon"), 0);

@@ -7,7 +7,8 @@ namespace qv {
 namespace {
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
 // A 3 by 2 image, 4 palette entries; pixel value = x + 3 * y (modulo 4) in top-down terms.
@@ -24,9 +25,11 @@ std::vector<uint8_t> Image(bool topDown, uint32_t paletteEntries = 4) {
     b[26] = 1;
     b[28] = 8;
     Put32(b, 46, paletteEntries);
-    for (uint32_t i = 0; i < paletteEntries; ++i) b[54 + 4 * i + 2] = static_cast<uint8_t>(10 * i); // red
+    for (uint32_t i = 0; i < paletteEntries; ++i)
+        b[54 + 4 * i + 2] = static_cast<uint8_t>(10 * i); // red
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) b[offset + (topDown ? y : 1 - y) * 4 + x] = static_cast<uint8_t>((x + 3 * y) % 4);
+        for (int x = 0; x < 3; ++x)
+            b[offset + (topDown ? y : 1 - y) * 4 + x] = static_cast<uint8_t>((x + 3 * y) % 4);
     return b;
 }
 

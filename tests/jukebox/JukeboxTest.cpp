@@ -12,7 +12,7 @@ namespace {
 // The jukebox on its own: the display cannot start (a desktop too small), so no show runs and
 // only the keys and the tune timer act, on the virtual clock.
 class JukeboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TResourceCatalogue::SetCurrent(&Fixture.Catalogue());
         Run = std::make_unique<THeadlessRun>(1, 320, 240);
@@ -25,7 +25,8 @@ protected:
     }
     // Runs the loop until the clock reaches ms.
     void RunTo(uint64_t ms) {
-        while (Run->Clock().NowMs() < ms) Run->Program().Step();
+        while (Run->Clock().NowMs() < ms)
+            Run->Program().Step();
     }
     void Press(char c) {
         Run->Key(c);
@@ -57,7 +58,8 @@ TEST_F(JukeboxTest, DigitsPickTunesAndEachPlayFreesLoadsAndPlaysInThatOrder) {
         Press(key);
         EXPECT_EQ(CurrentMod, tune) << key;
         const std::vector<std::string> calls(Log.Calls.begin() + static_cast<long>(before), Log.Calls.end());
-        EXPECT_EQ(calls, (std::vector<std::string>{"BASSMOD_MusicFree", "BASSMOD_MusicLoad", "BASSMOD_MusicPlay"}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"BASSMOD_MusicFree", "BASSMOD_MusicLoad", "BASSMOD_MusicPlay"}));
         EXPECT_EQ(Form->Timer->Interval(), static_cast<uint32_t>(ModList[tune].Seconds) * 1000u);
         EXPECT_TRUE(Form->Timer->Enabled());
     }
@@ -101,7 +103,8 @@ TEST_F(JukeboxTest, TunesAdvanceByThemselvesTenWrappingToOne) {
 }
 
 TEST_F(JukeboxTest, LowerCaseSTogglesTheEffectsAndOtherCharactersDoNothing) {
-    for (char c : std::string("SaZ\r\t!~")) Press(c);
+    for (char c : std::string("SaZ\r\t!~"))
+        Press(c);
     Press(static_cast<char>(0xA7));
     EXPECT_EQ(SfxEnabled.Value, -1);
     EXPECT_EQ(Plays(), 0);
@@ -128,7 +131,7 @@ TEST_F(JukeboxTest, SpaceAndEscapeEndTheProgram) {
 
 // The jukebox inside the running show.
 class JukeboxInShowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Fixture.AddWaves(500);
         TResourceCatalogue::SetCurrent(&Fixture.Catalogue());
@@ -141,7 +144,8 @@ protected:
         TResourceCatalogue::SetCurrent(nullptr);
     }
     void RunUntilScene(int32_t scene) {
-        for (int i = 0; i < 100000 && SceneState != scene; ++i) Run->Program().Step();
+        for (int i = 0; i < 100000 && SceneState != scene; ++i)
+            Run->Program().Step();
         ASSERT_EQ(SceneState, scene);
     }
     TScratchDir Dir;
@@ -182,19 +186,21 @@ TEST_F(JukeboxInShowTest, KeysPressedDuringTheWaitingEffectAreHandledAfterItInTh
     RunUntilScene(StateBackgroundSlide);
     ASSERT_TRUE(posted);
     EXPECT_GE(seenDuringWait.size(), 50u); // 10 ms steps through the effect's 500 ms
-    for (int32_t tune : seenDuringWait) EXPECT_EQ(tune, 10);
+    for (int32_t tune : seenDuringWait)
+        EXPECT_EQ(tune, 10);
     Run->RunPresents(2);
     EXPECT_EQ(CurrentMod, 5);
     const int wait = Log.IndexOf("PlayWave+wait Commodore");
     ASSERT_GE(wait, 0);
     int playsAfter = 0;
-    for (size_t i = static_cast<size_t>(wait); i < Log.Calls.size(); ++i) playsAfter += Log.Calls[i] == "BASSMOD_MusicPlay";
+    for (size_t i = static_cast<size_t>(wait); i < Log.Calls.size(); ++i)
+        playsAfter += Log.Calls[i] == "BASSMOD_MusicPlay";
     EXPECT_EQ(playsAfter, 2);
 }
 
 // The status lines on a back surface, in the installed Topaz face.
 class StatusTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Fixture.Drop("TOPAZ");
         TResourceCatalogue::SetCurrent(&Catalogue());

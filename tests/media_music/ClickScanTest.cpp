@@ -157,7 +157,8 @@ TSample KickBeaterThroughTheDrive() {
     double phase = 0, peak = 0;
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / recipe.Rate;
-        phase += (recipe.EndHz + (recipe.StartHz - recipe.EndHz) * std::exp(-t / recipe.PitchDecay)) / recipe.Rate;
+        phase +=
+            (recipe.EndHz + (recipe.StartHz - recipe.EndHz) * std::exp(-t / recipe.PitchDecay)) / recipe.Rate;
         double x = std::sin(2.0 * Pi * phase) * std::exp(-t / recipe.AmpDecay);
         x += recipe.Click * clickFilter.Process(random.Bipolar(), 3000.0, 0.2, recipe.Rate).Band *
              std::exp(-t / 0.004);

@@ -11,7 +11,7 @@ namespace {
 
 // The loop on a virtual clock with a headless window and no form.
 class LoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TPlatformConfig config;
         config.Clock = &Clock;
@@ -22,7 +22,8 @@ protected:
     void TearDown() override { Application().Configure({}); }
     // Runs passes until the clock reaches ms.
     void RunUntil(uint64_t ms) {
-        while (Clock.NowMs() < ms && !Application().Terminated()) Application().HandleMessage();
+        while (Clock.NowMs() < ms && !Application().Terminated())
+            Application().HandleMessage();
     }
     TVirtualClock Clock;
     TComponent Owner{nullptr};
@@ -83,8 +84,10 @@ TEST_F(LoopTest, QuitIsHandledAfterTheCurrentMessageAndMessagesBeforeIt) {
         seen += key;
         if (key == 'q') Application().Terminate();
     };
-    for (char c : std::string("abqcd")) Application().PostKeyChar(static_cast<uint8_t>(c));
-    while (!Application().Terminated()) Application().HandleMessage();
+    for (char c : std::string("abqcd"))
+        Application().PostKeyChar(static_cast<uint8_t>(c));
+    while (!Application().Terminated())
+        Application().HandleMessage();
     EXPECT_EQ(seen, "abqcd"); // keys typed before the quit request was posted are still delivered
     Application().DestroyMainForm();
 }
@@ -98,10 +101,12 @@ TEST_F(LoopTest, FrameTimerRunsOnIdlePassesOnlyWhileActiveWithLagOfAtLeastOne) {
         Clock.AdvanceUs(lags.size() == 2 ? 16700 : 300);
     };
     timer.SetEnabled(true);
-    for (int i = 0; i < 3; ++i) Application().HandleMessage();
+    for (int i = 0; i < 3; ++i)
+        Application().HandleMessage();
     EXPECT_EQ(lags, (std::vector<int32_t>{1, 1, 17}));
     Application().SetActive(false);
-    for (int i = 0; i < 3; ++i) Application().HandleMessage();
+    for (int i = 0; i < 3; ++i)
+        Application().HandleMessage();
     EXPECT_EQ(lags.size(), 3u);
     Application().SetActive(true);
     Application().HandleMessage();

@@ -146,7 +146,9 @@ struct TWaitCase {
 };
 
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const TWaitCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TWaitCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class WaitingPlay : public ::testing::TestWithParam<TWaitCase> {};
 

@@ -33,7 +33,9 @@ struct TFocusCase {
 };
 
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const TFocusCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFocusCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class Focus : public ::testing::TestWithParam<TFocusCase> {};
 

@@ -363,7 +363,8 @@ TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     TIntroProcess intro(dir.Path(), DummyDrivers());
     setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "MOD01.xm", "File too large"))) << intro.Output();
+    ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), "MOD01.xm", "File too large")))
+        << intro.Output();
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);

@@ -40,7 +40,9 @@ std::string SignalName(const ::testing::TestParamInfo<TSignalCase>& info) {
 
 // The handlers as the program installs them, in this process: a real signal, not a test hook.
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const TSignalCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TSignalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class QuitSignalInProcess : public ::testing::TestWithParam<TSignalCase> {};
 

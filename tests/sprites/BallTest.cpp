@@ -103,7 +103,9 @@ const TBallCase BallCases[] = {
 };
 
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const TBallCase& c, std::ostream* os) { *os << c.Label; }
+void PrintTo(const TBallCase& c, std::ostream* os) {
+    *os << c.Label;
+}
 
 class BallMoveTest : public ::testing::TestWithParam<TBallCase> {};
 

@@ -49,7 +49,8 @@ void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
     v[at + 1] = static_cast<uint8_t>(x >> 8);
 }
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 } // namespace
 
@@ -57,7 +58,8 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::vector<ui
                              uint8_t (*fill)(int32_t, int32_t), bool topDown) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = fill(x, y);
+        for (int32_t x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = fill(x, y);
     // biSizeImage stays 0, which the loader must accept for an uncompressed picture.
     return EncodeBmp8(width, height, pixels, palette, {.TopDown = topDown, .StoreImageSize = false});
 }
@@ -98,7 +100,9 @@ void TFixtureCatalogue::AddWaves(uint32_t ms) {
 
 TFixtureCatalogue::TFixtureCatalogue() {
     const std::vector<uint32_t> palette{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
-    auto checker = [](int32_t x, int32_t y) -> uint8_t { return static_cast<uint8_t>(1 + ((x / 4 + y / 4) % 4)); };
+    auto checker = [](int32_t x, int32_t y) -> uint8_t {
+        return static_cast<uint8_t>(1 + ((x / 4 + y / 4) % 4));
+    };
     auto bmp = [&](const char* name, int32_t w, int32_t h) {
         FBlobs.push_back({TResourceType::RCData, name, MakeBmp(w, h, palette, checker)});
     };
@@ -135,7 +139,8 @@ void TFixtureCatalogue::Drop(std::string_view name) {
 const TResourceCatalogue& TFixtureCatalogue::Catalogue() {
     if (!FCatalogue) {
         std::vector<TResourceEntry> entries;
-        for (const auto& b : FBlobs) entries.push_back({b.Type, b.Name, LangGerman, b.Bytes});
+        for (const auto& b : FBlobs)
+            entries.push_back({b.Type, b.Name, LangGerman, b.Bytes});
         FCatalogue = std::make_unique<TResourceCatalogue>(std::move(entries));
     }
     return *FCatalogue;
@@ -151,7 +156,9 @@ TCallLog::TCallLog() {
     SetPlatformObserver([this](std::string_view e) { Calls.emplace_back(e); });
 }
 
-TCallLog::~TCallLog() { SetPlatformObserver(nullptr); }
+TCallLog::~TCallLog() {
+    SetPlatformObserver(nullptr);
+}
 
 int TCallLog::IndexOf(std::string_view call) const {
     for (size_t i = 0; i < Calls.size(); ++i)
@@ -182,13 +189,16 @@ void THeadlessRun::RunPresents(uint64_t presents, uint64_t maxPasses) {
         FProgram->Step();
 }
 
-void THeadlessRun::Key(char c) { Application().PostKeyChar(static_cast<uint8_t>(c)); }
+void THeadlessRun::Key(char c) {
+    Application().PostKeyChar(static_cast<uint8_t>(c));
+}
 
 int THeadlessRun::Finish() {
     FFinished = true;
     // Messages still queued are handled before the quit request that ends the loop.
     if (!FProgram->Terminated()) Application().Terminate();
-    while (!FProgram->Terminated()) FProgram->Step();
+    while (!FProgram->Terminated())
+        FProgram->Step();
     return FProgram->Finish();
 }
 

@@ -17,13 +17,13 @@ namespace qv::test {
 
 // Makes a fresh directory the working directory for the test's life and restores the old one.
 class TScratchDir {
-public:
+  public:
     TScratchDir();
     ~TScratchDir();
     const std::filesystem::path& Path() const { return FPath; }
     std::vector<std::string> Files() const; // names of the files and links in it, sorted
 
-private:
+  private:
     std::filesystem::path FPath, FOld;
 };
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> MakeWave(uint32_t rate, uint16_t bits, uint32_t samples);
 // Every resource the program loads at start-up, each small but well-formed, so that start-up can
 // be tested without the generated media. Entries can be dropped by name.
 class TFixtureCatalogue {
-public:
+  public:
     TFixtureCatalogue();
     void Drop(std::string_view name);
     // Adds the four effects as short waves of the given length (ms), so that plays really sound
@@ -49,7 +49,7 @@ public:
     const TResourceCatalogue& Catalogue();
     std::vector<uint8_t> Bytes(std::string_view name) const;
 
-private:
+  private:
     struct TBlob {
         TResourceType Type;
         std::string Name;
@@ -61,7 +61,7 @@ private:
 
 // Records the platform calls the program makes, in order.
 class TCallLog {
-public:
+  public:
     TCallLog();
     ~TCallLog();
     std::vector<std::string> Calls;
@@ -71,7 +71,7 @@ public:
 
 // The whole program, headless, on a virtual clock with a fixed seed and audio pulled by nobody.
 class THeadlessRun {
-public:
+  public:
     explicit THeadlessRun(uint32_t seed = 1, int32_t desktopWidth = 640, int32_t desktopHeight = 480);
     ~THeadlessRun();
     TProgram& Program() { return *FProgram; }
@@ -83,7 +83,7 @@ public:
     void Key(char c);
     int Finish();
 
-private:
+  private:
     TVirtualClock FClock;
     THeadlessVideo* FVideo = nullptr;
     std::unique_ptr<TProgram> FProgram;

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TFailCase{"a directory in the way", "topaz.fon",
                                 [] { fs::create_directories("topaz.fon/in-the-way"); },
                                 "A folder of that name is in the way"},
-                      TFailCase{"a file with other bytes", "MOD02.mod", [] { FilesOnWindowsTest::Write("MOD02.mod", "mine"); },
+                      TFailCase{"a file with other bytes", "MOD02.mod",
+                                [] { FilesOnWindowsTest::Write("MOD02.mod", "mine"); },
                                 "A file of that name with other content is in the way"},
                       TFailCase{"a read-only file with other bytes", "MOD02.mod",
                                 [] {

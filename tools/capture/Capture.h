@@ -32,7 +32,7 @@ struct TCaptureSettings {
     uint64_t EncodeFrom = 0;
     uint64_t EncodeTo = UINT64_MAX;
     bool StopAtEncodeTo = false;
-    bool Calm = false;           // the calm decrunch
+    bool Calm = false; // the calm decrunch
 };
 
 enum class TCaptureEnd {

@@ -66,7 +66,7 @@ struct TCaptureOptions {
     std::optional<TCaptureFormat> Format; // empty: from the output's extension, else mp4 or png
     unsigned Jobs = 0;                    // 0: one per processor
     bool Force = false;                   // companion files may be overwritten
-    bool Calm = false;                    // the decrunch's colours change at most three times a second, softened
+    bool Calm = false; // the decrunch's colours change at most three times a second, softened
     bool Help = false;
     bool Version = false;
     std::optional<TWorkerSegment> Worker;

@@ -24,7 +24,6 @@
 #endif
 
 #include "platform/toolkit/Signals.h"
-#include "tools/common/Process.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/FrameSinks.h"

@@ -160,7 +160,8 @@ TSample SynthTone(const TToneRecipe& recipe) {
         cycleFrames = loop;
         bodyFrames += cycleFrames + (bodyFrames % 2);
     }
-    const size_t loopFrames = recipe.Loop == ELoop::Crossfade ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
+    const size_t loopFrames =
+        recipe.Loop == ELoop::Crossfade ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
     const size_t total = bodyFrames + loopFrames;
 
     TSvf filter;
@@ -195,9 +196,12 @@ TSample SynthTone(const TToneRecipe& recipe) {
             const double glide = std::exp(-t / std::max<double>(recipe.CutoffTime, 1e-4));
             const double cutoff = recipe.CutoffEnd * std::pow(recipe.CutoffStart / recipe.CutoffEnd, glide);
             const TSvf::TOut f = filter.Process(static_cast<float>(x), cutoff, recipe.Resonance, recipe.Rate);
-            x = recipe.Filter == EFilter::LowPass ? f.Low : recipe.Filter == EFilter::BandPass ? f.Band : f.High;
+            x = recipe.Filter == EFilter::LowPass    ? f.Low
+                : recipe.Filter == EFilter::BandPass ? f.Band
+                                                     : f.High;
         }
-        if (recipe.Drive > 0) x = std::tanh(x * (1.0 + 4.0 * recipe.Drive)) / std::tanh(1.0 + 4.0 * recipe.Drive);
+        if (recipe.Drive > 0)
+            x = std::tanh(x * (1.0 + 4.0 * recipe.Drive)) / std::tanh(1.0 + 4.0 * recipe.Drive);
         s.Data[i] = static_cast<float>(x * Envelope(t, recipe.Attack, recipe.Decay, recipe.Sustain));
     }
 
@@ -416,7 +420,8 @@ TSample SynthVowel(const TVowelRecipe& recipe) {
             osc[v].Advance(dt);
         }
         source = source / voices + recipe.Breath * random.Bipolar();
-        const double glide = recipe.Looped ? 0.0 : std::clamp(t / std::max(recipe.Seconds * 0.6, 1e-3), 0.0, 1.0);
+        const double glide =
+            recipe.Looped ? 0.0 : std::clamp(t / std::max(recipe.Seconds * 0.6, 1e-3), 0.0, 1.0);
         double x = 0;
         for (int f = 0; f < 3; ++f) {
             const double fc = Formants[recipe.VowelFrom][f] +

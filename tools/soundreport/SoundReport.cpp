@@ -12,8 +12,8 @@
 
 #include "app/ShowState.h"
 #include "jukebox/TuneTable.h"
-#include "platform/toolkit/Trace.h"
 #include "platform/toolkit/DXSounds.h"
+#include "platform/toolkit/Trace.h"
 #include "tools/capture/Capture.h"
 #include "tools/soundreport/Loudness.h"
 
