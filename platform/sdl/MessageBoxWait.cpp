@@ -76,6 +76,9 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
     auto state = std::make_shared<TBoxState>();
     std::thread box([state, flags, caption = std::string(caption), text = std::string(text), parent] {
         const bool shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), parent) == 0;
+        // SDL keeps this thread's error text in storage of its own that only its own threads free
+        // when they end; this one is not SDL's.
+        SDL_TLSCleanup();
         std::lock_guard<std::mutex> hold(state->Lock);
         state->Shown = shown;
         state->Finished = true;
