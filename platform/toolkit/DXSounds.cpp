@@ -122,14 +122,21 @@ void TWaveCollectionItem::BuildMaster(TDXSound& sound) {
         return master;
     };
     FBuildingFor = &sound;
-    try {
-        FBuilding = std::async(std::launch::async, std::move(build));
-    } catch (const std::system_error&) {
-        // No thread to be had: build it here.
+    auto buildHere = [&] {
         std::promise<std::shared_ptr<const TWaveMaster>> done;
         done.set_value(build());
         FBuilding = done.get_future();
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // The browser build has no threads (an asynchronous task there would never run): built here.
+    buildHere();
+#else
+    try {
+        FBuilding = std::async(std::launch::async, build);
+    } catch (const std::system_error&) {
+        buildHere(); // no thread to be had
     }
+#endif
 }
 
 const TWaveMaster* TWaveCollectionItem::Master() const {
