@@ -32,13 +32,13 @@ std::string Quoted(std::string_view s) {
 
 // The option named by a long name or an unambiguous prefix of one; null with `error` set when none
 // or several match.
-const TOptionSpec* FindLong(const std::vector<TOptionSpec>& table, std::string_view name,
-                            std::string& error) {
-    std::vector<const TOptionSpec*> matches;
-    for (const TOptionSpec& spec : table) {
-        const std::string_view full = spec.Long;
-        if (full == name) return &spec;
-        if (full.substr(0, name.size()) == name) matches.push_back(&spec);
+const TOptionEntry* FindLong(const std::vector<TOptionEntry>& table, std::string_view name,
+                             std::string& error) {
+    std::vector<const TOptionEntry*> matches;
+    for (const TOptionEntry& entry : table) {
+        const std::string_view full = entry.Long;
+        if (full == name) return &entry;
+        if (full.substr(0, name.size()) == name) matches.push_back(&entry);
     }
     if (matches.size() == 1) return matches.front();
     if (matches.empty()) {
@@ -54,21 +54,21 @@ const TOptionSpec* FindLong(const std::vector<TOptionSpec>& table, std::string_v
     return nullptr;
 }
 
-const TOptionSpec* FindShort(const std::vector<TOptionSpec>& table, char name) {
-    for (const TOptionSpec& spec : table)
-        if (spec.Short != 0 && spec.Short == name) return &spec;
+const TOptionEntry* FindShort(const std::vector<TOptionEntry>& table, char name) {
+    for (const TOptionEntry& entry : table)
+        if (entry.Short != 0 && entry.Short == name) return &entry;
     return nullptr;
 }
 
 // How the option is written in messages: its long name.
-std::string Named(const TOptionSpec& spec) {
-    return Quoted(std::string("--") + spec.Long);
+std::string Named(const TOptionEntry& entry) {
+    return Quoted(std::string("--") + entry.Long);
 }
 
 } // namespace
 
-const std::vector<TOptionSpec>& IntroOptionTable() {
-    static const std::vector<TOptionSpec> table{
+const std::vector<TOptionEntry>& IntroOptionTable() {
+    static const std::vector<TOptionEntry> table{
         {"window", 0, nullptr, "start in a window (Alt+Enter switches)", ECommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Window.Windowed = true;
@@ -97,7 +97,7 @@ const std::vector<TOptionSpec>& IntroOptionTable() {
     return table;
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOptionSpec>& table) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOptionEntry>& table) {
     TCommandLine result;
     auto fail = [&](std::string error) {
         result.Action = ECommandAction::UsageError;
@@ -105,16 +105,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
         return result;
     };
     // Applies one option; true when the reading goes on.
-    auto apply = [&](const TOptionSpec& spec, std::string_view value) {
-        if (spec.Apply) {
-            std::string error = spec.Apply(result.Options, value);
+    auto apply = [&](const TOptionEntry& entry, std::string_view value) {
+        if (entry.Apply) {
+            std::string error = entry.Apply(result.Options, value);
             if (!error.empty()) {
                 fail(std::move(error));
                 return false;
             }
         }
-        if (spec.Action != ECommandAction::Run) {
-            result.Action = spec.Action;
+        if (entry.Action != ECommandAction::Run) {
+            result.Action = entry.Action;
             return false;
         }
         return true;
@@ -132,37 +132,37 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
                 std::string_view(arg).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             if (name.empty()) return fail("unknown option " + Quoted(arg));
             std::string error;
-            const TOptionSpec* spec = FindLong(table, name, error);
-            if (!spec) return fail(error);
+            const TOptionEntry* entry = FindLong(table, name, error);
+            if (!entry) return fail(error);
             std::string_view value;
-            if (!spec->ValueName) {
-                if (equals != std::string::npos) return fail("option " + Named(*spec) + " takes no value");
+            if (!entry->ValueName) {
+                if (equals != std::string::npos) return fail("option " + Named(*entry) + " takes no value");
             } else if (equals != std::string::npos) {
                 value = std::string_view(arg).substr(equals + 1);
             } else {
-                if (i + 1 >= args.size()) return fail("option " + Named(*spec) + " needs a value");
+                if (i + 1 >= args.size()) return fail("option " + Named(*entry) + " needs a value");
                 value = args[++i];
             }
-            if (!apply(*spec, value)) return result;
+            if (!apply(*entry, value)) return result;
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {
             // One or more short options after one dash; a short option that takes a value takes the
             // rest of the word, or else the next argument.
             for (size_t k = 1; k < arg.size(); ++k) {
-                const TOptionSpec* spec = FindShort(table, arg[k]);
-                if (!spec) return fail("unknown option " + Quoted(std::string("-") + arg[k]));
+                const TOptionEntry* entry = FindShort(table, arg[k]);
+                if (!entry) return fail("unknown option " + Quoted(std::string("-") + arg[k]));
                 std::string_view value;
-                if (spec->ValueName) {
+                if (entry->ValueName) {
                     if (k + 1 < arg.size()) {
                         value = std::string_view(arg).substr(k + 1);
                     } else {
-                        if (i + 1 >= args.size()) return fail("option " + Named(*spec) + " needs a value");
+                        if (i + 1 >= args.size()) return fail("option " + Named(*entry) + " needs a value");
                         value = args[++i];
                     }
                     k = arg.size();
                 }
-                if (!apply(*spec, value)) return result;
+                if (!apply(*entry, value)) return result;
             }
             continue;
         }
@@ -171,13 +171,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
     return result;
 }
 
-std::string IntroHelpText(const std::vector<TOptionSpec>& table) {
+std::string IntroHelpText(const std::vector<TOptionEntry>& table) {
     std::vector<std::string> names;
     size_t width = 0;
-    for (const TOptionSpec& spec : table) {
-        std::string name = spec.Short ? std::string("-") + spec.Short + ", " : std::string("    ");
-        name += std::string("--") + spec.Long;
-        if (spec.ValueName) name += std::string("=") + spec.ValueName;
+    for (const TOptionEntry& entry : table) {
+        std::string name = entry.Short ? std::string("-") + entry.Short + ", " : std::string("    ");
+        name += std::string("--") + entry.Long;
+        if (entry.ValueName) name += std::string("=") + entry.ValueName;
         width = std::max(width, name.size());
         names.push_back(std::move(name));
     }

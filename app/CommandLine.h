@@ -34,7 +34,7 @@ struct TCommandLine {
 // -sVALUE or -s VALUE); Apply stores it into the options, or returns why it cannot (one line).
 // A flag's Apply (if any) gets an empty value. An option whose Action is not Run ends the reading
 // there, as --help and --version do in GNU programs: what follows it is not looked at.
-struct TOptionSpec {
+struct TOptionEntry {
     const char* Long;
     char Short = 0;
     const char* ValueName = nullptr; // null for a flag
@@ -44,14 +44,14 @@ struct TOptionSpec {
 };
 
 // The intro's options, in the order --help lists them.
-const std::vector<TOptionSpec>& IntroOptionTable();
+const std::vector<TOptionEntry>& IntroOptionTable();
 
 // Reads the arguments after the program's name. "--" ends the options; the intro takes no other
 // arguments, so anything left over is a usage error.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
-                              const std::vector<TOptionSpec>& table = IntroOptionTable());
+                              const std::vector<TOptionEntry>& table = IntroOptionTable());
 
-std::string IntroHelpText(const std::vector<TOptionSpec>& table = IntroOptionTable());
+std::string IntroHelpText(const std::vector<TOptionEntry>& table = IntroOptionTable());
 // One line: "qvvororeve1 1.0.0 (2026-12-21, commit 0123456789ab)".
 std::string IntroVersionText();
 

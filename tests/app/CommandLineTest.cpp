@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFixtureTable {
     bool Window = false, Verbose = false;
     std::string Display = "unset";
-    std::vector<TOptionSpec> Table{
+    std::vector<TOptionEntry> Table{
         {"help", 'h', nullptr, "show this help and exit", Help, {}},
         {"window", 'w', nullptr, "start in a window", Run,
          [this](TIntroOptions&, std::string_view) {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"OptionsBeforeHelpAreApplied", {"-w", "--help", "--display=x"}, Help, "", true, "unset"}));
 
 TEST(TableCommandLineFlags, AFlagWithoutAHandlerOrActionIsAccepted) {
-    std::vector<TOptionSpec> table{{"calm", 0, nullptr, "gentler colours", ECommandAction::Run, {}}};
+    std::vector<TOptionEntry> table{{"calm", 0, nullptr, "gentler colours", ECommandAction::Run, {}}};
     EXPECT_EQ(ParseCommandLine({"--calm"}, table).Action, ECommandAction::Run);
     EXPECT_EQ(ParseCommandLine({"--calm=1"}, table).Error, "option '--calm' takes no value");
 }
