@@ -138,7 +138,9 @@ TEST_P(FilesFailureTest, NamesTheFullWindowsPathAndTheCauseAndLeavesEverythingAs
     const std::string error = ErrorOf(c.Name);
     EXPECT_EQ(error, "Cannot create file \"" + Full(c.Name) + "\". " + c.Cause);
     EXPECT_EQ(Names(), before);
-    if (fs::is_regular_file(c.Name)) EXPECT_EQ(Read(c.Name), content);
+    if (fs::is_regular_file(c.Name)) {
+        EXPECT_EQ(Read(c.Name), content);
+    }
     EXPECT_FALSE(DeleteFileA(c.Name.c_str())); // never this program's
     EXPECT_EQ(Names(), before);
 }
