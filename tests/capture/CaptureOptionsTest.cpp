@@ -11,6 +11,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "tools/capture/CaptureOptions.h"
+#include "tools/capture/Chunks.h"
 
 namespace qv::test {
 namespace {
@@ -204,6 +205,15 @@ TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
         {{"--key", "1s:~"}, "", [](const TCaptureOptions& o) { return o.Keys[0].Char == '~'; }},
         {{"--key", "1s:\x1b"}, "bad --key", nullptr},
         {{"--key", "1s:\n"}, "bad --key", nullptr},
+        {{"--worker-chunks=5897:15", "--worker-dir=/w", "--worker-output=/o", "--worker-threads=2"},
+         "",
+         [](const TCaptureOptions& o) {
+             return o.Worker && o.Worker->Frames == 5897u && o.Worker->Workers == 15u &&
+                    o.Worker->Dir == "/w" && o.Worker->Output == "/o" && o.Worker->Threads == 2u;
+         }},
+        {{"--worker-chunks=5897:0", "--worker-dir=/w", "--worker-output=/o"}, "bad --worker-chunks", nullptr},
+        {{"--worker-chunks=5897", "--worker-dir=/w", "--worker-output=/o"}, "bad --worker-chunks", nullptr},
+        {{"--worker-chunks=100:2", "--worker-dir=/w"}, "a worker needs", nullptr},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseCaptureOptions(c.Args);
@@ -217,6 +227,38 @@ TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
     }
     // Parsing starts afresh each time: an earlier error leaves nothing behind.
     EXPECT_EQ(ParseCaptureOptions({"--seed", "3"}).Options.Seed, 3u);
+}
+
+// The workers' parts: they start at 0, rise, are never shorter than the least a part may be
+// (unless the whole video is), shrink towards the end and leave the last one short.
+TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
+    const struct {
+        uint64_t Frames;
+        unsigned Workers;
+        size_t Parts; // 0: not checked
+    } cases[] = {{5897, 15, 73}, {3600, 3, 0}, {400, 4, 0}, {89, 4, 1}, {90, 4, 2}, {0, 3, 1}, {5897, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Frames) + " frames, " + std::to_string(c.Workers) + " workers");
+        const std::vector<uint64_t> starts = ChunkStarts(c.Frames, c.Workers);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts[0], 0u);
+        if (c.Parts) {
+            EXPECT_EQ(starts.size(), c.Parts);
+        }
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : c.Frames;
+            if (starts.size() > 1) {
+                EXPECT_GE(end - starts[i], MinChunkFrames) << "part " << i;
+            }
+            if (i + 2 < starts.size()) {
+                EXPECT_GE(end - starts[i], starts[i + 2] - end) << "part " << i;
+            }
+        }
+        if (starts.size() > 1) {
+            EXPECT_LT(c.Frames - starts.back(), 2 * MinChunkFrames);
+        }
+    }
+    EXPECT_EQ(ChunkStarts(5897, 15).at(1), 5897u / 30);
 }
 
 TEST(CaptureOptions, VersionNamesTheProgram) {

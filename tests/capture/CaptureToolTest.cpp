@@ -19,6 +19,7 @@
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tools/capture/Capture.h"
+#include "tools/capture/Chunks.h"
 
 namespace qv::test {
 namespace {
@@ -298,10 +299,20 @@ TEST(CaptureTool, InterruptedVideoKeepsTheFramesFromTheStartWithTheirSound) {
     TScratchDir dir;
     TToolProcess tool({"-o", "cut.mkv", "--length", "60s", "--jobs", "3"});
     ASSERT_TRUE(tool.Started());
-    const uintmax_t enough = 44 + 300 * 735 * 4;
-    for (int i = 0; i < 60000 && (!fs::exists("cut.wav") || fs::file_size("cut.wav") < enough); ++i)
+    // The sound is made ahead of the picture; the signal comes once the workers have finished
+    // their first part (its frame count is written in the folder beside the video).
+    const uint64_t firstPart = ChunkStarts(3600, 3).at(1);
+    auto firstPartDone = [] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(".", ec))
+            if (entry.path().filename().string().rfind(".cut.mkv.capture-", 0) == 0 &&
+                fs::exists(entry.path() / "chunk-0000.frames", ec))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 60000 && !firstPartDone(); ++i)
         poll(nullptr, 0, 5);
-    ASSERT_GE(fs::file_size("cut.wav"), enough);
+    ASSERT_TRUE(firstPartDone());
     tool.Signal(SIGINT);
     ASSERT_TRUE(tool.WaitFor(60));
     EXPECT_EQ(tool.ExitCode(), 130) << tool.Err();
@@ -310,7 +321,7 @@ TEST(CaptureTool, InterruptedVideoKeepsTheFramesFromTheStartWithTheirSound) {
     ASSERT_TRUE(wave);
     const uint64_t frames = wave->Frames() / 735;
     EXPECT_EQ(wave->Frames(), frames * 735);
-    EXPECT_GE(frames, 300u);
+    EXPECT_GE(frames, firstPart);
     EXPECT_EQ(Probe("cut.mkv", "-select_streams v -show_entries stream=nb_read_frames"),
               "nb_read_frames=" + std::to_string(frames) + "\n");
     const std::string pcm = RunShell(ffmpeg + " -v error -i cut.mkv -map 0:a -f s16le -");

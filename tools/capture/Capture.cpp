@@ -101,7 +101,7 @@ uint64_t TFrameCapture::Limit() const {
 }
 
 bool TFrameCapture::Done() const {
-    return FTaken >= Limit() || (FSettings.StopAtEncodeTo && FTaken >= FSettings.EncodeTo);
+    return FTaken >= Limit() || FUseStop;
 }
 
 void TFrameCapture::SinkFailed(bool interrupted, const std::string& error) {
@@ -143,7 +143,12 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
     // Frame n is complete once the clock reaches the start of frame n + 1; it shows what was
     // presented last, so a picture held while the program waits fills every frame of the wait.
     while (!FStopped && !FFailed && !FInterrupted && !Done() && CaptureFrameTimeUs(FTaken + 1) <= toUs) {
-        if (FTaken >= FSettings.EncodeFrom && FTaken < FSettings.EncodeTo) {
+        const TFrameUse use = FSettings.Use ? FSettings.Use(FTaken) : TFrameUse::Encode;
+        if (use == TFrameUse::Stop) {
+            FUseStop = true;
+            return;
+        }
+        if (use == TFrameUse::Encode) {
             if (FConvertedPicture != FPictureNumber) {
                 FramePicture(FPicture, FSettings.Scale, Width(), Height(), FRgb);
                 FConvertedPicture = FPictureNumber;

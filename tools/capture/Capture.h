@@ -19,6 +19,8 @@ namespace qv {
 
 class TAudioClockPump;
 
+enum class TFrameUse { Encode, Skip, Stop };
+
 struct TCaptureSettings {
     std::optional<uint64_t> Frames; // empty: the opening scenes and MainSceneFrames of the main scene
     uint32_t Seed = 1;
@@ -26,12 +28,10 @@ struct TCaptureSettings {
     int32_t Width = 0;           // the frame, at least the picture's size; 0: the picture's size
     int32_t Height = 0;          // (a bigger frame has the picture in its middle, on black)
     std::vector<TKeyPress> Keys; // in time order
-    // Only frames EncodeFrom to EncodeTo - 1 go to the frame sink; the others are counted (and
-    // their sound kept) without being converted, which is how a worker replays the show up to its
-    // segment. With StopAtEncodeTo the run ends there.
-    uint64_t EncodeFrom = 0;
-    uint64_t EncodeTo = UINT64_MAX;
-    bool StopAtEncodeTo = false;
+    // What becomes of each frame, asked once per frame in order: Encode sends it to the frame
+    // sink; Skip counts it (and keeps its sound) without converting it, which is how a worker
+    // replays the show up to its part; Stop ends the run before it. Empty: every frame is encoded.
+    std::function<TFrameUse(uint64_t frame)> Use;
     bool Calm = false; // the calm decrunch
 };
 
@@ -110,6 +110,7 @@ class TFrameCapture {
     size_t FNextKey = 0;
     bool FQuitKeyPosted = false;
     bool FStopped = false; // no more frames or audio after the last frame
+    bool FUseStop = false; // the settings' Use said Stop
     bool FFailed = false;
     bool FInterrupted = false; // a sink gave up its write for a quit signal
     std::string FError;

@@ -214,9 +214,10 @@ enum TOptionId : int {
     OptForce,
     OptCalm,
     OptVersion,
-    OptWorkerSegment,
+    OptWorkerChunks,
     OptWorkerDir,
     OptWorkerOutput,
+    OptWorkerThreads,
 };
 
 const option LongOptions[] = {
@@ -232,12 +233,13 @@ const option LongOptions[] = {
     {"calm", no_argument, nullptr, OptCalm},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
-    {"worker-segment", required_argument, nullptr, OptWorkerSegment},
+    {"worker-chunks", required_argument, nullptr, OptWorkerChunks},
     {"worker-dir", required_argument, nullptr, OptWorkerDir},
     {"worker-output", required_argument, nullptr, OptWorkerOutput},
+    {"worker-threads", required_argument, nullptr, OptWorkerThreads},
     {nullptr, 0, nullptr, 0},
 };
-constexpr int HiddenFrom = OptWorkerSegment;
+constexpr int HiddenFrom = OptWorkerChunks;
 
 const char* LongName(int id) {
     for (const option* o = LongOptions; o->name; ++o)
@@ -375,16 +377,17 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
             o.Jobs = static_cast<unsigned>(*jobs);
             break;
         }
-        case OptWorkerSegment: {
+        case OptWorkerChunks: {
             const size_t colon = value.find(':');
-            const auto first = ParseWhole(value.substr(0, colon));
-            const auto count =
+            const auto frames = ParseWhole(value.substr(0, colon));
+            const auto workers =
                 colon == std::string::npos ? std::nullopt : ParseWhole(value.substr(colon + 1));
-            if (!first || !count || *first > CaptureMaxFrames || *count > CaptureMaxFrames)
-                return fail("bad --worker-segment '" + value + "'");
+            if (!frames || !workers || *frames < 1 || *frames > CaptureMaxFrames || *workers < 1 ||
+                *workers > CaptureMaxJobs)
+                return fail("bad --worker-chunks '" + value + "'");
             if (!o.Worker) o.Worker.emplace();
-            o.Worker->First = *first;
-            o.Worker->Count = *count;
+            o.Worker->Frames = *frames;
+            o.Worker->Workers = static_cast<unsigned>(*workers);
             break;
         }
         case OptWorkerDir:
@@ -395,11 +398,20 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
             if (!o.Worker) o.Worker.emplace();
             o.Worker->Output = value;
             break;
+        case OptWorkerThreads: {
+            const auto threads = ParseWhole(value);
+            if (!threads || *threads > 1024) return fail("bad --worker-threads '" + value + "'");
+            if (!o.Worker) o.Worker.emplace();
+            o.Worker->Threads = static_cast<unsigned>(*threads);
+            break;
+        }
         default:
             return fail("unknown option (see --help)");
         }
     }
     if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "' (see --help)");
+    if (o.Worker && (o.Worker->Workers == 0 || o.Worker->Dir.empty() || o.Worker->Output.empty()))
+        return fail("a worker needs --worker-chunks, --worker-dir and --worker-output");
     if (o.Fit) {
         if (scaleGiven) return fail("give --scale or --fit, not both");
         o.Scale = o.Fit->Scale;

@@ -49,11 +49,15 @@ struct TFit {
 // "1080p" (1920x1080, scale 2), "1440p" (2560x1440, scale 3), "4k" or "2160p" (3840x2160, scale 4).
 std::optional<TFit> ParseFit(std::string_view text);
 
-// The part of a capture that one worker process encodes (an option the capture gives itself).
+// A worker process of a video (options the capture gives itself). The video is cut into parts
+// (ChunkStarts of Frames and Workers); each worker takes the next part nobody has taken yet
+// whenever it has finished one, until none are left.
 struct TWorkerSegment {
-    uint64_t First = 0, Count = 0;
-    std::string Dir;    // the worker's own folder: the show's files and its messages
-    std::string Output; // its segment's video
+    uint64_t Frames = 0;  // the video's length as planned
+    unsigned Workers = 0; // how many workers share it
+    std::string Dir;      // the worker's own folder: the show's files and its messages
+    std::string Output;   // the folder shared by the workers: the parts, who took them, what they made
+    unsigned Threads = 0; // the encoder's threads, 0: as many as it likes
 };
 
 struct TCaptureOptions {

@@ -258,6 +258,7 @@ bool TFfmpegEncoder::Start() {
                                  "libx264", "-preset", "medium", "-crf", "18", "-colorspace", "bt709",
                                  "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "mpegts"});
     }
+    if (FSetup.Threads) args.insert(args.end(), {"-threads", std::to_string(FSetup.Threads)});
     args.push_back(FSetup.Path);
     if (!FPipe.Start(args)) {
         FError = FPipe.Error();

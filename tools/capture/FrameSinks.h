@@ -116,6 +116,10 @@ struct TEncoderSetup {
     int32_t Width = 640, Height = 480;
     std::string Path;    // H.264 in MPEG-TS (exact 1/60 s times) for MP4, FFV1 in Matroska for MKV
     std::string LogPath; // ffmpeg's messages
+    // The encoder's threads; 0 lets it choose (about one and a half per processor for H.264).
+    // Several encoders at once each take their share of the processors: more threads than
+    // processors only cost switching, and starve the sound's encoder.
+    unsigned Threads = 0;
 };
 
 // Raw RGB frames piped into ffmpeg, which encodes them: H.264 for MP4 (its first frame a key

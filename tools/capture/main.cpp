@@ -26,6 +26,7 @@
 #include "platform/toolkit/Signals.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
+#include "tools/capture/Chunks.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/Progress.h"
 #include "tools/capture/WavWriter.h"
@@ -135,52 +136,118 @@ std::string SegmentExtension(TCaptureFormat format) {
     return format == TCaptureFormat::Mkv ? ".mkv" : ".ts";
 }
 
-// ---- A worker: one segment of a video, in a folder of its own. ----
+// ---- A worker: parts of a video, each taken when nobody has taken it yet. ----
+
+// The names of a part's files in the workers' shared folder: its video, the mark of the worker
+// that took it (a folder: making one is atomic everywhere, so exactly one worker gets it) and the
+// number of frames its video holds, written once the video is finished.
+std::string ChunkName(uint64_t chunk, const std::string& suffix) {
+    char name[32];
+    std::snprintf(name, sizeof name, "chunk-%04llu", static_cast<unsigned long long>(chunk));
+    return name + suffix;
+}
+
+// The worker's frame sink: the show runs once from the start; at each part's first frame the
+// worker tries to take the part, and encodes it when it got it, else replays through it without
+// converting a frame. Parts are taken in the order the show reaches them, so every part is taken
+// by the first worker that comes to it free, and a worker that has finished one moves on to the
+// next free one. Once the last part is taken, every part is, and the worker stops.
+class TChunkWorker final : public IFrameSink {
+  public:
+    explicit TChunkWorker(const TWorkerSegment& w, const TCaptureOptions& options)
+        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers)) {
+        FSetup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
+        FSetup.Format = options.Format.value_or(TCaptureFormat::Mp4);
+        FSetup.Width = FrameWidth(options);
+        FSetup.Height = FrameHeight(options);
+        FSetup.Threads = w.Threads;
+    }
+
+    TFrameUse Use(uint64_t frame) {
+        const uint64_t last = FStarts.size() - 1;
+        if (FChunk != UINT64_MAX && (FChunk == last || frame < FStarts[FChunk + 1]))
+            return FMine ? TFrameUse::Encode : TFrameUse::Skip;
+        if (!FinishChunk(false)) return TFrameUse::Stop;
+        FChunk = FChunk == UINT64_MAX ? 0 : FChunk + 1;
+        std::error_code ec;
+        FMine = fs::create_directory(SharedPath(ChunkName(FChunk, ".taken")), ec);
+        if (ec) {
+            FError = "cannot take a part in '" + FW.Output + "': " + ec.message();
+            return TFrameUse::Stop;
+        }
+        if (FMine) return TFrameUse::Encode;
+        // The last part taken means every part is: whoever took it came past all the others.
+        if (FChunk == last || fs::exists(SharedPath(ChunkName(last, ".taken")), ec)) return TFrameUse::Stop;
+        return TFrameUse::Skip;
+    }
+
+    bool Write(const TRgbFrame& frame) override {
+        if (!FEncoder) {
+            TEncoderSetup setup = FSetup;
+            setup.Path = SharedPath(ChunkName(FChunk, SegmentExtension(FSetup.Format)));
+            setup.LogPath = (fs::path(FW.Dir) / ChunkName(FChunk, ".log")).string();
+            FEncoder = std::make_unique<TFfmpegEncoder>(setup);
+            FFrames = 0;
+            if (!FEncoder->Start()) {
+                FError = FEncoder->Error();
+                return false;
+            }
+        }
+        if (!FEncoder->Write(frame)) return false;
+        ++FFrames;
+        return true;
+    }
+
+    // Finishes the part being encoded: its video closed (within the grace after a quit) and the
+    // number of its frames written beside it, 0 when ffmpeg stalled and the video is not usable.
+    bool FinishChunk(bool interrupted) {
+        if (!FMine) return FError.empty();
+        FMine = false;
+        bool ok = true;
+        uint64_t frames = 0;
+        if (FEncoder) {
+            ok = FEncoder->Close(interrupted ? QuitGraceMs : -1);
+            if (!ok && FError.empty() && !FEncoder->Stalled()) FError = FEncoder->Error();
+            frames = ok ? FFrames : 0;
+            FEncoder.reset();
+        }
+        const std::string count = SharedPath(ChunkName(FChunk, ".frames"));
+        std::ofstream(count + ".new") << frames << "\n";
+        std::error_code ec;
+        fs::rename(count + ".new", count, ec);
+        if (ec && FError.empty()) FError = "cannot write '" + count + "': " + ec.message();
+        return ok && FError.empty();
+    }
+
+    bool Close() override { return FinishChunk(false); }
+    std::string Error() const override { return !FError.empty() || !FEncoder ? FError : FEncoder->Error(); }
+    bool Interrupted() const override { return FEncoder && FEncoder->Interrupted(); }
+
+  private:
+    std::string SharedPath(const std::string& name) const { return (fs::path(FW.Output) / name).string(); }
+
+    const TWorkerSegment& FW;
+    const std::vector<uint64_t> FStarts;
+    TEncoderSetup FSetup;
+    uint64_t FChunk = UINT64_MAX;
+    bool FMine = false;
+    std::unique_ptr<TFfmpegEncoder> FEncoder;
+    uint64_t FFrames = 0;
+    std::string FError;
+};
 
 int RunWorker(const TCaptureOptions& options) {
     const TWorkerSegment& w = *options.Worker;
     std::error_code ec;
     fs::current_path(w.Dir, ec);
     if (ec) return Fail(ExitFailed, "cannot work in '" + w.Dir + "': " + ec.message());
-    const TCaptureFormat format = options.Format.value_or(TCaptureFormat::Mp4);
-    TEncoderSetup setup;
-    setup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
-    setup.Format = format;
-    setup.Width = FrameWidth(options);
-    setup.Height = FrameHeight(options);
-    setup.Path = w.Output;
-    setup.LogPath = "ffmpeg.log";
-    TFfmpegEncoder encoder(setup);
-    // ffmpeg starts with the first frame of the segment: a show that ends before it makes none.
-    class TLazy final : public IFrameSink {
-      public:
-        explicit TLazy(TFfmpegEncoder& e) : FEncoder(e) {}
-        bool Write(const TRgbFrame& frame) override {
-            if (!FStarted && !(FStarted = FEncoder.Start())) return false;
-            if (!FEncoder.Write(frame)) return false;
-            ++Frames;
-            return true;
-        }
-        bool Close() override { return !FStarted || FEncoder.Close(); }
-        bool Started() const { return FStarted; }
-        std::string Error() const override { return FEncoder.Error(); }
-        bool Interrupted() const override { return FEncoder.Interrupted(); }
-        uint64_t Frames = 0;
-
-      private:
-        TFfmpegEncoder& FEncoder;
-        bool FStarted = false;
-    } sink(encoder);
-
+    TChunkWorker sink(w, options);
     TCaptureSettings settings = SettingsOf(options);
-    settings.EncodeFrom = w.First;
-    settings.EncodeTo = w.Count ? w.First + w.Count : UINT64_MAX;
-    settings.StopAtEncodeTo = true;
+    settings.Use = [&](uint64_t frame) { return sink.Use(frame); };
     TFrameCapture capture(settings, sink, nullptr);
     const TCaptureResult result = capture.Run();
     const bool interrupted = result.End == TCaptureEnd::Interrupted;
-    const bool closed = !sink.Started() || encoder.Close(interrupted ? QuitGraceMs : -1);
-    std::ofstream("result.txt") << (encoder.Stalled() ? 0 : sink.Frames) << "\n";
+    const bool closed = sink.FinishChunk(interrupted);
     if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
     if (interrupted) return ExitInterrupted;
     if (result.End == TCaptureEnd::WriteFailed || !closed)
@@ -232,12 +299,9 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
 // ---- A video from segments. ----
 
 struct TWorker {
-    uint64_t First = 0, End = 0; // frames First to End - 1 (End UINT64_MAX: to the end of the show)
-    std::string Dir;             // where its show runs, in the system's temporary folder
-    std::string Segment;         // its video, beside the others
+    std::string Dir; // where its show runs, in the system's temporary folder
     std::unique_ptr<TChildProcess> Process;
     std::optional<int> Status;
-    uint64_t Frames = 0; // encoded, as it says
 };
 
 class TVideoCapture {
@@ -262,16 +326,20 @@ class TVideoCapture {
     std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
     bool StartWorkers(std::string& error);
     void StopWorkers();
-    bool WaitForWorkers(); // false when a quit signal came meanwhile
+    bool WaitForWorkers(TProgressBar& progress, uint64_t total); // false when a quit signal came
+    // Frames in the parts the workers have finished (a part counts once its frame count is there).
+    uint64_t FramesFinished();
     int Abandon(int code, const std::string& message);
 
     const TCaptureOptions& FOptions;
     const TCapturePlan& FPlan;
     std::vector<std::string> FArgs;
     std::string FSelf, FWork;
-    std::string FShows;            // the workers' folders
-    std::vector<TWorker> FWorkers; // segments 1 on
-    uint64_t FFirstEnd = UINT64_MAX;
+    std::string FShows; // the workers' folders
+    std::vector<TWorker> FWorkers;
+    std::vector<uint64_t> FChunks; // where the workers' parts begin; none: the capture encodes it all
+    std::vector<bool> FChunkDone;
+    uint64_t FFramesFinished = 0;
     TWavWriter FWav;
     bool FWavOpen = false;
 };
@@ -289,28 +357,32 @@ int TVideoCapture::Abandon(int code, const std::string& message) {
 
 bool TVideoCapture::StartWorkers(std::string& error) {
     const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
-    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores;
     jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
-    auto bound = [&](unsigned k) { return total * k / jobs; };
-    FFirstEnd = jobs > 1 ? bound(1) : UINT64_MAX;
-    for (unsigned k = 1; k < jobs; ++k) {
+    // One worker: the capture encodes the whole video itself. Several: the workers encode all of
+    // it, and the capture runs the show only for its sound, so that the sound's encoder (one
+    // thread, the longest single step) is fed from the start instead of at a part's pace.
+    if (jobs == 1) return true;
+    // Parts of the show differ in cost several times over (a still picture against the scrollers),
+    // so the video is cut into many parts, taken as workers come free.
+    FChunks = ChunkStarts(total, jobs);
+    const unsigned threads = std::max(1u, cores / jobs);
+    for (unsigned k = 0; k < jobs; ++k) {
         TWorker w;
-        w.First = bound(k);
-        w.End = k + 1 < jobs ? bound(k + 1) : UINT64_MAX;
         char name[32];
         std::snprintf(name, sizeof name, "worker-%02u", k);
         w.Dir = (fs::path(FShows) / name).string();
-        // Absolute: the worker works in its own folder.
-        w.Segment = fs::absolute(Path(name + SegmentExtension(FPlan.Format))).string();
         std::error_code ec;
         if (!fs::create_directory(w.Dir, ec)) {
             error = "cannot make '" + w.Dir + "': " + ec.message();
             return false;
         }
-        std::vector<std::string> args{FSelf,
-                                      "--worker-segment=" + std::to_string(w.First) + ":" +
-                                          std::to_string(w.End == UINT64_MAX ? 0 : w.End - w.First),
-                                      "--worker-dir=" + w.Dir, "--worker-output=" + w.Segment};
+        // Absolute folders: the worker works in its own.
+        std::vector<std::string> args{
+            FSelf, "--worker-chunks=" + std::to_string(total) + ":" + std::to_string(jobs),
+            "--worker-dir=" + w.Dir, "--worker-output=" + fs::absolute(FWork).string(),
+            "--worker-threads=" + std::to_string(threads)};
         // The format as planned (the worker tells it by no output name); a --format of the user's
         // after it says the same. The user's arguments come last: they may end with "--".
         args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
@@ -341,16 +413,39 @@ void TVideoCapture::StopWorkers() {
     }
 }
 
-bool TVideoCapture::WaitForWorkers() {
+uint64_t TVideoCapture::FramesFinished() {
+    FChunkDone.resize(FChunks.size());
+    for (size_t chunk = 0; chunk < FChunks.size(); ++chunk) {
+        if (FChunkDone[chunk]) continue;
+        std::error_code ec;
+        if (!fs::exists(Path(ChunkName(chunk, ".frames")), ec)) continue;
+        FChunkDone[chunk] = true;
+        const uint64_t planned = FOptions.Frames.value_or(DefaultFramesEstimate);
+        FFramesFinished += (chunk + 1 < FChunks.size() ? FChunks[chunk + 1] : planned) - FChunks[chunk];
+    }
+    return FFramesFinished;
+}
+
+bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
+    auto lastLook = std::chrono::steady_clock::now();
     for (auto& w : FWorkers) {
         if (!w.Process->Started()) continue;
-        w.Process->ShouldStop = [] { return QuitSignalPending(); };
+        w.Process->ShouldStop = [&] {
+            if (const auto now = std::chrono::steady_clock::now();
+                now - lastLook >= std::chrono::milliseconds(100)) {
+                lastLook = now;
+                progress.Update(std::min(FramesFinished(), total - 1), total);
+            }
+            return QuitSignalPending();
+        };
         w.Status = w.Process->WaitFor(-1);
+        w.Process->ShouldStop = nullptr;
         if (!w.Status) {
             TakeQuitSignal();
             return false;
         }
     }
+    progress.Update(total, total);
     return true;
 }
 
@@ -374,20 +469,34 @@ int TVideoCapture::Run() {
     setup.Path = Path("segment-00" + SegmentExtension(FPlan.Format));
     setup.LogPath = LogPath("segment-00.log");
     TFfmpegEncoder first(setup);
-    if (!audio.Start() || !first.Start())
-        return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
     if (!StartWorkers(error)) return Abandon(ExitFailed, error);
+    const bool encodesHere = FChunks.empty();
+    if (!audio.Start() || (encodesHere && !first.Start()))
+        return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
 
-    // The first segment and all of the sound, here, in the current working directory.
+    // All of the sound, and the whole picture when there are no workers, here, in the current
+    // working directory.
     TAudioTee sound({&FWav, &audio});
     TCaptureSettings settings = SettingsOf(FOptions);
-    settings.EncodeTo = FFirstEnd;
+    if (!encodesHere) settings.Use = [](uint64_t) { return TFrameUse::Skip; };
     TFrameCapture capture(settings, first, &sound);
     const bool terminal = IsTerminal(stderr);
     TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
-    capture.OnProgress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+    // The bar shows the picture's progress: with workers, the parts they have finished (the sound
+    // here is done long before them).
+    auto lastLook = std::chrono::steady_clock::now();
+    capture.OnProgress = [&](uint64_t done, uint64_t total) {
+        if (encodesHere) return progress.Update(done, total);
+        if (const auto now = std::chrono::steady_clock::now();
+            now - lastLook >= std::chrono::milliseconds(100)) {
+            lastLook = now;
+            progress.Update(std::min(FramesFinished(), total - 1), total);
+        }
+    };
     TCaptureResult result = capture.Run();
-    progress.Finish();
+    // With workers the bar goes on while they finish, unless the capture ends here.
+    const bool showEnded = result.End == TCaptureEnd::Complete || result.End == TCaptureEnd::ProgramEnded;
+    if (encodesHere || !showEnded) progress.Finish();
 
     // After a quit, ffmpeg gets a moment to finish its file; one that stopped taking data, or does
     // not finish in that moment, is ended, and nothing of it can be kept.
@@ -405,37 +514,45 @@ int TVideoCapture::Run() {
         return Abandon(ExitInterrupted,
                        "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
     }
-    if (!firstOk || !audioOk) return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    if (!firstOk || !audioOk) {
+        progress.Finish();
+        return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    }
     if (interrupted)
         StopWorkers();
-    else if (!WaitForWorkers()) {
+    else if (!WaitForWorkers(progress, std::max<uint64_t>(1, result.Frames))) {
         interrupted = true;
         StopWorkers();
     }
+    progress.Finish();
 
-    // The frames kept: the first segment, then each worker's in turn while they are whole.
+    // The frames kept: the capture's own, or the workers' parts in turn while they are whole.
     const uint64_t total = result.Frames;
-    uint64_t kept = std::min(total, FFirstEnd);
+    uint64_t kept = 0;
     std::vector<std::string> segments;
-    if (kept > 0) segments.push_back(setup.Path);
-    bool whole = kept == std::min(total, FFirstEnd);
-    for (auto& w : FWorkers) {
-        if (!whole || w.First >= total) break;
-        std::ifstream(fs::path(w.Dir) / "result.txt") >> w.Frames;
-        const uint64_t wanted = std::min(total, w.End) - w.First;
-        const bool ok = w.Status && (*w.Status == ExitDone || (interrupted && *w.Status == ExitInterrupted));
-        if (!ok && !interrupted) {
-            const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
-            return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
-        }
-        if (!ok || w.Frames == 0) break;
-        const std::string& segment = w.Segment;
+    if (encodesHere) {
+        kept = total;
+        if (kept > 0) segments.push_back(setup.Path);
+    } else if (!interrupted) {
+        for (auto& w : FWorkers)
+            if (!w.Status || *w.Status != ExitDone) {
+                const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
+                return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
+            }
+    }
+    for (uint64_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
+        const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
+        const uint64_t wanted = end - FChunks[chunk];
+        uint64_t frames = 0;
+        std::ifstream(Path(ChunkName(chunk, ".frames"))) >> frames;
+        if (frames == 0) break;
+        const std::string segment = Path(ChunkName(chunk, SegmentExtension(FPlan.Format)));
         std::error_code ec;
         if (!fs::is_regular_file(segment, ec))
             return Abandon(ExitFailed, "a worker made no '" + segment + "'");
         segments.push_back(segment);
-        kept += std::min(w.Frames, wanted);
-        whole = w.Frames >= wanted;
+        kept += std::min(frames, wanted);
+        if (frames < wanted) break;
     }
     if (!interrupted && kept != total)
         return Abandon(ExitFailed, "the workers made " + SecondsText(kept) + " of " + SecondsText(total));

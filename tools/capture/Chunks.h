@@ -1,0 +1,19 @@
+// How a video is cut into parts for the workers that encode it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// The shortest part: three quarters of a second, against about 70 ms for starting its encoder.
+inline constexpr uint64_t MinChunkFrames = 45;
+
+// The first frame of every part of a video of about `frames` frames made by `workers` workers,
+// in order, beginning with 0; the last part runs on to the end of the show, however long it turns
+// out to be. Workers take the parts in this order as they come free, so the parts shrink towards
+// the end: each is a share of what is left (about 1/(2 * workers) of it), never under minFrames,
+// and the last ones, the ones that decide when the video is done, are short.
+std::vector<uint64_t> ChunkStarts(uint64_t frames, unsigned workers, uint64_t minFrames = MinChunkFrames);
+
+} // namespace qv
