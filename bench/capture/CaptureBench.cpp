@@ -147,6 +147,30 @@ void BM_EncodeFramePng(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFramePng)->ArgsProduct({{100, 460, 2500}, {1, 3, 6}})->Unit(benchmark::kMillisecond);
 
+// Converting one presented picture into a frame for the sink: RGB (PNG, FFV1) or Y'CbCr 4:2:0
+// (H.264), at scales 1 and 3; the picture a gradient with a sprinkle of other colours.
+void BM_ConvertPicture(benchmark::State& state) {
+    const bool yuv = state.range(0) != 0;
+    const auto scale = static_cast<int32_t>(state.range(1));
+    qv::TSurface16 picture(640, 480);
+    std::mt19937 random(7);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            picture.At(x, y) = (x + y) % 17 == 0 ? static_cast<uint16_t>(random())
+                                                 : qv::Rgb565(static_cast<uint8_t>(x * 255 / 639), 40,
+                                                              static_cast<uint8_t>(y * 255 / 479));
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        if (yuv)
+            qv::FramePictureYuv420(picture, scale, 640 * scale, 480 * scale, out);
+        else
+            qv::ScalePicture(picture, scale, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(yuv ? "yuv420" : "rgb");
+}
+BENCHMARK(BM_ConvertPicture)->ArgsProduct({{0, 1}, {1, 3}})->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -230,16 +230,17 @@ TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
 }
 
 // The workers' parts: they start at 0, rise, are never shorter than the least a part may be
-// (unless the whole video is), shrink towards the end and leave the last one short.
+// (unless the whole video is) nor longer than twice that, shrink towards the end and leave the
+// last one short.
 TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
     const struct {
         uint64_t Frames;
         unsigned Workers;
         size_t Parts; // 0: not checked
-    } cases[] = {{5897, 15, 73}, {3600, 3, 0}, {400, 4, 0}, {89, 4, 1}, {90, 4, 2}, {0, 3, 1}, {5897, 1, 0}};
+    } cases[] = {{5897, 15, 86}, {3600, 3, 0}, {400, 4, 0}, {89, 4, 1}, {90, 4, 2}, {0, 3, 1}, {5897, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Frames) + " frames, " + std::to_string(c.Workers) + " workers");
-        const std::vector<uint64_t> starts = ChunkStarts(c.Frames, c.Workers);
+        const std::vector<uint64_t> starts = ChunkStarts(c.Frames, c.Workers, 45);
         ASSERT_FALSE(starts.empty());
         EXPECT_EQ(starts[0], 0u);
         if (c.Parts) {
@@ -248,17 +249,18 @@ TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
         for (size_t i = 0; i < starts.size(); ++i) {
             const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : c.Frames;
             if (starts.size() > 1) {
-                EXPECT_GE(end - starts[i], MinChunkFrames) << "part " << i;
+                EXPECT_GE(end - starts[i], 45u) << "part " << i;
+                EXPECT_LE(end - starts[i], 90u) << "part " << i;
             }
             if (i + 2 < starts.size()) {
                 EXPECT_GE(end - starts[i], starts[i + 2] - end) << "part " << i;
             }
         }
         if (starts.size() > 1) {
-            EXPECT_LT(c.Frames - starts.back(), 2 * MinChunkFrames);
+            EXPECT_LT(c.Frames - starts.back(), 2 * 45u);
         }
     }
-    EXPECT_EQ(ChunkStarts(5897, 15).at(1), 5897u / 30);
+    EXPECT_EQ(ChunkStarts(5897, 15, 100).at(1), 5897u / 30);
 }
 
 TEST(CaptureOptions, VersionNamesTheProgram) {

@@ -351,5 +351,79 @@ TEST(CaptureScale, PixelsBecomeSharpBlocksWithTheDisplaysColours) {
     }
 }
 
+// The encoder's Y'CbCr: BT.709 studio range; at an even scale each chroma sample is one source
+// pixel, so the primaries come out as their textbook values; a frame's black bars are black, and
+// a chroma sample over a bar's edge is the mean of its four pixels.
+TEST(CaptureScale, Yuv420IsBt709StudioRangeWithEachChromaSampleTheMeanOfItsPixels) {
+    TSurface16 picture(2, 2);
+    picture.At(0, 0) = 0xF800; // red
+    picture.At(1, 0) = 0x07E0; // green
+    picture.At(0, 1) = 0x001F; // blue
+    picture.At(1, 1) = 0xFFFF; // white
+    std::vector<uint8_t> yuv;
+    FramePictureYuv420(picture, 2, 4, 4, yuv);
+    ASSERT_EQ(yuv.size(), 16u + 2 * 4);
+    const uint8_t wantY[4] = {63, 173, 32, 235}, wantCb[4] = {102, 42, 240, 128},
+                  wantCr[4] = {240, 26, 118, 128};
+    for (int i = 0; i < 4; ++i) {
+        const int x = i % 2, y = i / 2;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(yuv[static_cast<size_t>((2 * y + dy) * 4 + 2 * x + dx)], wantY[i])
+                    << "colour " << i;
+        EXPECT_EQ(yuv[16 + static_cast<size_t>(y * 2 + x)], wantCb[i]) << "colour " << i;
+        EXPECT_EQ(yuv[20 + static_cast<size_t>(y * 2 + x)], wantCr[i]) << "colour " << i;
+    }
+
+    // Scale 1 in a 4 by 4 frame: the picture at (1, 1), black around it.
+    FramePictureYuv420(picture, 1, 4, 4, yuv);
+    ASSERT_EQ(yuv.size(), 16u + 2 * 4);
+    const uint8_t luma[16] = {16, 16, 16, 16, 16, 63, 173, 16, 16, 32, 235, 16, 16, 16, 16, 16};
+    EXPECT_TRUE(std::equal(luma, luma + 16, yuv.begin()));
+    EXPECT_EQ(yuv[16], 122) << "black, black, black and red: (3 * 128 + 102.3) / 4";
+    EXPECT_EQ(yuv[20], 156) << "black, black, black and red";
+    EXPECT_EQ(yuv[16 + 3], 128) << "white and black";
+}
+
+// MPEG-TS segments in a row: each packet stream's continuity counter runs on across them; a packet
+// without a payload repeats the count before it, null packets keep theirs; bytes that are not
+// whole packets are refused.
+TEST(CaptureSegments, ContinuityCountersRunOnFromSegmentToSegment) {
+    auto packet = [](unsigned pid, uint8_t control, uint8_t counter) {
+        std::vector<uint8_t> p(188, 0xFF);
+        p[0] = 0x47;
+        p[1] = static_cast<uint8_t>(pid >> 8);
+        p[2] = static_cast<uint8_t>(pid);
+        p[3] = static_cast<uint8_t>(control << 4 | counter);
+        return p;
+    };
+    auto segment = [&] {
+        std::vector<uint8_t> s;
+        for (const auto& p : {packet(0, 1, 0), packet(0x100, 1, 0), packet(0x100, 3, 1), packet(0x100, 2, 1),
+                              packet(0x1FFF, 1, 7), packet(0x100, 1, 2)})
+            s.insert(s.end(), p.begin(), p.end());
+        return s;
+    };
+    TTsContinuity continuity;
+    std::vector<uint8_t> first = segment(), second = segment();
+    ASSERT_TRUE(continuity.Rewrite(first.data(), first.size()));
+    ASSERT_TRUE(continuity.Rewrite(second.data(), second.size()));
+    auto counters = [](const std::vector<uint8_t>& s) {
+        std::vector<int> c;
+        for (size_t at = 0; at < s.size(); at += 188)
+            c.push_back(s[at + 3] & 0x0F);
+        return c;
+    };
+    EXPECT_EQ(counters(first), (std::vector<int>{0, 0, 1, 1, 7, 2}));
+    EXPECT_EQ(counters(second), (std::vector<int>{1, 3, 4, 4, 7, 5}));
+    EXPECT_EQ(second[3] >> 4, 1) << "only the counter changes";
+
+    std::vector<uint8_t> torn(first.begin(), first.begin() + 200);
+    EXPECT_FALSE(continuity.Rewrite(torn.data(), torn.size()));
+    std::vector<uint8_t> unsynced = segment();
+    unsynced[188] = 0;
+    EXPECT_FALSE(continuity.Rewrite(unsynced.data(), unsynced.size()));
+}
+
 } // namespace
 } // namespace qv::test

@@ -180,9 +180,10 @@ TEST(CaptureTool, Mp4HasH264AndAacOfTheWholeLength) {
     const TToolRun run = RunTool({"--length", "2s"}); // mp4 by default when ffmpeg is there
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"qvvororeve1.mp4", "qvvororeve1.wav"}));
-    const std::string probe =
-        RunShell("ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,pix_fmt,"
-                 "nb_read_frames,sample_rate,channels -of compact=p=0 qvvororeve1.mp4");
+    const std::string probe = RunShell(
+        "ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,pix_fmt,color_range,"
+        "color_space,color_transfer,color_primaries,nb_read_frames,sample_rate,channels -of compact=p=0 "
+        "qvvororeve1.mp4");
     const auto streams = Lines(probe);
     ASSERT_EQ(streams.size(), 2u) << probe;
     EXPECT_NE(streams[0].find("codec_name=h264|width=640|height=480|pix_fmt=yuv420p"), std::string::npos)
@@ -192,6 +193,24 @@ TEST(CaptureTool, Mp4HasH264AndAacOfTheWholeLength) {
     const std::string duration = RunShell(
         "ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 qvvororeve1.mp4");
     EXPECT_NEAR(std::atof(duration.c_str()), 2.0, 0.03) << duration;
+
+    // BT.709 studio range as tagged: the last frame, the decrunch's saturated bars (new ones every
+    // frame, H.264's hardest case), decoded by those tags comes back within the encoder's loss of
+    // the captured pixels: a mean error about 6 of 255 (read as BT.601, or as full range, over 10).
+    EXPECT_NE(probe.find("color_range=tv|color_space=bt709|color_transfer=bt709|color_primaries=bt709"),
+              std::string::npos)
+        << RunShell("ffprobe -v error -show_streams qvvororeve1.mp4");
+    TWave audio;
+    const TRecordingSink reference = CaptureInProcess(120, 1, {119}, audio);
+    const std::string decoded = RunShell(
+        ffmpeg + " -v error -i qvvororeve1.mp4 -vf 'select=eq(n\\,119),scale=in_color_matrix=bt709:"
+                 "in_range=tv:flags=accurate_rnd+full_chroma_int,format=rgb24' -frames:v 1 -f rawvideo -");
+    const std::vector<uint8_t>& want = reference.Kept.at(119);
+    ASSERT_EQ(decoded.size(), want.size());
+    uint64_t error = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        error += static_cast<uint64_t>(std::abs(static_cast<uint8_t>(decoded[i]) - want[i]));
+    EXPECT_LT(static_cast<double>(error) / static_cast<double>(want.size()), 8.0);
 }
 
 std::string FrameHashes(const std::string& ffmpeg, const std::string& file) {
@@ -206,9 +225,9 @@ std::string Probe(const std::string& file, const std::string& what) {
     return RunShell("ffprobe -v error -count_frames " + what + " -of compact=p=0 " + file);
 }
 
-// Workers each encode a segment; joined, they are the one worker's video: the same decoded
-// pictures for the lossless MKV, the same frame count and sound for MP4, also when a quit key ends
-// the show in the middle of a segment. Both carry the title, artist and date.
+// Workers each encode parts; joined, they are the one worker's video: the same decoded pictures
+// for the lossless MKV, the same frame count, frame times and sound for MP4, also when a quit key
+// ends the show in the middle of a part. Both carry the title, artist and date.
 TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
     const std::string ffmpeg = Ffmpeg();
     if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
@@ -225,7 +244,7 @@ TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::string hashes[2], sound[2];
+        std::string hashes[2], sound[2], times[2];
         for (int j = 0; j < 2; ++j) {
             const std::string out = std::string("v") + std::to_string(j) + c.Extension;
             std::vector<std::string> args = c.Args;
@@ -242,6 +261,9 @@ TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
             EXPECT_NE(tags.find("artist="), std::string::npos) << tags;
             EXPECT_NE(tags.find("date=20"), std::string::npos) << tags;
             hashes[j] = FrameHashes(ffmpeg, out);
+            times[j] =
+                RunShell("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " +
+                         out + " | sort -n | uniq -c");
             sound[j] = SoundHash(ffmpeg, out);
             const auto wave = ReadWave(std::string("v") + std::to_string(j) + ".wav");
             ASSERT_TRUE(wave);
@@ -252,6 +274,7 @@ TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
             EXPECT_EQ(hashes[0], hashes[1]);
         }
         EXPECT_EQ(sound[0], sound[1]);
+        EXPECT_EQ(times[0], times[1]) << "every frame once, 1/60 s after the one before";
     }
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"v0.mkv", "v0.mp4", "v1.mkv", "v1.mp4"}))
         << "no segments or show files are left";
@@ -301,7 +324,7 @@ TEST(CaptureTool, InterruptedVideoKeepsTheFramesFromTheStartWithTheirSound) {
     ASSERT_TRUE(tool.Started());
     // The sound is made ahead of the picture; the signal comes once the workers have finished
     // their first part (its frame count is written in the folder beside the video).
-    const uint64_t firstPart = ChunkStarts(3600, 3).at(1);
+    const uint64_t firstPart = ChunkStarts(3600, 3, MinChunkFrames(TCaptureFormat::Mkv)).at(1);
     auto firstPartDone = [] {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(".", ec))

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -86,6 +87,116 @@ void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32
     }
 }
 
+namespace {
+
+// Luma, and chroma times 256 (four of them are summed and rounded), of every RGB565 value.
+struct TYuvTable {
+    std::array<uint8_t, 65536> Y;
+    std::array<int32_t, 65536> Cb, Cr;
+};
+
+const TYuvTable& YuvTable() {
+    static const auto table = [] {
+        auto t = std::make_unique<TYuvTable>();
+        constexpr double Kr = 0.2126, Kb = 0.0722, Kg = 1 - Kr - Kb;
+        for (uint32_t p = 0; p < 65536; ++p) {
+            uint8_t r, g, b;
+            Rgb888From565(static_cast<uint16_t>(p), r, g, b);
+            const double y = Kr * r + Kg * g + Kb * b; // 0 to 255
+            t->Y[p] = static_cast<uint8_t>(std::lround(16 + y * 219 / 255));
+            t->Cb[p] = static_cast<int32_t>(std::lround(256 * (128 + (b - y) / (2 * (1 - Kb)) * 224 / 255)));
+            t->Cr[p] = static_cast<int32_t>(std::lround(256 * (128 + (r - y) / (2 * (1 - Kr)) * 224 / 255)));
+        }
+        return t;
+    }();
+    return *table;
+}
+
+} // namespace
+
+void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
+                        std::vector<uint8_t>& yuv) {
+    const TYuvTable& t = YuvTable();
+    const int32_t pw = picture.Width(), ph = picture.Height();
+    const int32_t w = pw * scale, h = ph * scale;
+    width = std::max(width, w);
+    height = std::max(height, h);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    const size_t lumaBytes = static_cast<size_t>(width) * height;
+    const size_t chromaWidth = static_cast<size_t>(width) / 2, chromaHeight = static_cast<size_t>(height) / 2;
+    yuv.resize(lumaBytes + 2 * chromaWidth * chromaHeight);
+    // The source column of every frame column, and the source row of every frame row; pw (one past
+    // the picture's last column) and -1 stand for the black bars.
+    std::vector<int32_t> column(static_cast<size_t>(width), pw), row(static_cast<size_t>(height), -1);
+    for (int32_t i = 0; i < w; ++i)
+        column[static_cast<size_t>(left + i)] = i / scale;
+    for (int32_t i = 0; i < h; ++i)
+        row[static_cast<size_t>(top + i)] = i / scale;
+
+    // One source row's luma and chroma, black past its end: worked out once for each row.
+    std::vector<uint8_t> lumaRow(static_cast<size_t>(pw) + 1);
+    std::vector<int32_t> cbRows[2], crRows[2];
+    int32_t rowIn[2] = {-2, -2};
+    auto chromaOf = [&](int32_t r) -> int {
+        for (int k = 0; k < 2; ++k)
+            if (rowIn[k] == r) return k;
+        const int k = rowIn[0] == -2 || (rowIn[1] != -2 && rowIn[0] < rowIn[1]) ? 0 : 1;
+        cbRows[k].resize(static_cast<size_t>(pw) + 1);
+        crRows[k].resize(static_cast<size_t>(pw) + 1);
+        const uint16_t* src = r >= 0 ? picture.Row(r) : nullptr;
+        for (int32_t x = 0; x < pw; ++x) {
+            const uint16_t p = src ? src[x] : 0;
+            cbRows[k][static_cast<size_t>(x)] = t.Cb[p];
+            crRows[k][static_cast<size_t>(x)] = t.Cr[p];
+        }
+        cbRows[k][static_cast<size_t>(pw)] = t.Cb[0];
+        crRows[k][static_cast<size_t>(pw)] = t.Cr[0];
+        rowIn[k] = r;
+        return k;
+    };
+
+    uint8_t* luma = yuv.data();
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* out = luma + static_cast<size_t>(y) * width;
+        if (y > 0 && row[static_cast<size_t>(y)] == row[static_cast<size_t>(y) - 1]) {
+            std::memcpy(out, out - width, static_cast<size_t>(width));
+            continue;
+        }
+        const int32_t r = row[static_cast<size_t>(y)];
+        const uint16_t* src = r >= 0 ? picture.Row(r) : nullptr;
+        for (int32_t x = 0; x < pw; ++x)
+            lumaRow[static_cast<size_t>(x)] = t.Y[src ? src[x] : 0];
+        lumaRow[static_cast<size_t>(pw)] = t.Y[0];
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = lumaRow[static_cast<size_t>(column[static_cast<size_t>(x)])];
+    }
+
+    uint8_t* cb = luma + lumaBytes;
+    uint8_t* cr = cb + chromaWidth * chromaHeight;
+    std::vector<int32_t> sumB(static_cast<size_t>(pw) + 1), sumR(static_cast<size_t>(pw) + 1);
+    for (size_t cy = 0; cy < chromaHeight; ++cy) {
+        const int32_t r0 = row[2 * cy], r1 = row[2 * cy + 1];
+        uint8_t* outB = cb + cy * chromaWidth;
+        uint8_t* outR = cr + cy * chromaWidth;
+        if (cy > 0 && r0 == row[2 * cy - 2] && r1 == row[2 * cy - 1]) {
+            std::memcpy(outB, outB - chromaWidth, chromaWidth);
+            std::memcpy(outR, outR - chromaWidth, chromaWidth);
+            continue;
+        }
+        // Each source column's two rows summed, then each chroma sample its two columns' sums.
+        const int k0 = chromaOf(r0), k1 = chromaOf(r1);
+        for (size_t x = 0; x <= static_cast<size_t>(pw); ++x) {
+            sumB[x] = cbRows[k0][x] + cbRows[k1][x];
+            sumR[x] = crRows[k0][x] + crRows[k1][x];
+        }
+        for (size_t cx = 0; cx < chromaWidth; ++cx) {
+            const auto c0 = static_cast<size_t>(column[2 * cx]), c1 = static_cast<size_t>(column[2 * cx + 1]);
+            outB[cx] = static_cast<uint8_t>((sumB[c0] + sumB[c1] + 512) >> 10);
+            outR[cx] = static_cast<uint8_t>((sumR[c0] + sumR[c1] + 512) >> 10);
+        }
+    }
+}
+
 TFrameCapture::TFrameCapture(TCaptureSettings settings, IFrameSink& frames, IAudioSink* audio)
     : FSettings(std::move(settings)), FFrames(frames), FAudio(audio), FPicture(PictureWidth, PictureHeight) {
     FSettings.Scale = std::clamp(FSettings.Scale, 1, MaxCaptureScale);
@@ -149,11 +260,16 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
             return;
         }
         if (use == TFrameUse::Encode) {
+            const bool yuv = FFrames.WantsYuv420();
             if (FConvertedPicture != FPictureNumber) {
-                FramePicture(FPicture, FSettings.Scale, Width(), Height(), FRgb);
+                if (yuv)
+                    FramePictureYuv420(FPicture, FSettings.Scale, Width(), Height(), FRgb);
+                else
+                    FramePicture(FPicture, FSettings.Scale, Width(), Height(), FRgb);
                 FConvertedPicture = FPictureNumber;
             }
-            const TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, FRgb.data()};
+            TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, FRgb.data()};
+            if (yuv) std::swap(frame.Rgb, frame.Yuv420);
             if (OnFrame) OnFrame(frame);
             if (!FFrames.Write(frame)) {
                 SinkFailed(FFrames.Interrupted(), FFrames.Error());

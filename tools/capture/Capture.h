@@ -58,6 +58,11 @@ void ScalePicture(const TSurface16& picture, int32_t scale, std::vector<uint8_t>
 void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
                   std::vector<uint8_t>& rgb);
 
+// The same frame as BT.709 studio-range Y'CbCr 4:2:0 (width and height even): luma from each
+// pixel, each chroma sample the mean of its two by two pixels.
+void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
+                        std::vector<uint8_t>& yuv);
+
 class TFrameCapture {
   public:
     // The audio goes to `audio` (nowhere when null), exactly 735 frames of it for every frame
@@ -104,7 +109,7 @@ class TFrameCapture {
     TSurface16 FPicture;              // presented last
     uint64_t FPictureNumber = 0;      // presents so far
     uint64_t FConvertedPicture = UINT64_MAX;
-    std::vector<uint8_t> FRgb; // FPicture converted and scaled
+    std::vector<uint8_t> FRgb; // FPicture converted and scaled (RGB, or Y'CbCr for a sink that wants it)
     uint64_t FTaken = 0;       // frames taken
     uint64_t FMainStart = 0;   // frame of the first main-scene picture, 0 before
     size_t FNextKey = 0;

@@ -11,7 +11,7 @@ std::vector<uint64_t> ChunkStarts(uint64_t frames, unsigned workers, uint64_t mi
     minFrames = std::max<uint64_t>(1, minFrames);
     uint64_t at = 0;
     while (frames - at >= 2 * minFrames) {
-        at += std::max(minFrames, (frames - at) / share);
+        at += std::clamp((frames - at) / share, minFrames, 2 * minFrames);
         if (frames - at < minFrames) break;
         starts.push_back(at);
     }

@@ -4,16 +4,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/capture/CaptureOptions.h"
+
 namespace qv {
 
-// The shortest part: three quarters of a second, against about 70 ms for starting its encoder.
-inline constexpr uint64_t MinChunkFrames = 45;
+// The shortest part of a video in the format. H.264's cost per frame differs several times over
+// between a still picture and the scrollers, so its parts are short (three quarters of a second,
+// against about 70 ms for starting an encoder); FFV1's hardly changes through the show, and each
+// Matroska part costs the join about 25 ms to open, so its parts are longer.
+constexpr uint64_t MinChunkFrames(TCaptureFormat format) {
+    return format == TCaptureFormat::Mkv ? 150 : 45;
+}
 
 // The first frame of every part of a video of about `frames` frames made by `workers` workers,
 // in order, beginning with 0; the last part runs on to the end of the show, however long it turns
 // out to be. Workers take the parts in this order as they come free, so the parts shrink towards
 // the end: each is a share of what is left (about 1/(2 * workers) of it), never under minFrames,
-// and the last ones, the ones that decide when the video is done, are short.
-std::vector<uint64_t> ChunkStarts(uint64_t frames, unsigned workers, uint64_t minFrames = MinChunkFrames);
+// and the last ones, the ones that decide when the video is done, are short. None is over twice
+// minFrames either: the costliest stretch of the show may well come first (the decrunch's new
+// bars every frame cost H.264 three times what the rest does), and a part taken first must not
+// outlast all the others.
+std::vector<uint64_t> ChunkStarts(uint64_t frames, unsigned workers, uint64_t minFrames);
 
 } // namespace qv

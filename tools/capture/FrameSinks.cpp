@@ -244,19 +244,30 @@ TFfmpegEncoder::~TFfmpegEncoder() {
 
 bool TFfmpegEncoder::Start() {
     std::vector<std::string> args = FfmpegStart(FSetup.Ffmpeg);
-    args.insert(args.end(),
-                {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-                 Dimensions(FSetup.Width, FSetup.Height), "-framerate", "60", "-i", "pipe:0", "-an"});
+    const bool yuv = WantsYuv420();
+    args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", yuv ? "yuv420p" : "rgb24", "-video_size",
+                             Dimensions(FSetup.Width, FSetup.Height), "-framerate", "60"});
+    if (yuv) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
+    args.insert(args.end(), {"-i", "pipe:0", "-an"});
     if (FSetup.Format == TCaptureFormat::Mkv) {
         // Lossless RGB, every frame a key frame, checksummed slices: for archives.
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1",
                                  "-pix_fmt", "bgr0", "-f", "matroska"});
     } else {
-        // BT.709 conversion, tagged as such, in the 4:2:0 layout every player decodes. A segment
-        // starts with a key frame that needs nothing before it; MPEG-TS keeps 1/60 s times exact.
-        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
-                                 "libx264", "-preset", "medium", "-crf", "18", "-colorspace", "bt709",
-                                 "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "mpegts"});
+        // BT.709 studio range, tagged as such, in the 4:2:0 layout every player decodes; each
+        // chroma sample the mean of its two by two pixels. A segment starts with a key frame that
+        // needs nothing before it; MPEG-TS keeps 1/60 s times exact.
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-color_range", "tv",
+                                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                 "-chroma_sample_location", "center", "-f", "mpegts"});
+    }
+    if (FSetup.Format == TCaptureFormat::Mp4 && FSetup.FirstFrame) {
+        // To the microsecond, which MPEG-TS's 90 kHz clock rounds to whole frames of 1500 ticks.
+        // (Without the second, the first segment's B-frames would start its decoding times below
+        // 0, and ffmpeg would move all of that segment's times up to 0.)
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "%.6f", 1.0 + static_cast<double>(*FSetup.FirstFrame) / 60.0);
+        args.insert(args.end(), {"-output_ts_offset", offset});
     }
     if (FSetup.Threads) args.insert(args.end(), {"-threads", std::to_string(FSetup.Threads)});
     args.push_back(FSetup.Path);
@@ -273,7 +284,14 @@ bool TFfmpegEncoder::Write(const TRgbFrame& frame) {
                  Dimensions(FSetup.Width, FSetup.Height);
         return false;
     }
-    return FPipe.Write(frame.Rgb, static_cast<size_t>(FSetup.Width) * FSetup.Height * 3);
+    const size_t pixels = static_cast<size_t>(FSetup.Width) * FSetup.Height;
+    const uint8_t* data = WantsYuv420() ? frame.Yuv420 : frame.Rgb;
+    if (!data) {
+        FError =
+            WantsYuv420() ? "an RGB frame for an encoder of Y'CbCr" : "a Y'CbCr frame for an encoder of RGB";
+        return false;
+    }
+    return FPipe.Write(data, WantsYuv420() ? pixels * 3 / 2 : pixels * 3);
 }
 
 bool TFfmpegEncoder::Close(int limitMs) {
@@ -345,6 +363,42 @@ std::string TAudioTee::Error() const {
     return FFailed ? FFailed->Error() : std::string();
 }
 
+bool TTsContinuity::Rewrite(uint8_t* data, size_t size) {
+    constexpr size_t Packet = 188;
+    if (size % Packet != 0) return false;
+    for (size_t at = 0; at < size; at += Packet) {
+        uint8_t* p = data + at;
+        if (p[0] != 0x47) return false;
+        const unsigned pid = (static_cast<unsigned>(p[1] & 0x1F) << 8) | p[2];
+        // Packets with a payload count on; one without repeats the count of the one before it;
+        // the null packets' counter means nothing.
+        if (pid == 0x1FFF) continue;
+        if (p[3] & 0x10)
+            FLast[pid] = static_cast<int8_t>((FLast[pid] + 1) & 0x0F);
+        else if (FLast[pid] < 0)
+            continue;
+        p[3] = static_cast<uint8_t>((p[3] & 0xF0) | FLast[pid]);
+    }
+    return true;
+}
+
+std::vector<std::string> JoinArgs(const std::string& ffmpeg, TCaptureFormat format,
+                                  const std::vector<std::string>& videoInput, const std::string& audio,
+                                  const TVideoTags& tags, const std::string& out) {
+    std::vector<std::string> args = FfmpegStart(ffmpeg);
+    args.insert(args.end(), videoInput.begin(), videoInput.end());
+    args.insert(args.end(),
+                {"-i", audio, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-map_metadata", "-1"});
+    for (const auto& [key, value] : {std::pair{"title", &tags.Title}, std::pair{"artist", &tags.Artist},
+                                     std::pair{"date", &tags.Date}, std::pair{"comment", &tags.Comment}})
+        if (!value->empty()) args.insert(args.end(), {"-metadata", std::string(key) + "=" + *value});
+    if (format == TCaptureFormat::Mkv)
+        args.insert(args.end(), {"-f", "matroska", out});
+    else
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", out});
+    return args;
+}
+
 std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
                          const std::vector<std::string>& segments, const std::string& audio,
                          const TVideoTags& tags, const std::string& out, const std::string& logPath) {
@@ -367,16 +421,9 @@ std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
         }
         if (std::fclose(list) != 0 || !ok) return Errno("cannot write '" + listPath.string() + "'");
     }
-    std::vector<std::string> args = FfmpegStart(ffmpeg);
-    args.insert(args.end(), {"-nostdin", "-f", "concat", "-safe", "0", "-i", listPath.string(), "-i", audio,
-                             "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-map_metadata", "-1"});
-    for (const auto& [key, value] : {std::pair{"title", &tags.Title}, std::pair{"artist", &tags.Artist},
-                                     std::pair{"date", &tags.Date}, std::pair{"comment", &tags.Comment}})
-        if (!value->empty()) args.insert(args.end(), {"-metadata", std::string(key) + "=" + *value});
-    if (format == TCaptureFormat::Mkv)
-        args.insert(args.end(), {"-f", "matroska", out});
-    else
-        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", out});
+    const std::vector<std::string> args =
+        JoinArgs(ffmpeg, format, {"-nostdin", "-f", "concat", "-safe", "0", "-i", listPath.string()}, audio,
+                 tags, out);
     TChildProcess process;
     if (!process.Start(args, TChildInput::Nothing, logPath)) return process.Error();
     process.ShouldStop = [] { return QuitSignalPending(); };

@@ -2,11 +2,13 @@
 // an ffmpeg encoder; and the final step that puts the encoded picture and the WAV audio together.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,18 +20,23 @@
 
 namespace qv {
 
-// One captured frame, 8 bits per channel, already scaled.
+// One captured frame, 8 bits per channel, already scaled: RGB, or for a sink that takes it,
+// BT.709 studio-range Y'CbCr with 4:2:0 chroma.
 struct TRgbFrame {
     uint64_t Index = 0;   // frame number, 0 for the first 1/60 s
     uint64_t Picture = 0; // which presented picture it shows: equal numbers, equal pixels
     int32_t Width = 0, Height = 0;
     int32_t Scale = 1;            // each source pixel is a Scale by Scale block
-    const uint8_t* Rgb = nullptr; // Width * Height * 3 bytes, top row first
+    const uint8_t* Rgb = nullptr; // Width * Height * 3 bytes, top row first; null for Y'CbCr
+    // Width * Height luma bytes, then Width/2 * Height/2 of Cb and as many of Cr; null for RGB.
+    const uint8_t* Yuv420 = nullptr;
 };
 
 class IFrameSink {
   public:
     virtual ~IFrameSink() = default;
+    // True when the sink takes its frames as Y'CbCr 4:2:0 (its width and height even) instead of RGB.
+    virtual bool WantsYuv420() const { return false; }
     // Takes the frame (the pixels are copied when needed later). False once anything failed.
     virtual bool Write(const TRgbFrame& frame) = 0;
     // Finishes every pending frame. False when anything failed; Error() says what.
@@ -116,13 +123,17 @@ struct TEncoderSetup {
     int32_t Width = 640, Height = 480;
     std::string Path;    // H.264 in MPEG-TS (exact 1/60 s times) for MP4, FFV1 in Matroska for MKV
     std::string LogPath; // ffmpeg's messages
+    // For a segment of a video, its first frame: an MPEG-TS segment's times then start there
+    // (plus a second, the same for all, that keeps the first segment's times above 0 too), so that
+    // the segments in a row are one stream.
+    std::optional<uint64_t> FirstFrame;
     // The encoder's threads; 0 lets it choose (about one and a half per processor for H.264).
     // Several encoders at once each take their share of the processors: more threads than
     // processors only cost switching, and starve the sound's encoder.
     unsigned Threads = 0;
 };
 
-// Raw RGB frames piped into ffmpeg, which encodes them: H.264 for MP4 (its first frame a key
+// Raw frames piped into ffmpeg, which encodes them: H.264 for MP4 (its first frame a key
 // frame that nothing before it is needed for, so segments join), FFV1 for MKV (every frame a key
 // frame).
 class TFfmpegEncoder final : public IFrameSink {
@@ -131,6 +142,8 @@ class TFfmpegEncoder final : public IFrameSink {
     ~TFfmpegEncoder() override;
 
     bool Start();
+    // H.264 is given the 4:2:0 picture it encodes (converted once, as it is made); FFV1 RGB.
+    bool WantsYuv420() const override { return FSetup.Format == TCaptureFormat::Mp4; }
     bool Write(const TRgbFrame& frame) override;
     bool Close() override { return Close(-1); }
     bool Close(int limitMs);
@@ -185,6 +198,29 @@ class TAudioTee final : public IAudioSink {
 struct TVideoTags {
     std::string Title, Artist, Date, Comment;
 };
+
+// MPEG-TS segments made one after the other, as one stream: the continuity counter of every
+// packet stream runs on from where the segment before left it (each segment's own start at 0,
+// which a reader takes for lost packets). False when the bytes are not whole 188-byte packets.
+class TTsContinuity {
+  public:
+    bool Rewrite(uint8_t* data, size_t size);
+
+  private:
+    std::array<int8_t, 8192> FLast = MakeLast();
+    static std::array<int8_t, 8192> MakeLast() {
+        std::array<int8_t, 8192> last{};
+        last.fill(-1);
+        return last;
+    }
+};
+
+// The arguments of the ffmpeg that joins a video: `videoInput` (its input options and name), the
+// encoded sound as the one audio track, no encoding, the tags, into `out` (MP4 with its index at
+// the front, or MKV).
+std::vector<std::string> JoinArgs(const std::string& ffmpeg, TCaptureFormat format,
+                                  const std::vector<std::string>& videoInput, const std::string& audio,
+                                  const TVideoTags& tags, const std::string& out);
 
 // Joins the encoded segments, in order, without encoding them again, with the encoded sound as its
 // one audio track, into `out` (MP4 with its index at the front, or MKV). Returns one line on

@@ -155,7 +155,8 @@ std::string ChunkName(uint64_t chunk, const std::string& suffix) {
 class TChunkWorker final : public IFrameSink {
   public:
     explicit TChunkWorker(const TWorkerSegment& w, const TCaptureOptions& options)
-        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers)) {
+        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers,
+                                     MinChunkFrames(options.Format.value_or(TCaptureFormat::Mp4)))) {
         FSetup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
         FSetup.Format = options.Format.value_or(TCaptureFormat::Mp4);
         FSetup.Width = FrameWidth(options);
@@ -181,9 +182,19 @@ class TChunkWorker final : public IFrameSink {
         return TFrameUse::Skip;
     }
 
+    bool WantsYuv420() const override { return FSetup.Format == TCaptureFormat::Mp4; }
+
     bool Write(const TRgbFrame& frame) override {
         if (!FEncoder) {
             TEncoderSetup setup = FSetup;
+            // Parts are taken in order, so once fewer are left than there are workers, the others
+            // are finishing their last and their processors come free: the last parts, which
+            // decide when the video is done, get the threads those workers had.
+            const uint64_t left = FStarts.size() - FChunk;
+            if (setup.Threads && left < FW.Workers)
+                setup.Threads =
+                    static_cast<unsigned>(std::min<uint64_t>(16, setup.Threads * FW.Workers / left));
+            setup.FirstFrame = FStarts[FChunk];
             setup.Path = SharedPath(ChunkName(FChunk, SegmentExtension(FSetup.Format)));
             setup.LogPath = (fs::path(FW.Dir) / ChunkName(FChunk, ".log")).string();
             FEncoder = std::make_unique<TFfmpegEncoder>(setup);
@@ -327,6 +338,9 @@ class TVideoCapture {
     bool StartWorkers(std::string& error);
     void StopWorkers();
     bool WaitForWorkers(TProgressBar& progress, uint64_t total); // false when a quit signal came
+    enum class TStreamEnd { Done, Quit, NotWhole };
+    TStreamEnd StreamJoin(const std::string& audio, const TVideoTags& tags, const std::string& out,
+                          TProgressBar& progress, uint64_t total);
     // Frames in the parts the workers have finished (a part counts once its frame count is there).
     uint64_t FramesFinished();
     int Abandon(int code, const std::string& message);
@@ -366,7 +380,7 @@ bool TVideoCapture::StartWorkers(std::string& error) {
     if (jobs == 1) return true;
     // Parts of the show differ in cost several times over (a still picture against the scrollers),
     // so the video is cut into many parts, taken as workers come free.
-    FChunks = ChunkStarts(total, jobs);
+    FChunks = ChunkStarts(total, jobs, MinChunkFrames(FPlan.Format));
     const unsigned threads = std::max(1u, cores / jobs);
     for (unsigned k = 0; k < jobs; ++k) {
         TWorker w;
@@ -449,6 +463,68 @@ bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
     return true;
 }
 
+// With the sound encoded and the workers at work, the MP4 is written as they finish their parts:
+// one ffmpeg takes the parts in order as one MPEG-TS stream (their times already follow on, and
+// their continuity counters are made to), so that once the last part is done the video is too,
+// instead of every part being read again afterwards. Done: every part of the show went in whole
+// and ffmpeg finished the file. Otherwise nothing of it is used and the parts are joined
+// afterwards as they are (after a quit signal, a failed worker or a failed ffmpeg).
+TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, const TVideoTags& tags,
+                                                    const std::string& out, TProgressBar& progress,
+                                                    uint64_t total) {
+    TChildProcess join;
+    if (!join.Start(
+            JoinArgs(FPlan.FfmpegPath, FPlan.Format, {"-f", "mpegts", "-i", "pipe:0"}, audio, tags, out),
+            TChildInput::Pipe, LogPath("join.log")))
+        return TStreamEnd::NotWhole;
+    auto give = [&](TStreamEnd end) {
+        join.Kill();
+        std::error_code ec;
+        fs::remove(out, ec);
+        return end;
+    };
+    join.ShouldStop = [] { return QuitSignalPending(); };
+    TTsContinuity continuity;
+    std::vector<uint8_t> bytes;
+    auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (size_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
+        const std::string done = Path(ChunkName(chunk, ".frames"));
+        std::error_code ec;
+        while (!fs::exists(done, ec)) {
+            if (QuitSignalPending()) return give(TStreamEnd::Quit);
+            // A worker that failed, or all of them gone with the part not done: it never will be.
+            bool running = false;
+            for (auto& w : FWorkers) {
+                if (!w.Status) w.Status = w.Process->WaitFor(0);
+                if (w.Status && *w.Status != ExitDone) return give(TStreamEnd::NotWhole);
+                running = running || !w.Status;
+            }
+            if (!running && !fs::exists(done, ec)) return give(TStreamEnd::NotWhole);
+            if (const auto now = std::chrono::steady_clock::now();
+                now - lastLook >= std::chrono::milliseconds(100)) {
+                lastLook = now;
+                progress.Update(std::min(FramesFinished(), total - 1), total);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
+        uint64_t frames = 0;
+        std::ifstream(done) >> frames;
+        if (frames < end - FChunks[chunk]) return give(TStreamEnd::NotWhole);
+        std::ifstream part(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(part), std::istreambuf_iterator<char>());
+        if (!part.good() && !part.eof()) return give(TStreamEnd::NotWhole);
+        if (bytes.empty() || !continuity.Rewrite(bytes.data(), bytes.size()) ||
+            !join.WriteInput(bytes.data(), bytes.size()))
+            return give(join.Stopped() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+    }
+    join.CloseInput();
+    const std::optional<int> status = join.WaitFor(-1);
+    if (!status) return give(TStreamEnd::Quit);
+    if (*status != 0) return give(TStreamEnd::NotWhole);
+    return TStreamEnd::Done;
+}
+
 int TVideoCapture::Run() {
     std::string error;
     FWork = MakeWorkDir(FPlan.FinalPath, error);
@@ -518,16 +594,33 @@ int TVideoCapture::Run() {
         progress.Finish();
         return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
     }
+    TVideoTags tags;
+    tags.Title = "QVVororEve1";
+    tags.Artist = "QVVororEve1";
+    tags.Date = TagDate();
+    tags.Comment = "Captured by " + std::string(Name) + " at 60 frames per second, seed " +
+                   std::to_string(FOptions.Seed);
+    const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
+    const uint64_t total = result.Frames;
+    bool streamed = false;
+    if (!interrupted && !encodesHere && FPlan.Format == TCaptureFormat::Mp4 && total > 0 &&
+        result.AudioFrames == total * CaptureSamplesPerFrame) {
+        const TStreamEnd end = StreamJoin(audioPath, tags, joined, progress, total);
+        streamed = end == TStreamEnd::Done;
+        if (end == TStreamEnd::Quit) {
+            TakeQuitSignal();
+            interrupted = true;
+        }
+    }
     if (interrupted)
         StopWorkers();
-    else if (!WaitForWorkers(progress, std::max<uint64_t>(1, result.Frames))) {
+    else if (!WaitForWorkers(progress, std::max<uint64_t>(1, total))) {
         interrupted = true;
         StopWorkers();
     }
     progress.Finish();
 
     // The frames kept: the capture's own, or the workers' parts in turn while they are whole.
-    const uint64_t total = result.Frames;
     uint64_t kept = 0;
     std::vector<std::string> segments;
     if (encodesHere) {
@@ -585,15 +678,11 @@ int TVideoCapture::Run() {
         if (!again.Close() || !ok) return Fail(ExitFailed, "cannot encode the sound kept: " + again.Error());
     }
 
-    TVideoTags tags;
-    tags.Title = "QVVororEve1";
-    tags.Artist = "QVVororEve1";
-    tags.Date = TagDate();
-    tags.Comment = "Captured by " + std::string(Name) + " at 60 frames per second, seed " +
-                   std::to_string(FOptions.Seed);
-    const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
-    if (std::string joinError = JoinSegments(FPlan.FfmpegPath, FPlan.Format, segments, soundPath, tags,
-                                             joined, LogPath("join.log"));
+    // The video written as the parts came is the one of every part with all of the sound.
+    streamed = streamed && kept == total && soundPath == audioPath;
+    if (std::string joinError = streamed ? std::string()
+                                         : JoinSegments(FPlan.FfmpegPath, FPlan.Format, segments, soundPath,
+                                                        tags, joined, LogPath("join.log"));
         !joinError.empty()) {
         std::error_code ec;
         fs::remove(FPlan.WavPath, ec);
