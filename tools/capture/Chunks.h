@@ -8,12 +8,10 @@
 
 namespace qv {
 
-// The shortest part of a video in the format. H.264's cost per frame differs several times over
-// between a still picture and the scrollers, so its parts are short (three quarters of a second,
-// against about 70 ms for starting an encoder); FFV1's hardly changes through the show, and each
-// Matroska part costs the join about 25 ms to open, so its parts are longer.
-constexpr uint64_t MinChunkFrames(TCaptureFormat format) {
-    return format == TCaptureFormat::Mkv ? 150 : 45;
+// The shortest part of a video: three quarters of a second, against about 70 ms for starting
+// its encoder and 25 ms for the join to open it.
+constexpr uint64_t MinChunkFrames(TCaptureFormat) {
+    return 45;
 }
 
 // The first frame of every part of a video of about `frames` frames made by `workers` workers,

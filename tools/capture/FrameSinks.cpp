@@ -250,9 +250,11 @@ bool TFfmpegEncoder::Start() {
     if (yuv) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
     args.insert(args.end(), {"-i", "pipe:0", "-an"});
     if (FSetup.Format == TCaptureFormat::Mkv) {
-        // Lossless RGB, every frame a key frame, checksummed slices: for archives.
+        // Lossless RGB, every frame a key frame, checksummed slices: for archives. The segment is
+        // NUT, whose times are exact 1/60 s (Matroska's are whole milliseconds, which the join
+        // would add up to a millisecond off from the second segment on).
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1",
-                                 "-pix_fmt", "bgr0", "-f", "matroska"});
+                                 "-pix_fmt", "bgr0", "-f", "nut"});
     } else {
         // BT.709 studio range, tagged as such, in the 4:2:0 layout every player decodes; each
         // chroma sample the mean of its two by two pixels. A segment starts with a key frame that
@@ -399,25 +401,31 @@ std::vector<std::string> JoinArgs(const std::string& ffmpeg, TCaptureFormat form
     return args;
 }
 
+std::string ConcatEntry(const std::string& name, uint64_t frames) {
+    char duration[48];
+    std::snprintf(duration, sizeof duration, "duration %.6f\n", static_cast<double>(frames) / 60.0);
+    return "file '" + name + "'\n" + duration;
+}
+
 std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
-                         const std::vector<std::string>& segments, const std::string& audio,
-                         const TVideoTags& tags, const std::string& out, const std::string& logPath) {
+                         const std::vector<std::pair<std::string, uint64_t>>& segments,
+                         const std::string& audio, const TVideoTags& tags, const std::string& out,
+                         const std::string& logPath) {
     if (segments.empty()) return "no frames to join";
     // The list names the segments relative to itself (they are all in its folder or below, with
     // names of our own), so no path needs quoting in it.
     const std::filesystem::path listPath =
-        std::filesystem::path(segments.front()).parent_path() / "segments.txt";
+        std::filesystem::path(segments.front().first).parent_path() / "segments.txt";
     {
         std::FILE* list = std::fopen(listPath.string().c_str(), "wb");
         if (!list) return Errno("cannot write '" + listPath.string() + "'");
         bool ok = true;
-        for (const auto& segment : segments) {
+        for (const auto& [segment, frames] : segments) {
             const std::string name =
                 std::filesystem::absolute(segment)
                     .lexically_relative(std::filesystem::absolute(listPath.parent_path()))
                     .generic_string();
-            const std::string line = "file '" + name + "'\n";
-            ok = ok && std::fputs(line.c_str(), list) >= 0;
+            ok = ok && std::fputs(ConcatEntry(name, frames).c_str(), list) >= 0;
         }
         if (std::fclose(list) != 0 || !ok) return Errno("cannot write '" + listPath.string() + "'");
     }

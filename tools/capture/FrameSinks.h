@@ -121,7 +121,7 @@ struct TEncoderSetup {
     std::string Ffmpeg;
     TCaptureFormat Format = TCaptureFormat::Mp4;
     int32_t Width = 640, Height = 480;
-    std::string Path;    // H.264 in MPEG-TS (exact 1/60 s times) for MP4, FFV1 in Matroska for MKV
+    std::string Path;    // H.264 in MPEG-TS for MP4, FFV1 in NUT for MKV (both with exact 1/60 s times)
     std::string LogPath; // ffmpeg's messages
     // For a segment of a video, its first frame: an MPEG-TS segment's times then start there
     // (plus a second, the same for all, that keeps the first segment's times above 0 too), so that
@@ -222,11 +222,18 @@ std::vector<std::string> JoinArgs(const std::string& ffmpeg, TCaptureFormat form
                                   const std::vector<std::string>& videoInput, const std::string& audio,
                                   const TVideoTags& tags, const std::string& out);
 
-// Joins the encoded segments, in order, without encoding them again, with the encoded sound as its
-// one audio track, into `out` (MP4 with its index at the front, or MKV). Returns one line on
-// failure. The segments' list file is written beside the first of them.
+// A segment's entry in ffmpeg's list of files to join: its name (ours, which needs no quoting) and
+// its exact length. The join times each segment from the end of the one before, and Matroska's own
+// lengths are whole milliseconds: 50 frames would be 833 ms, and every frame after them 1 ms late.
+std::string ConcatEntry(const std::string& name, uint64_t frames);
+
+// Joins the encoded segments (their paths and frame counts), in order, without encoding them
+// again, with the encoded sound as its one audio track, into `out` (MP4 with its index at the
+// front, or MKV). Returns one line on failure. The segments' list file is written beside the
+// first of them.
 std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
-                         const std::vector<std::string>& segments, const std::string& audio,
-                         const TVideoTags& tags, const std::string& out, const std::string& logPath);
+                         const std::vector<std::pair<std::string, uint64_t>>& segments,
+                         const std::string& audio, const TVideoTags& tags, const std::string& out,
+                         const std::string& logPath);
 
 } // namespace qv

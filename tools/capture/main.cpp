@@ -133,7 +133,7 @@ int32_t FrameHeight(const TCaptureOptions& o) {
 }
 
 std::string SegmentExtension(TCaptureFormat format) {
-    return format == TCaptureFormat::Mkv ? ".mkv" : ".ts";
+    return format == TCaptureFormat::Mkv ? ".nut" : ".ts";
 }
 
 // ---- A worker: parts of a video, each taken when nobody has taken it yet. ----
@@ -463,19 +463,38 @@ bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
     return true;
 }
 
-// With the sound encoded and the workers at work, the MP4 is written as they finish their parts:
-// one ffmpeg takes the parts in order as one MPEG-TS stream (their times already follow on, and
-// their continuity counters are made to), so that once the last part is done the video is too,
-// instead of every part being read again afterwards. Done: every part of the show went in whole
-// and ffmpeg finished the file. Otherwise nothing of it is used and the parts are joined
-// afterwards as they are (after a quit signal, a failed worker or a failed ffmpeg).
+// With the sound encoded and the workers at work, the video is written as they finish their
+// parts, so that once the last part is done the video is too, instead of every part being read
+// again afterwards. One ffmpeg takes the parts in order: for MP4 as one MPEG-TS stream on its
+// standard input (their times already follow on, and their continuity counters are made to); for
+// MKV through its list of parts, each a named pipe that a finished part is poured into when ffmpeg
+// comes to it (where there are named pipes). Done: every part of the show went in whole and
+// ffmpeg finished the file. Otherwise nothing of it is used and the parts are joined afterwards as
+// they are (after a quit signal, a failed worker or a failed ffmpeg).
 TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, const TVideoTags& tags,
                                                     const std::string& out, TProgressBar& progress,
                                                     uint64_t total) {
+    const bool ts = FPlan.Format == TCaptureFormat::Mp4;
+    size_t parts = 0;
+    while (parts < FChunks.size() && FChunks[parts] < total)
+        ++parts;
+    std::vector<std::string> videoInput{"-f", "mpegts", "-i", "pipe:0"};
+    std::vector<std::unique_ptr<TNamedPipe>> pipes;
+    if (!ts) {
+        const std::string list = Path("stream.txt");
+        std::ofstream names(list, std::ios::binary);
+        for (size_t chunk = 0; chunk < parts; ++chunk) {
+            pipes.push_back(std::make_unique<TNamedPipe>());
+            if (!pipes.back()->Make(Path(ChunkName(chunk, ".pipe")))) return TStreamEnd::NotWhole;
+            const uint64_t end = chunk + 1 < parts ? FChunks[chunk + 1] : total;
+            names << ConcatEntry(ChunkName(chunk, ".pipe"), end - FChunks[chunk]);
+        }
+        if (!names.flush()) return TStreamEnd::NotWhole;
+        videoInput = {"-nostdin", "-f", "concat", "-safe", "0", "-i", list};
+    }
     TChildProcess join;
-    if (!join.Start(
-            JoinArgs(FPlan.FfmpegPath, FPlan.Format, {"-f", "mpegts", "-i", "pipe:0"}, audio, tags, out),
-            TChildInput::Pipe, LogPath("join.log")))
+    if (!join.Start(JoinArgs(FPlan.FfmpegPath, FPlan.Format, videoInput, audio, tags, out),
+                    ts ? TChildInput::Pipe : TChildInput::Nothing, LogPath("join.log")))
         return TStreamEnd::NotWhole;
     auto give = [&](TStreamEnd end) {
         join.Kill();
@@ -484,10 +503,16 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
         return end;
     };
     join.ShouldStop = [] { return QuitSignalPending(); };
+    // Without a standard input to fail on, an ffmpeg that has ended shows by its status.
+    std::optional<int> joinEnded;
+    auto joinGone = [&] {
+        if (!ts && !joinEnded) joinEnded = join.WaitFor(0);
+        return joinEnded.has_value();
+    };
     TTsContinuity continuity;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> block(188 * 5577); // about 1 MiB of whole packets
     auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    for (size_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
+    for (size_t chunk = 0; chunk < parts; ++chunk) {
         const std::string done = Path(ChunkName(chunk, ".frames"));
         std::error_code ec;
         while (!fs::exists(done, ec)) {
@@ -499,7 +524,7 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
                 if (w.Status && *w.Status != ExitDone) return give(TStreamEnd::NotWhole);
                 running = running || !w.Status;
             }
-            if (!running && !fs::exists(done, ec)) return give(TStreamEnd::NotWhole);
+            if ((!running && !fs::exists(done, ec)) || joinGone()) return give(TStreamEnd::NotWhole);
             if (const auto now = std::chrono::steady_clock::now();
                 now - lastLook >= std::chrono::milliseconds(100)) {
                 lastLook = now;
@@ -512,14 +537,22 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
         std::ifstream(done) >> frames;
         if (frames < end - FChunks[chunk]) return give(TStreamEnd::NotWhole);
         std::ifstream part(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(part), std::istreambuf_iterator<char>());
-        if (!part.good() && !part.eof()) return give(TStreamEnd::NotWhole);
-        if (bytes.empty() || !continuity.Rewrite(bytes.data(), bytes.size()) ||
-            !join.WriteInput(bytes.data(), bytes.size()))
-            return give(join.Stopped() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        if (!part) return give(TStreamEnd::NotWhole);
+        if (!ts && !pipes[chunk]->Open([&] { return QuitSignalPending() || joinGone(); }))
+            return give(QuitSignalPending() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        while (part) {
+            part.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+            const auto n = static_cast<size_t>(part.gcount());
+            if (n == 0) break;
+            const bool sent = ts ? continuity.Rewrite(block.data(), n) && join.WriteInput(block.data(), n)
+                                 : pipes[chunk]->Write(block.data(), n);
+            if (!sent) return give(join.Stopped() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        }
+        if (part.bad()) return give(TStreamEnd::NotWhole);
+        if (!ts) pipes[chunk]->Close();
     }
-    join.CloseInput();
-    const std::optional<int> status = join.WaitFor(-1);
+    if (ts) join.CloseInput();
+    const std::optional<int> status = joinEnded ? joinEnded : join.WaitFor(-1);
     if (!status) return give(TStreamEnd::Quit);
     if (*status != 0) return give(TStreamEnd::NotWhole);
     return TStreamEnd::Done;
@@ -603,8 +636,7 @@ int TVideoCapture::Run() {
     const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
     const uint64_t total = result.Frames;
     bool streamed = false;
-    if (!interrupted && !encodesHere && FPlan.Format == TCaptureFormat::Mp4 && total > 0 &&
-        result.AudioFrames == total * CaptureSamplesPerFrame) {
+    if (!interrupted && !encodesHere && total > 0 && result.AudioFrames == total * CaptureSamplesPerFrame) {
         const TStreamEnd end = StreamJoin(audioPath, tags, joined, progress, total);
         streamed = end == TStreamEnd::Done;
         if (end == TStreamEnd::Quit) {
@@ -622,10 +654,10 @@ int TVideoCapture::Run() {
 
     // The frames kept: the capture's own, or the workers' parts in turn while they are whole.
     uint64_t kept = 0;
-    std::vector<std::string> segments;
+    std::vector<std::pair<std::string, uint64_t>> segments; // path and frames
     if (encodesHere) {
         kept = total;
-        if (kept > 0) segments.push_back(setup.Path);
+        if (kept > 0) segments.emplace_back(setup.Path, kept);
     } else if (!interrupted) {
         for (auto& w : FWorkers)
             if (!w.Status || *w.Status != ExitDone) {
@@ -643,7 +675,7 @@ int TVideoCapture::Run() {
         std::error_code ec;
         if (!fs::is_regular_file(segment, ec))
             return Abandon(ExitFailed, "a worker made no '" + segment + "'");
-        segments.push_back(segment);
+        segments.emplace_back(segment, std::min(frames, wanted));
         kept += std::min(frames, wanted);
         if (frames < wanted) break;
     }

@@ -67,6 +67,30 @@ class TChildProcess {
     std::unique_ptr<TState> FState;
 };
 
+// A named pipe that a child opens as a file and reads to its end: what is written goes straight
+// to the reader, nothing is stored. POSIX systems only; elsewhere Make is false.
+class TNamedPipe {
+  public:
+    TNamedPipe() = default;
+    TNamedPipe(const TNamedPipe&) = delete;
+    TNamedPipe& operator=(const TNamedPipe&) = delete;
+    ~TNamedPipe(); // closes the writing end
+
+    // Creates the pipe at path (which must not exist).
+    bool Make(const std::string& path);
+    // Waits for a reader to open it, asking shouldStop every hundredth of a second meanwhile
+    // (true: give up), then opens the writing end.
+    bool Open(const std::function<bool()>& shouldStop);
+    // Writes every byte; false when the reader has gone.
+    bool Write(const void* data, size_t size);
+    // Closes the writing end: the reader sees the end of the file.
+    void Close();
+
+  private:
+    std::string FPath;
+    int FFd = -1;
+};
+
 // The first executable file named `name` in the folders of `path` (the PATH variable's value:
 // folders separated by ':' on POSIX systems, by ';' on Windows, where a name without an extension
 // is looked for as name.exe), or "" when there is none or path is null.

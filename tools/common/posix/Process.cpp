@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +191,46 @@ void TChildProcess::Kill() {
 
 bool TChildProcess::Started() const {
     return FState->Pid > 0;
+}
+
+TNamedPipe::~TNamedPipe() {
+    Close();
+}
+
+bool TNamedPipe::Make(const std::string& path) {
+    FPath = path;
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool TNamedPipe::Open(const std::function<bool()>& shouldStop) {
+    // Without a reader a non-blocking open for writing fails with ENXIO instead of waiting.
+    while (FFd < 0) {
+        FFd = open(FPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (FFd >= 0) break;
+        if (errno != ENXIO && errno != EINTR) return false;
+        if (shouldStop && shouldStop()) return false;
+        poll(nullptr, 0, 10);
+    }
+    EnlargePipe(FFd);
+    const int flags = fcntl(FFd, F_GETFL);
+    return flags >= 0 && fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool TNamedPipe::Write(const void* data, size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(FFd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void TNamedPipe::Close() {
+    if (FFd >= 0) close(FFd);
+    FFd = -1;
 }
 
 std::string FindProgramOnPath(const std::string& name, const char* path) {

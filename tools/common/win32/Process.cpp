@@ -217,6 +217,20 @@ bool TChildProcess::Started() const {
     return FState->Process != nullptr;
 }
 
+// Named pipes on Windows live apart from the files (\\\\.\\pipe\\), with a server and its clients;
+// the capture does without them there.
+TNamedPipe::~TNamedPipe() = default;
+bool TNamedPipe::Make(const std::string&) {
+    return false;
+}
+bool TNamedPipe::Open(const std::function<bool()>&) {
+    return false;
+}
+bool TNamedPipe::Write(const void*, size_t) {
+    return false;
+}
+void TNamedPipe::Close() {}
+
 std::string FindProgramOnPath(const std::string& name, const char* path) {
     if (!path || name.empty()) return {};
     const bool hasExtension = fs::path(name).has_extension();
