@@ -343,6 +343,8 @@ class TVideoCapture {
                           TProgressBar& progress, uint64_t total);
     // Frames in the parts the workers have finished (a part counts once its frame count is there).
     uint64_t FramesFinished();
+    // The bar at the frames finished, looked for at most ten times a second.
+    void ShowPartsDone(TProgressBar& progress, uint64_t total);
     int Abandon(int code, const std::string& message);
 
     const TCaptureOptions& FOptions;
@@ -354,6 +356,7 @@ class TVideoCapture {
     std::vector<uint64_t> FChunks; // where the workers' parts begin; none: the capture encodes it all
     std::vector<bool> FChunkDone;
     uint64_t FFramesFinished = 0;
+    std::chrono::steady_clock::time_point FLastLook;
     TWavWriter FWav;
     bool FWavOpen = false;
 };
@@ -440,16 +443,18 @@ uint64_t TVideoCapture::FramesFinished() {
     return FFramesFinished;
 }
 
+void TVideoCapture::ShowPartsDone(TProgressBar& progress, uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastLook < std::chrono::milliseconds(100)) return;
+    FLastLook = now;
+    progress.Update(std::min(FramesFinished(), total - 1), total);
+}
+
 bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
-    auto lastLook = std::chrono::steady_clock::now();
     for (auto& w : FWorkers) {
         if (!w.Process->Started()) continue;
         w.Process->ShouldStop = [&] {
-            if (const auto now = std::chrono::steady_clock::now();
-                now - lastLook >= std::chrono::milliseconds(100)) {
-                lastLook = now;
-                progress.Update(std::min(FramesFinished(), total - 1), total);
-            }
+            ShowPartsDone(progress, total);
             return QuitSignalPending();
         };
         w.Status = w.Process->WaitFor(-1);
@@ -511,7 +516,6 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
     };
     TTsContinuity continuity;
     std::vector<uint8_t> block(188 * 5577); // about 1 MiB of whole packets
-    auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     for (size_t chunk = 0; chunk < parts; ++chunk) {
         const std::string done = Path(ChunkName(chunk, ".frames"));
         std::error_code ec;
@@ -525,11 +529,7 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
                 running = running || !w.Status;
             }
             if ((!running && !fs::exists(done, ec)) || joinGone()) return give(TStreamEnd::NotWhole);
-            if (const auto now = std::chrono::steady_clock::now();
-                now - lastLook >= std::chrono::milliseconds(100)) {
-                lastLook = now;
-                progress.Update(std::min(FramesFinished(), total - 1), total);
-            }
+            ShowPartsDone(progress, total);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
@@ -593,14 +593,9 @@ int TVideoCapture::Run() {
     TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
     // The bar shows the picture's progress: with workers, the parts they have finished (the sound
     // here is done long before them).
-    auto lastLook = std::chrono::steady_clock::now();
     capture.OnProgress = [&](uint64_t done, uint64_t total) {
         if (encodesHere) return progress.Update(done, total);
-        if (const auto now = std::chrono::steady_clock::now();
-            now - lastLook >= std::chrono::milliseconds(100)) {
-            lastLook = now;
-            progress.Update(std::min(FramesFinished(), total - 1), total);
-        }
+        ShowPartsDone(progress, total);
     };
     TCaptureResult result = capture.Run();
     // With workers the bar goes on while they finish, unless the capture ends here.
