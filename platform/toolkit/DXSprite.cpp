@@ -118,15 +118,19 @@ void TSprite::RemoveFromDrawList(TSprite* child) {
     if (group.Members.empty()) {
         FDrawGroups.erase(it);
     } else if (group.Holes * 2 > group.Members.size()) {
-        size_t to = 0;
-        for (TSprite* s : group.Members)
-            if (s) {
-                s->FDrawSlot = static_cast<uint32_t>(to);
-                group.Members[to++] = s;
-            }
-        group.Members.resize(to);
-        group.Holes = 0;
+        group.Squeeze();
     }
+}
+
+void TSprite::TDrawGroup::Squeeze() {
+    size_t to = 0;
+    for (TSprite* s : Members)
+        if (s) {
+            s->FDrawSlot = static_cast<uint32_t>(to);
+            Members[to++] = s;
+        }
+    Members.resize(to);
+    Holes = 0;
 }
 
 void TSprite::TidyDrawGroups() {
@@ -137,16 +141,7 @@ void TSprite::TidyDrawGroups() {
             it = FDrawGroups.erase(it);
             continue;
         }
-        if (group.Holes > 0) {
-            size_t to = 0;
-            for (TSprite* s : group.Members)
-                if (s) {
-                    s->FDrawSlot = static_cast<uint32_t>(to);
-                    group.Members[to++] = s;
-                }
-            group.Members.resize(to);
-            group.Holes = 0;
-        }
+        if (group.Holes > 0) group.Squeeze();
         ++it;
     }
 }

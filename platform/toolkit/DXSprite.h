@@ -77,6 +77,8 @@ class TSprite {
     struct TDrawGroup {
         std::vector<TSprite*> Members; // in the order they joined; drawn from the last to the first
         uint32_t Holes = 0;
+        // Closes the holes, keeping the order, and tells each member its new slot.
+        void Squeeze();
     };
 
     TSprite* FParent = nullptr;

@@ -324,7 +324,7 @@ TEST(CaptureTool, InterruptedVideoKeepsTheFramesFromTheStartWithTheirSound) {
     ASSERT_TRUE(tool.Started());
     // The sound is made ahead of the picture; the signal comes once the workers have finished
     // their first part (its frame count is written in the folder beside the video).
-    const uint64_t firstPart = ChunkStarts(3600, 3, MinChunkFrames(TCaptureFormat::Mkv)).at(1);
+    const uint64_t firstPart = ChunkStarts(3600, 3, MinChunkFrames).at(1);
     auto firstPartDone = [] {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(".", ec))

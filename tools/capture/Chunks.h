@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/capture/CaptureOptions.h"
-
 namespace qv {
 
 // The shortest part of a video: three quarters of a second, against about 70 ms for starting
 // its encoder and 25 ms for the join to open it.
-constexpr uint64_t MinChunkFrames(TCaptureFormat) {
-    return 45;
-}
+inline constexpr uint64_t MinChunkFrames = 45;
 
 // The first frame of every part of a video of about `frames` frames made by `workers` workers,
 // in order, beginning with 0; the last part runs on to the end of the show, however long it turns

@@ -155,8 +155,7 @@ std::string ChunkName(uint64_t chunk, const std::string& suffix) {
 class TChunkWorker final : public IFrameSink {
   public:
     explicit TChunkWorker(const TWorkerSegment& w, const TCaptureOptions& options)
-        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers,
-                                     MinChunkFrames(options.Format.value_or(TCaptureFormat::Mp4)))) {
+        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers, MinChunkFrames)) {
         FSetup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
         FSetup.Format = options.Format.value_or(TCaptureFormat::Mp4);
         FSetup.Width = FrameWidth(options);
@@ -383,7 +382,7 @@ bool TVideoCapture::StartWorkers(std::string& error) {
     if (jobs == 1) return true;
     // Parts of the show differ in cost several times over (a still picture against the scrollers),
     // so the video is cut into many parts, taken as workers come free.
-    FChunks = ChunkStarts(total, jobs, MinChunkFrames(FPlan.Format));
+    FChunks = ChunkStarts(total, jobs, MinChunkFrames);
     const unsigned threads = std::max(1u, cores / jobs);
     for (unsigned k = 0; k < jobs; ++k) {
         TWorker w;
