@@ -69,30 +69,30 @@ std::string Named(const TOptionEntry& entry) {
 
 const std::vector<TOptionEntry>& IntroOptionTable() {
     static const std::vector<TOptionEntry> table{
-        {"window", 0, nullptr, "start in a window (Alt+Enter switches)", ECommandAction::Run,
+        {"window", 0, nullptr, "start in a window (Alt+Enter switches)", TCommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Window.Windowed = true;
              return std::string();
          }},
-        {"display", 0, "N", "show on monitor N, 0 for the first (default 0)", ECommandAction::Run,
+        {"display", 0, "N", "show on monitor N, 0 for the first (default 0)", TCommandAction::Run,
          [](TIntroOptions& o, std::string_view value) {
              if (ParseDisplayNumber(value, o.Window.Display)) return std::string();
              return "bad --display " + Quoted(value) + ": give a monitor number 0 to " +
                     std::to_string(MaxDisplay) + " (0 for the first)";
          }},
-        {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers", ECommandAction::Run,
+        {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers", TCommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Show.Calm = true;
              return std::string();
          }},
         {"verbose", 0, nullptr, "show the window system's and sound library's own messages",
-         ECommandAction::Run,
+         TCommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Verbose = true;
              return std::string();
          }},
-        {"help", 'h', nullptr, "show this help and exit", ECommandAction::Help, {}},
-        {"version", 'V', nullptr, "show the version and exit", ECommandAction::Version, {}},
+        {"help", 'h', nullptr, "show this help and exit", TCommandAction::Help, {}},
+        {"version", 'V', nullptr, "show the version and exit", TCommandAction::Version, {}},
     };
     return table;
 }
@@ -100,7 +100,7 @@ const std::vector<TOptionEntry>& IntroOptionTable() {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOptionEntry>& table) {
     TCommandLine result;
     auto fail = [&](std::string error) {
-        result.Action = ECommandAction::UsageError;
+        result.Action = TCommandAction::UsageError;
         result.Error = std::move(error);
         return result;
     };
@@ -113,7 +113,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
                 return false;
             }
         }
-        if (entry.Action != ECommandAction::Run) {
+        if (entry.Action != TCommandAction::Run) {
             result.Action = entry.Action;
             return false;
         }
@@ -227,18 +227,18 @@ void UseTheStartersConsole() {
 
 int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err) {
     switch (commandLine.Action) {
-    case ECommandAction::Help:
-    case ECommandAction::Version: {
+    case TCommandAction::Help:
+    case TCommandAction::Version: {
         const std::string text =
-            commandLine.Action == ECommandAction::Help ? IntroHelpText() : IntroVersionText();
+            commandLine.Action == TCommandAction::Help ? IntroHelpText() : IntroVersionText();
         // A full disk or a closed pipe is a failure, as GNU programs treat it.
         const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
         return written && std::fflush(out) == 0 ? 0 : 1;
     }
-    case ECommandAction::UsageError:
+    case TCommandAction::UsageError:
         std::fprintf(err, "%s: %s (see --help)\n", ProgramName, commandLine.Error.c_str());
         return 2;
-    case ECommandAction::Run:
+    case TCommandAction::Run:
         break;
     }
     return 0;

@@ -16,7 +16,7 @@ namespace qv {
 // stores its setting here; main() hands them on to the window system and the program.
 struct TIntroOptions : TDesktopOptions {};
 
-enum class ECommandAction {
+enum class TCommandAction {
     Run,       // start the show with the options
     Help,      // print the help text and exit 0
     Version,   // print the version and exit 0
@@ -24,7 +24,7 @@ enum class ECommandAction {
 };
 
 struct TCommandLine {
-    ECommandAction Action = ECommandAction::Run;
+    TCommandAction Action = TCommandAction::Run;
     TIntroOptions Options;
     std::string Error; // for UsageError: one line, without the program's name or a newline
 };
@@ -39,7 +39,7 @@ struct TOptionEntry {
     char Short = 0;
     const char* ValueName = nullptr; // null for a flag
     const char* Help = "";
-    ECommandAction Action = ECommandAction::Run;
+    TCommandAction Action = TCommandAction::Run;
     std::function<std::string(TIntroOptions& options, std::string_view value)> Apply;
 };
 

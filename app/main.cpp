@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     const qv::TCommandLine commandLine = qv::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
-    if (commandLine.Action != qv::ECommandAction::Run) {
+    if (commandLine.Action != qv::TCommandAction::Run) {
         qv::UseTheStartersConsole();
         return qv::AnswerCommandLine(commandLine, stdout, stderr);
     }

@@ -14,7 +14,7 @@ namespace {
 struct TParseCase {
     const char* Name;
     std::vector<std::string> Args;
-    ECommandAction Action;
+    TCommandAction Action;
     std::string Error; // expected error line, for UsageError
 };
 
@@ -31,7 +31,7 @@ TEST_P(IntroCommandLine, ReadsToTheActionAndError) {
     EXPECT_EQ(parsed.Error, c.Error);
 }
 
-using enum ECommandAction;
+using enum TCommandAction;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntroCommandLine,
@@ -93,7 +93,7 @@ struct TFixtureTable {
 struct TValueCase {
     const char* Name;
     std::vector<std::string> Args;
-    ECommandAction Action;
+    TCommandAction Action;
     std::string Error;
     bool Window;
     std::string Display;
@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"OptionsBeforeHelpAreApplied", {"-w", "--help", "--display=x"}, Help, "", true, "unset"}));
 
 TEST(TableCommandLineFlags, AFlagWithoutAHandlerOrActionIsAccepted) {
-    std::vector<TOptionEntry> table{{"calm", 0, nullptr, "gentler colours", ECommandAction::Run, {}}};
-    EXPECT_EQ(ParseCommandLine({"--calm"}, table).Action, ECommandAction::Run);
+    std::vector<TOptionEntry> table{{"calm", 0, nullptr, "gentler colours", TCommandAction::Run, {}}};
+    EXPECT_EQ(ParseCommandLine({"--calm"}, table).Action, TCommandAction::Run);
     EXPECT_EQ(ParseCommandLine({"--calm=1"}, table).Error, "option '--calm' takes no value");
 }
 

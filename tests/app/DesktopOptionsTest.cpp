@@ -12,7 +12,7 @@ namespace {
 
 TEST(DesktopOptions, NoArgumentsIsTheFullScreenShowOnTheFirstDisplay) {
     const TCommandLine c = ParseCommandLine({});
-    EXPECT_EQ(c.Action, ECommandAction::Run);
+    EXPECT_EQ(c.Action, TCommandAction::Run);
     EXPECT_FALSE(c.Options.Window.Windowed);
     EXPECT_EQ(c.Options.Window.Display, 0);
     EXPECT_FALSE(c.Options.Show.Calm);
@@ -40,7 +40,7 @@ TEST(DesktopOptions, EachOptionSetsItsOwnSettingOnly) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Args.front());
         const TCommandLine p = ParseCommandLine(c.Args);
-        EXPECT_EQ(p.Action, ECommandAction::Run) << p.Error;
+        EXPECT_EQ(p.Action, TCommandAction::Run) << p.Error;
         EXPECT_EQ(p.Options.Window.Windowed, c.Windowed);
         EXPECT_EQ(p.Options.Show.Calm, c.Calm);
         EXPECT_EQ(p.Options.Verbose, c.Verbose);
@@ -52,7 +52,7 @@ TEST(DesktopOptions, LookAlikesAreUsageErrors) {
     for (const std::string arg :
          {"--windowed", "--displays=1", "--Window", "-w", "window", "--calm=yes", "--verbose=1"}) {
         const TCommandLine p = ParseCommandLine({arg});
-        EXPECT_EQ(p.Action, ECommandAction::UsageError) << arg;
+        EXPECT_EQ(p.Action, TCommandAction::UsageError) << arg;
         EXPECT_EQ(p.Error.find('\n'), std::string::npos) << p.Error;
     }
 }
@@ -65,7 +65,7 @@ TEST(DesktopOptions, ABadMonitorNumberIsOneLineNamingIt) {
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
         const TCommandLine p = ParseCommandLine(args);
-        EXPECT_EQ(p.Action, ECommandAction::UsageError);
+        EXPECT_EQ(p.Action, TCommandAction::UsageError);
         EXPECT_NE(p.Error.find("--display"), std::string::npos) << p.Error;
         EXPECT_EQ(p.Error.find('\n'), std::string::npos) << p.Error;
     }

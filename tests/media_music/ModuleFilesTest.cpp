@@ -362,7 +362,7 @@ TEST(ModuleSamples, LoopsJoinWithoutASteps) {
             if (s.LoopLength == 0) continue;
             SCOPED_TRACE(song.Name + " / " + s.Name);
             ASSERT_LE(s.LoopStart + s.LoopLength, s.Data.size());
-            if (song.Format == qv::music::EFormat::Mod) {
+            if (song.Format == qv::music::TFormat::Mod) {
                 EXPECT_EQ(s.LoopStart % 2, 0u);
                 EXPECT_EQ(s.LoopLength % 2, 0u);
             }

@@ -154,7 +154,7 @@ TEST(ModWriter, FinetuneFollowsTheSampleRate) {
 
 TEST(XmWriter, LibopenmptReadsNotesInstrumentsAndEnvelopes) {
     TModule m;
-    m.Format = EFormat::Xm;
+    m.Format = TFormat::Xm;
     m.Name = "Xm test";
     m.Channels = 6;
     m.Tempo = 140;

@@ -511,7 +511,7 @@ void SoftenCuts(TModule& module, uint8_t slide) {
     // A MOD keeps effect slots free where its writer puts speed and tempo (the first row of the
     // song) and the break that ends a short pattern (its last row).
     const auto reserved = [&](const TPattern& p, int row) {
-        if (module.Format != EFormat::Mod) return 0;
+        if (module.Format != TFormat::Mod) return 0;
         int n = 0;
         if (row == 0 && !module.Order.empty() && &p == &module.Patterns.at(module.Order[0]))
             n += (module.Speed != 6) + (module.Tempo != 125);
@@ -535,7 +535,7 @@ void SoftenCuts(TModule& module, uint8_t slide) {
             for (int row = 0; row < p.Rows; ++row) {
                 TCell& c = p.At(row, ch);
                 if (c.Note == NoteOff) {
-                    const bool enveloped = module.Format == EFormat::Xm &&
+                    const bool enveloped = module.Format == TFormat::Xm &&
                                            (instrument == 0 || instrument > module.Samples.size() ||
                                             module.Samples[instrument - 1].VolumeEnvelope.Enabled());
                     if (!enveloped && !c.HasEffect() && c.Volume < 0) {

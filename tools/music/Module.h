@@ -14,7 +14,7 @@ inline constexpr int NoteOff = -2; // XM key-off; the MOD writer turns it into a
 
 // Effect numbers as the trackers write them (0x0..0xF, E-commands as 0xE with the sub-command in
 // the high nibble of the parameter).
-enum EEffect : uint8_t {
+enum TFxCommand : uint8_t {
     FxArpeggio = 0x0,
     FxPortaUp = 0x1,
     FxPortaDown = 0x2,
@@ -91,10 +91,10 @@ struct TPattern {
     bool operator==(const TPattern&) const = default;
 };
 
-enum class EFormat { Mod, Xm };
+enum class TFormat { Mod, Xm };
 
 struct TModule {
-    EFormat Format = EFormat::Mod;
+    TFormat Format = TFormat::Mod;
     std::string Name; // at most 20 bytes
     int Channels = 4;
     int Speed = 6;                // ticks per row

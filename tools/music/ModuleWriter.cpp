@@ -57,7 +57,7 @@ std::vector<size_t> ShareOutPadding(const TModule& module, size_t deficit, const
     for (size_t i = 0; i < module.Samples.size() && deficit > 0; ++i) {
         const TSample& s = module.Samples[i];
         if (!s.Padding || s.LoopLength != 0) continue;
-        const size_t unit = (module.Format == EFormat::Xm && s.SixteenBit) ? 2 : 1;
+        const size_t unit = (module.Format == TFormat::Xm && s.SixteenBit) ? 2 : 1;
         if (deficit % unit != 0 && unit > granularity) continue;
         size_t room = maxBytes > lengths[i] ? maxBytes - lengths[i] : 0;
         room -= room % std::max(unit, granularity);
@@ -423,7 +423,7 @@ std::vector<uint8_t> WriteXm(const TModule& module) {
 }
 
 std::vector<uint8_t> WriteModule(const TModule& module) {
-    return module.Format == EFormat::Xm ? WriteXm(module) : WriteMod(module);
+    return module.Format == TFormat::Xm ? WriteXm(module) : WriteMod(module);
 }
 
 } // namespace qv::music

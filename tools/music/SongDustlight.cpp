@@ -45,14 +45,14 @@ TInstruments AddInstruments(TModule& m) {
                                  .Saw = 0.8f,
                                  .Square = 0.35f,
                                  .PulseWidth = 0.4f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 2200,
                                  .CutoffEnd = 520,
                                  .CutoffTime = 0.07f,
                                  .Resonance = 0.35f,
                                  .Decay = 0.18f,
                                  .Sustain = 0.55f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "finger bass", 48, 58);
 
     TToneRecipe padRecipe{.Rate = ModRate(12),
@@ -60,14 +60,14 @@ TInstruments AddInstruments(TModule& m) {
                           .Seconds = 0.7,
                           .Voices = 3,
                           .DetuneCents = 16,
-                          .Filter = EFilter::LowPass,
+                          .Filter = TFilter::LowPass,
                           .CutoffStart = 900,
                           .CutoffEnd = 2100,
                           .CutoffTime = 0.4f,
                           .Attack = 0.18f,
                           .Decay = 0.6f,
                           .Sustain = 0.8f,
-                          .Loop = ELoop::Crossfade,
+                          .Loop = TLoop::Crossfade,
                           .LoopSeconds = 1.6};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "warm pad maj", 60, 40);
     padRecipe.Seed = 5;
@@ -81,13 +81,13 @@ TInstruments AddInstruments(TModule& m) {
                                  .PulseWidth = 0.3f,
                                  .Voices = 2,
                                  .DetuneCents = 9,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 3800,
                                  .CutoffEnd = 2300,
                                  .CutoffTime = 0.12f,
                                  .Decay = 0.3f,
                                  .Sustain = 0.72f,
-                                 .Loop = ELoop::Crossfade,
+                                 .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.45};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "dust lead", 60, 50);
 
@@ -299,7 +299,7 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
 
 TModule BuildDustlight() {
     TModule m;
-    m.Format = EFormat::Mod;
+    m.Format = TFormat::Mod;
     m.Name = "Dustlight";
     m.Channels = 4;
     m.Speed = 6;

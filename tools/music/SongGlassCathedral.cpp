@@ -37,13 +37,13 @@ TInstruments AddInstruments(TModule& m) {
                                  .Seconds = 0.8,
                                  .Saw = 0.3f,
                                  .Sine = 1.0f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 900,
                                  .CutoffEnd = 500,
                                  .CutoffTime = 0.2f,
                                  .Decay = 0.5f,
                                  .Sustain = 0.7f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "fretless", 48, 52);
 
     const TFmRecipe glassRecipe{.Rate = ModRate(0),
@@ -74,12 +74,12 @@ TInstruments AddInstruments(TModule& m) {
                              .Seconds = 0.7,
                              .Voices = 4,
                              .DetuneCents = 18,
-                             .Filter = EFilter::LowPass,
+                             .Filter = TFilter::LowPass,
                              .CutoffStart = 1300,
                              .CutoffEnd = 1300,
                              .Attack = 0.45f,
                              .Sustain = 0.9f,
-                             .Loop = ELoop::Crossfade,
+                             .Loop = TLoop::Crossfade,
                              .LoopSeconds = 1.1};
     const uint8_t strMajor =
         AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7, 12}), "strings maj - lumina", 60, 26);

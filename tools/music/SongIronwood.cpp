@@ -45,14 +45,14 @@ TInstruments AddInstruments(TModule& m) {
                                  .Seconds = 0.6,
                                  .Saw = 1.0f,
                                  .Square = 0.4f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 1600,
                                  .CutoffEnd = 600,
                                  .CutoffTime = 0.1f,
                                  .Drive = 0.5f,
                                  .Decay = 0.3f,
                                  .Sustain = 0.7f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "iron bass", 48, 56);
 
     const TPluckRecipe pizzRecipe{.Rate = ModRate(0),
@@ -69,14 +69,14 @@ TInstruments AddInstruments(TModule& m) {
                                  .Square = 0.2f,
                                  .Voices = 2,
                                  .DetuneCents = 6,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 500,
                                  .CutoffEnd = 1800,
                                  .CutoffTime = 0.08f,
                                  .Attack = 0.04f,
                                  .Decay = 0.4f,
                                  .Sustain = 0.85f,
-                                 .Loop = ELoop::Crossfade,
+                                 .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.5};
     const uint8_t horn = AddInstrument(m, SynthTone(hornRecipe), "horn", 60, 52);
 
@@ -96,12 +96,12 @@ TInstruments AddInstruments(TModule& m) {
                              .Seconds = 0.6,
                              .Voices = 3,
                              .DetuneCents = 14,
-                             .Filter = EFilter::LowPass,
+                             .Filter = TFilter::LowPass,
                              .CutoffStart = 1600,
                              .CutoffEnd = 1600,
                              .Attack = 0.25f,
                              .Sustain = 0.9f,
-                             .Loop = ELoop::Crossfade,
+                             .Loop = TLoop::Crossfade,
                              .LoopSeconds = 1.4};
     TSample strMinor = SynthChord(stringRecipe, {0, 3, 7});
     const uint8_t stringsMinor = AddInstrument(m, strMinor, "strings min", 60, 40);

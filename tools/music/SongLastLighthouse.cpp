@@ -34,7 +34,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Frequency = MidiHz(48, ModA4),
                                  .Seconds = 0.25,
                                  .Saw = 1.0f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 2000,
                                  .CutoffEnd = 400,
                                  .CutoffTime = 0.05f,
@@ -47,12 +47,12 @@ TInstruments AddInstruments(TModule& m) {
                           .Seconds = 0.4,
                           .Voices = 5,
                           .DetuneCents = 34,
-                          .Filter = EFilter::LowPass,
+                          .Filter = TFilter::LowPass,
                           .CutoffStart = 3500,
                           .CutoffEnd = 3500,
                           .Attack = 0.02f,
                           .Sustain = 0.85f,
-                          .Loop = ELoop::Crossfade,
+                          .Loop = TLoop::Crossfade,
                           .LoopSeconds = 1.0};
     const uint8_t sawMinor = AddInstrument(m, SynthChord(sawRecipe, {0, 3, 7, 12}), "supersaw min", 60, 38);
     sawRecipe.Seed = 4;
@@ -68,7 +68,7 @@ TInstruments AddInstruments(TModule& m) {
                                   .Seconds = 0.3,
                                   .Saw = 1.0f,
                                   .Square = 0.3f,
-                                  .Filter = EFilter::LowPass,
+                                  .Filter = TFilter::LowPass,
                                   .CutoffStart = 5000,
                                   .CutoffEnd = 500,
                                   .CutoffTime = 0.06f,

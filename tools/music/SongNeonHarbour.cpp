@@ -66,7 +66,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Seconds = 0.25,
                                  .Saw = 1.0f,
                                  .Sub = 0.5f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 2400,
                                  .CutoffEnd = 700,
                                  .CutoffTime =
@@ -74,7 +74,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Resonance = 0.4f,
                                  .Decay = 0.12f,
                                  .Sustain = 0.6f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     TSample bassSample = SynthTone(bassRecipe);
     bassSample.SixteenBit = true;
     bassSample.VolumeEnvelope = Adsr(0, 12, 44);
@@ -89,11 +89,11 @@ TInstruments AddInstruments(TModule& m) {
                                  .Square = 0.3f,
                                  .Voices = 3,
                                  .DetuneCents = 14,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 6000,
                                  .CutoffEnd = 3200,
                                  .CutoffTime = 0.15f,
-                                 .Loop = ELoop::Crossfade,
+                                 .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.5};
     TSample leadSample = SynthTone(leadRecipe);
     leadSample.SixteenBit = true;
@@ -121,11 +121,11 @@ TInstruments AddInstruments(TModule& m) {
                                 .Seconds = 0.12,
                                 .Voices = 3,
                                 .DetuneCents = 20,
-                                .Filter = EFilter::LowPass,
+                                .Filter = TFilter::LowPass,
                                 .CutoffStart = 1800,
                                 .CutoffEnd = 1800,
                                 .Attack = 0.01f,
-                                .Loop = ELoop::Crossfade,
+                                .Loop = TLoop::Crossfade,
                                 .LoopSeconds = 1.0};
     TSample padMajorSample = SynthChord(padRecipe, {0, 4, 7});
     padMajorSample.SixteenBit = true;
@@ -300,7 +300,7 @@ TPattern Outro(const TMaterial& s, int rows) {
 
 TModule BuildNeonHarbour() {
     TModule m;
-    m.Format = EFormat::Xm;
+    m.Format = TFormat::Xm;
     m.Name = "Neon Harbour";
     m.Channels = 6;
     m.Speed = 6;

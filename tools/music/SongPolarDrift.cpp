@@ -39,7 +39,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sine = 1.0f,
                                  .Decay = 0.4f,
                                  .Sustain = 0.8f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "sub - dr. kaltex", 48, 50);
 
     const TFmRecipe bellRecipe{.Rate = ModRate(0),
@@ -60,13 +60,13 @@ TInstruments AddInstruments(TModule& m) {
                           .Triangle = 1.0f,
                           .Voices = 4,
                           .DetuneCents = 22,
-                          .Filter = EFilter::LowPass,
+                          .Filter = TFilter::LowPass,
                           .CutoffStart = 1400,
                           .CutoffEnd = 1400,
                           .Attack = 0.4f,
                           .Decay = 0.5f,
                           .Sustain = 0.9f,
-                          .Loop = ELoop::Crossfade,
+                          .Loop = TLoop::Crossfade,
                           .LoopSeconds = 1.3};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 40);
     padRecipe.Seed = 9;

@@ -49,7 +49,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Saw = 0,
                                  .Square = 1.0f,
                                  .PulseWidth = 0.15f,
-                                 .Filter = EFilter::BandPass,
+                                 .Filter = TFilter::BandPass,
                                  .CutoffStart = 3500,
                                  .CutoffEnd = 1200,
                                  .CutoffTime = 0.05f,
@@ -66,7 +66,7 @@ TInstruments AddInstruments(TModule& m) {
                             .Seconds = 0.5,
                             .Voices = 3,
                             .DetuneCents = 10,
-                            .Filter = EFilter::LowPass,
+                            .Filter = TFilter::LowPass,
                             .CutoffStart = 4000,
                             .CutoffEnd = 1500,
                             .CutoffTime = 0.1f,
@@ -87,13 +87,13 @@ TInstruments AddInstruments(TModule& m) {
                                  .PulseWidth = 0.35f,
                                  .Voices = 2,
                                  .DetuneCents = 7,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 3000,
                                  .CutoffEnd = 1800,
                                  .Resonance = 0.3f,
                                  .Decay = 0.2f,
                                  .Sustain = 0.7f,
-                                 .Loop = ELoop::Crossfade,
+                                 .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.35};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "funk lead", 60, 50);
     return {kick, snare, hat, openHat, bass, clav, softClav, brassMinor, brassMajor, lead};

@@ -45,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Square = 1.0f,
                                  .PulseWidth = width,
                                  .Attack = 0.001f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
         return AddInstrument(m, SynthTone(recipe), name, 60, volume);
     };
     const uint8_t lead = pulse(32, 0.25f, "pulse 25%", 40);
@@ -60,7 +60,7 @@ TInstruments AddInstruments(TModule& m) {
                                 .Saw = 0,
                                 .Triangle = 1.0f,
                                 .Attack = 0.001f,
-                                .Loop = ELoop::Cycle};
+                                .Loop = TLoop::Cycle};
     const uint8_t tri = AddInstrument(m, SynthTone(triRecipe), "triangle bass", 48, 56);
     const uint8_t softTri = AddInstrument(m, SynthTone(triRecipe), "triangle bass soft", 48, 30);
     // The remaining bytes of the file go to a silent tail of a noise sweep used in the fills.
@@ -69,7 +69,7 @@ TInstruments AddInstruments(TModule& m) {
                                   .Seconds = 0.9,
                                   .Saw = 0,
                                   .Noise = 1.0f,
-                                  .Filter = EFilter::BandPass,
+                                  .Filter = TFilter::BandPass,
                                   .CutoffStart = 300,
                                   .CutoffEnd = 6000,
                                   .CutoffTime = 0.5f,

@@ -33,12 +33,12 @@ TInstruments AddInstruments(TModule& m) {
                                   .Triangle = 0.4f,
                                   .Sine = 1.0f,
                                   .Noise = 0.04f,
-                                  .Filter = EFilter::LowPass,
+                                  .Filter = TFilter::LowPass,
                                   .CutoffStart = 3000,
                                   .CutoffEnd = 3000,
                                   .Attack = 0.06f,
                                   .Sustain = 0.85f,
-                                  .Loop = ELoop::Crossfade,
+                                  .Loop = TLoop::Crossfade,
                                   .LoopSeconds = 0.6};
     const uint8_t flute = AddInstrument(m, SynthTone(fluteRecipe), "flute", 60, 52);
 
@@ -49,12 +49,12 @@ TInstruments AddInstruments(TModule& m) {
                           .Triangle = 1.0f,
                           .Voices = 3,
                           .DetuneCents = 14,
-                          .Filter = EFilter::LowPass,
+                          .Filter = TFilter::LowPass,
                           .CutoffStart = 1200,
                           .CutoffEnd = 1200,
                           .Attack = 0.5f,
                           .Sustain = 0.9f,
-                          .Loop = ELoop::Crossfade,
+                          .Loop = TLoop::Crossfade,
                           .LoopSeconds = 1.5};
     const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "snow pad maj", 60, 40);
     padRecipe.Seed = 31;
@@ -68,7 +68,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sine = 1.0f,
                                  .Decay = 0.6f,
                                  .Sustain = 0.6f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "soft bass", 48, 50);
 
     const TKickRecipe kickRecipe{

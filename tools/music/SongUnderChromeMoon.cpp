@@ -36,7 +36,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Frequency = MidiHz(48, ModA4),
                                  .Seconds = 0.5,
                                  .Saw = 1.0f,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 3000,
                                  .CutoffEnd = 350,
                                  .CutoffTime = 0.09f,
@@ -44,7 +44,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Drive = 0.4f,
                                  .Decay = 0.25f,
                                  .Sustain = 0.3f,
-                                 .Loop = ELoop::Cycle};
+                                 .Loop = TLoop::Cycle};
     const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 34);
 
     TToneRecipe stabRecipe{.Rate = ModRate(0),
@@ -52,7 +52,7 @@ TInstruments AddInstruments(TModule& m) {
                            .Seconds = 0.45,
                            .Voices = 3,
                            .DetuneCents = 18,
-                           .Filter = EFilter::LowPass,
+                           .Filter = TFilter::LowPass,
                            .CutoffStart = 5000,
                            .CutoffEnd = 900,
                            .CutoffTime = 0.08f,
@@ -67,13 +67,13 @@ TInstruments AddInstruments(TModule& m) {
                           .Seconds = 0.8,
                           .Voices = 4,
                           .DetuneCents = 26,
-                          .Filter = EFilter::LowPass,
+                          .Filter = TFilter::LowPass,
                           .CutoffStart = 900,
                           .CutoffEnd = 900,
                           .Resonance = 0.4f,
                           .Attack = 0.5f,
                           .Sustain = 0.9f,
-                          .Loop = ELoop::Crossfade,
+                          .Loop = TLoop::Crossfade,
                           .LoopSeconds = 1.6};
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "moon pad min", 60, 40);
     padRecipe.Seed = 15;
@@ -87,12 +87,12 @@ TInstruments AddInstruments(TModule& m) {
                                  .PulseWidth = 0.2f,
                                  .Voices = 2,
                                  .DetuneCents = 12,
-                                 .Filter = EFilter::LowPass,
+                                 .Filter = TFilter::LowPass,
                                  .CutoffStart = 2600,
                                  .CutoffEnd = 2600,
                                  .Attack = 0.01f,
                                  .Sustain = 0.8f,
-                                 .Loop = ELoop::Crossfade,
+                                 .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.5};
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "cold lead", 60, 46);
     TSample crash = SynthCymbal(ModRate(12), 1.5, 0.6f, 91);

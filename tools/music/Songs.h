@@ -90,7 +90,7 @@ inline void ScaleVolumes(const TModule& module, TPattern& p, double factor, int 
         for (int ch = 0; ch < p.Channels; ++ch) {
             TCell& c = p.At(row, ch);
             if (c.Note >= 0 && c.Instrument != 0 && c.Volume < 0 && c.HasEffect() &&
-                module.Format == EFormat::Mod)
+                module.Format == TFormat::Mod)
                 continue;
             if (c.Volume < 0 && !(c.Note >= 0 && c.Instrument != 0)) continue;
             const int base = c.Volume >= 0 ? c.Volume : module.Samples.at(c.Instrument - 1u).Volume;

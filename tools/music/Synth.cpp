@@ -146,7 +146,7 @@ TSample SynthTone(const TToneRecipe& recipe) {
     // A cycle loop repeats whole periods once every envelope has settled.
     size_t bodyFrames = EvenFrames(recipe.Seconds, recipe.Rate);
     size_t cycleFrames = 0, periodFrames = 0;
-    if (recipe.Loop == ELoop::Cycle) {
+    if (recipe.Loop == TLoop::Cycle) {
         const double period = recipe.Rate / recipe.Frequency;
         cycleFrames = static_cast<size_t>(std::lround(period));
         if (std::fabs(period - static_cast<double>(cycleFrames)) > 1e-6 || voices != 1 || recipe.Noise != 0 ||
@@ -161,7 +161,7 @@ TSample SynthTone(const TToneRecipe& recipe) {
         bodyFrames += cycleFrames + (bodyFrames % 2);
     }
     const size_t loopFrames =
-        recipe.Loop == ELoop::Crossfade ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
+        recipe.Loop == TLoop::Crossfade ? EvenFrames(recipe.LoopSeconds, recipe.Rate) : 0;
     const size_t total = bodyFrames + loopFrames;
 
     TSvf filter;
@@ -170,7 +170,7 @@ TSample SynthTone(const TToneRecipe& recipe) {
     // A cycle loop freezes envelope and filter a few periods before the loop, so the looped
     // periods are identical.
     const double freezeAt =
-        recipe.Loop == ELoop::Cycle
+        recipe.Loop == TLoop::Cycle
             ? static_cast<double>(total - cycleFrames - std::min(total - cycleFrames, 4 * periodFrames)) /
                   recipe.Rate
             : 1e9;
@@ -192,12 +192,12 @@ TSample SynthTone(const TToneRecipe& recipe) {
         }
         x *= norm;
         if (recipe.Noise != 0) x += recipe.Noise * random.Bipolar();
-        if (recipe.Filter != EFilter::None) {
+        if (recipe.Filter != TFilter::None) {
             const double glide = std::exp(-t / std::max<double>(recipe.CutoffTime, 1e-4));
             const double cutoff = recipe.CutoffEnd * std::pow(recipe.CutoffStart / recipe.CutoffEnd, glide);
             const TSvf::TOut f = filter.Process(static_cast<float>(x), cutoff, recipe.Resonance, recipe.Rate);
-            x = recipe.Filter == EFilter::LowPass    ? f.Low
-                : recipe.Filter == EFilter::BandPass ? f.Band
+            x = recipe.Filter == TFilter::LowPass    ? f.Low
+                : recipe.Filter == TFilter::BandPass ? f.Band
                                                      : f.High;
         }
         if (recipe.Drive > 0)
@@ -205,12 +205,12 @@ TSample SynthTone(const TToneRecipe& recipe) {
         s.Data[i] = static_cast<float>(x * Envelope(t, recipe.Attack, recipe.Decay, recipe.Sustain));
     }
 
-    if (recipe.Loop == ELoop::Cycle) {
+    if (recipe.Loop == TLoop::Cycle) {
         // The last whole periods: by now envelope and filter sweep have settled to a constant.
         s.LoopStart = static_cast<uint32_t>(total - cycleFrames);
         s.LoopLength = static_cast<uint32_t>(cycleFrames);
         if (s.LoopStart % 2 != 0) throw std::runtime_error("odd cycle loop start");
-    } else if (recipe.Loop == ELoop::Crossfade) {
+    } else if (recipe.Loop == TLoop::Crossfade) {
         CrossfadeLoop(s, bodyFrames, total);
     }
     FinishSample(s);
@@ -221,13 +221,13 @@ TSample SynthChord(TToneRecipe recipe, const std::vector<int>& intervals) {
     TSample sum;
     const double root = recipe.Frequency;
     uint32_t seed = recipe.Seed;
-    const ELoop loop = recipe.Loop;
-    recipe.Loop = ELoop::None;
+    const TLoop loop = recipe.Loop;
+    recipe.Loop = TLoop::None;
     for (int interval : intervals) {
         recipe.Frequency = root * std::pow(2.0, interval / 12.0);
         recipe.Seed = seed++ * 2654435761u;
         const double seconds = recipe.Seconds;
-        recipe.Seconds = seconds + (loop == ELoop::Crossfade ? recipe.LoopSeconds : 0.0);
+        recipe.Seconds = seconds + (loop == TLoop::Crossfade ? recipe.LoopSeconds : 0.0);
         TSample voice = SynthTone(recipe);
         recipe.Seconds = seconds;
         if (sum.Data.empty()) {
@@ -238,7 +238,7 @@ TSample SynthChord(TToneRecipe recipe, const std::vector<int>& intervals) {
         }
     }
     sum.LoopStart = sum.LoopLength = 0;
-    if (loop == ELoop::Crossfade) {
+    if (loop == TLoop::Crossfade) {
         const size_t body = EvenFrames(recipe.Seconds, recipe.Rate);
         const size_t end =
             std::min(sum.Data.size() & ~size_t{1}, body + EvenFrames(recipe.LoopSeconds, recipe.Rate));

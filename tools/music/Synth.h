@@ -42,8 +42,8 @@ class TSvf {
 // Pitch of a MIDI note in Hz for a given concert A.
 double MidiHz(double midi, double a4 = 440.0);
 
-enum class EFilter { None, LowPass, BandPass, HighPass };
-enum class ELoop { None, Cycle, Crossfade };
+enum class TFilter { None, LowPass, BandPass, HighPass };
+enum class TLoop { None, Cycle, Crossfade };
 
 // A subtractive voice: mixed oscillators, a swept filter, an attack/decay/sustain envelope.
 struct TToneRecipe {
@@ -56,13 +56,13 @@ struct TToneRecipe {
     float Sub = 0;           // square one octave down
     int Voices = 1;          // unison voices
     float DetuneCents = 0;   // spread of the unison voices, total
-    EFilter Filter = EFilter::None;
+    TFilter Filter = TFilter::None;
     float CutoffStart = 8000, CutoffEnd = 8000;          // Hz
     float CutoffTime = 0.1f;                             // s, exponential glide from start to end
     float Resonance = 0;                                 // 0..0.95
     float Drive = 0;                                     // 0..1 soft saturation before the envelope
     float Attack = 0.003f, Decay = 0.2f, Sustain = 1.0f; // s, s, 0..1
-    ELoop Loop = ELoop::None;
+    TLoop Loop = TLoop::None;
     double LoopSeconds = 0.5; // crossfade loop length
     uint32_t Seed = 1;
 };

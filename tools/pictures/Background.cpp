@@ -224,7 +224,7 @@ TIndexed MakeBackground() {
     });
     TReduceOptions options;
     options.Transparent = false;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.7f;
     return ReduceAlone(canvas, 256, options);
 }

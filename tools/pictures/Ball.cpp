@@ -94,7 +94,7 @@ TBallStrips MakeBallStrips() {
     // One palette for both strips, so the smallest spin step and the last growth step match exactly.
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Ordered;
+    options.Dither = TDither::Ordered;
     options.Strength = 0.7f;
     std::vector<TRgb8> palette = BuildPalette({&spinCanvas, &shrinkCanvas}, 15, options);
     palette.insert(palette.begin(), TRgb8{0, 0, 0});
@@ -114,7 +114,7 @@ TIcon MakeIcon() {
     Supersample(canvas, 8, [&](float x, float y) { return ShadeBall(x, y, place); });
     TReduceOptions options;
     options.AlphaCut = 0.5f;
-    options.Dither = EDither::None;
+    options.Dither = TDither::None;
     TIcon icon;
     icon.Transparent.resize(32 * 32);
     for (size_t i = 0; i < icon.Transparent.size(); ++i) {

@@ -85,7 +85,7 @@ TIndexed MakeBigFont() {
     // Cells 40 and 41 stay black: the space, and a cell the scroller never shows.
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.5f;
     return ReduceAlone(canvas, 211, options);
 }
@@ -175,7 +175,7 @@ TIndexed MakeSmallLogo() {
     });
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.5f;
     return ReduceAlone(canvas, 127, options);
 }

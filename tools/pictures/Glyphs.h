@@ -11,7 +11,7 @@ constexpr float GlyphHeight = 75.0f; // glyph units; one unit is one pixel of th
 // One piece of a letter. Lines and arcs are pieces of a stroke's centreline, drawn with round ends,
 // so the pieces of one stroke join without a seam; blocks square off stroke ends and corners.
 struct TGlyphPiece {
-    enum EKind { Line, Arc, Block } Kind = Line;
+    enum TKind { Line, Arc, Block } Kind = Line;
     float Ax = 0, Ay = 0, Bx = 0, By = 0; // line and arc: the two ends
     float Cx = 0, Cy = 0, Radius = 0;     // arc: centre and radius; block: centre and corner radius
     float Ux = 1, Uy = 0;                 // block: the direction of its length

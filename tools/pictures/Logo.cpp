@@ -54,7 +54,7 @@ TIndexed MakeBigLogo() {
     Supersample(canvas, 4, shade);
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.5f;
     return ReduceAlone(canvas, 255, options);
 }

@@ -164,7 +164,7 @@ TIndexed MakeOldMan() {
     Supersample(canvas, 4, Shade);
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.5f;
     return ReduceAlone(canvas, 91, options);
 }

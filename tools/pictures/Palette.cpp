@@ -180,7 +180,7 @@ TIndexed Reduce(const TCanvas& canvas, const std::vector<TRgb8>& palette, const 
     };
     // Typical distance between neighbouring palette colours, the scale of the ordered dither.
     float step = 0;
-    if (options.Dither == EDither::Ordered) {
+    if (options.Dither == TDither::Ordered) {
         for (size_t k = first; k < palette.size(); ++k) {
             float bestD = std::numeric_limits<float>::max();
             for (size_t j = first; j < palette.size(); ++j)
@@ -199,7 +199,7 @@ TIndexed Reduce(const TCanvas& canvas, const std::vector<TRgb8>& palette, const 
 
     std::vector<std::array<float, 3>> error(size_t(canvas.Width + 2) * 2, {0, 0, 0});
     for (int32_t y = 0; y < canvas.Height; ++y) {
-        const bool backwards = options.Dither == EDither::Diffuse && (y & 1);
+        const bool backwards = options.Dither == TDither::Diffuse && (y & 1);
         std::array<float, 3>* cur = error.data() + size_t(y & 1) * (canvas.Width + 2) + 1;
         std::array<float, 3>* next = error.data() + size_t((y + 1) & 1) * (canvas.Width + 2) + 1;
         for (int32_t i = -1; i <= canvas.Width; ++i)
@@ -210,18 +210,18 @@ TIndexed Reduce(const TCanvas& canvas, const std::vector<TRgb8>& palette, const 
             if (options.Transparent && canvas.A(x, y) < options.AlphaCut) continue;
             const TRgb c = canvas.C(x, y);
             float r = Clamp01(c.R) * 255, g = Clamp01(c.G) * 255, b = Clamp01(c.B) * 255;
-            if (options.Dither == EDither::Ordered) {
+            if (options.Dither == TDither::Ordered) {
                 // Along the colour itself, so the dither moves between shades of one hue.
                 const float t = ((Bayer[y & 7][x & 7] + 0.5f) / 64.0f - 0.5f) * step * options.Strength;
                 const float luma = std::max(0.299f * r + 0.587f * g + 0.114f * b, 24.0f);
                 const float k = 1 + t / luma;
                 r *= k, g *= k, b *= k;
-            } else if (options.Dither == EDither::Diffuse) {
+            } else if (options.Dither == TDither::Diffuse) {
                 r += cur[x][0], g += cur[x][1], b += cur[x][2];
             }
             const size_t k = nearest(r, g, b);
             out.At(x, y) = uint8_t(k);
-            if (options.Dither == EDither::Diffuse) {
+            if (options.Dither == TDither::Diffuse) {
                 const float s = options.Strength / 16.0f;
                 const float er = std::clamp((r - palette[k].R) * s, -6.0f, 6.0f);
                 const float eg = std::clamp((g - palette[k].G) * s, -6.0f, 6.0f);

@@ -28,12 +28,12 @@ inline bool IsNearBlack(TRgb8 c) {
 }
 TRgb8 ToRgb8(TRgb c);
 
-enum class EDither { None, Ordered, Diffuse };
+enum class TDither { None, Ordered, Diffuse };
 
 struct TReduceOptions {
     bool Transparent = true; // index 0 is pure black and stands for every uncovered pixel
     float AlphaCut = 0.25f;  // coverage below this becomes transparent
-    EDither Dither = EDither::None;
+    TDither Dither = TDither::None;
     float Strength = 1.0f; // ordered: amplitude in palette steps; diffuse: share of the error passed on
 };
 

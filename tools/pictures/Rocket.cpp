@@ -109,7 +109,7 @@ TIndexed MakeRocket() {
     Supersample(canvas, 4, Shade);
     TReduceOptions options;
     options.AlphaCut = 0.3f;
-    options.Dither = EDither::Diffuse;
+    options.Dither = TDither::Diffuse;
     options.Strength = 0.5f;
     return ReduceAlone(canvas, 91, options);
 }

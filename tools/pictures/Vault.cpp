@@ -360,7 +360,7 @@ TPose PoseFor(float bow) {
 }
 
 // The parts of a figure, back to front; each a signed distance in figure units.
-enum EPart { Robe, Hood, Face, Sleeve, Hands, PartCount };
+enum TPart { Robe, Hood, Face, Sleeve, Hands, PartCount };
 void MeasureParts(TPoint p, const TPose& pose, float d[PartCount]) {
     // The robe: folded legs under a mound of cloth, the seat on the heels, the bowed back.
     const float legs = SdEllipse(p.X, p.Y, 0.05f, 0.05f, 0.41f, 0.19f);

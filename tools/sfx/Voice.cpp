@@ -83,7 +83,7 @@ class TTrack {
     }
 };
 
-enum EParam { PF1, PF2, PF3, PF4, PB1, PB2, PB3, PAv, PAh, PAf, PFc, PFnz, ParamCount };
+enum TParam { PF1, PF2, PF3, PF4, PB1, PB2, PB3, PAv, PAh, PAf, PFc, PFnz, ParamCount };
 
 double SegmentValue(const TSegment& s, int p) {
     switch (p) {
