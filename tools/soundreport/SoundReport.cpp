@@ -15,7 +15,7 @@
 #include "platform/toolkit/DXSounds.h"
 #include "platform/toolkit/Trace.h"
 #include "tools/capture/Capture.h"
-#include "tools/soundreport/Loudness.h"
+#include "tools/common/Loudness.h"
 
 namespace qv {
 namespace {
