@@ -91,7 +91,7 @@ std::vector<float> RenderDecrunch(const TEffect& effect) {
     const size_t ramp = static_cast<size_t>(0.003 * rate); // each burst's edges, no clicks
     TChatter chatter(rate);
     double burst = 0.34, pause = 0.20; // s, of the first block
-    size_t pos = static_cast<size_t>(0.01 * rate);
+    size_t pos = 0;
     while (pos < lastBurstEnd) {
         const double progress = static_cast<double>(pos) / lastBurstEnd; // 0..1 through the load
         size_t end = std::min(lastBurstEnd, pos + static_cast<size_t>(burst * rate));
