@@ -278,6 +278,18 @@ void ReportPlops(TReport& report) {
                 MaxPlopOverMusicDb);
     std::printf("| %zu | %s | %s | %s (%.2f) | %.1f %% |\n\n", over.size(), Db(at(0.5)).c_str(),
                 Db(at(0.95)).c_str(), Db(worst).c_str(), worstAt, 100.0 * share);
+    std::printf("| plop over the limit, at s | tune | dB over the music |\n|---|---|---|\n");
+    size_t k = 0;
+    for (const TEvent& e : report.R.Events) {
+        if (e.Name != "Plop") continue;
+        const double db = over[k++];
+        if (db <= MaxPlopOverMusicDb) continue;
+        int32_t tune = 0;
+        for (const TSegment& segment : report.Segments)
+            if (segment.Start <= e.Sample) tune = segment.Tune;
+        std::printf("| %.2f | %d | %s |\n", Seconds(e.Sample), tune, Db(db).c_str());
+    }
+    std::printf("\n");
     report.Rules.push_back({"plops over the music",
                             Format("%.1f %% within ", 100.0 * share) + Format("%+.0f dB", MaxPlopOverMusicDb),
                             Format("at least %.0f %%", 100.0 * MinPlopShare), share >= MinPlopShare});
