@@ -63,16 +63,18 @@ TEST(ReplayLikeness, FindsTheOpeningHeardAgainAtTheChangeAndNothingElse) {
         bool Replayed;
     };
     const TCase cases[] = {
-        {"150 ms of the opening after the tune's own end", Then(Music(window / 2, 2), Head(opening, window / 2)), true},
-        {"80 ms of it, at half level", Then(Music(window - LowRate * 8 / 100, 3), Head(opening, LowRate * 8 / 100, 0.5f)),
-         true},
+        {"150 ms of the opening after the tune's own end",
+         Then(Music(window / 2, 2), Head(opening, window / 2)), true},
+        {"80 ms of it, at half level",
+         Then(Music(window - LowRate * 8 / 100, 3), Head(opening, LowRate * 8 / 100, 0.5f)), true},
         {"the whole opening again", opening, true},
         {"a tail that ends in silence", Then(Music(window / 3, 4), Silence(window - window / 3)), false},
         {"silence", Silence(window), false},
         {"other music", Music(window, 5), false},
     };
     for (const TCase& c : cases) {
-        const double likeness = ReplayLikeness(c.Tail.data(), c.Tail.size() / 2, opening.data(), window, shortest);
+        const double likeness =
+            ReplayLikeness(c.Tail.data(), c.Tail.size() / 2, opening.data(), window, shortest);
         if (c.Replayed)
             EXPECT_GT(likeness, 0.95) << c.What;
         else
@@ -86,8 +88,8 @@ TEST(ReplayLikeness, ASilentOpeningIsNeverHeardAgain) {
     EXPECT_EQ(ReplayLikeness(tail.data(), window, opening.data(), window, LowRate / 20), 0.0);
 }
 
-// `frames` of a 250 Hz bed (whole half periods in every window used) at amplitude music with a 1 kHz plop at amplitude plop over frames
-// [first, first + length).
+// `frames` of a 250 Hz bed (whole half periods in every window used) at amplitude music with a 1 kHz plop at
+// amplitude plop over frames [first, first + length).
 std::vector<float> PlopOverBed(size_t frames, double music, size_t first, size_t length, double plop) {
     std::vector<float> x(2 * frames);
     for (size_t i = 0; i < frames; ++i) {
@@ -107,14 +109,15 @@ TEST(PlopOverMusic, MeasuresThePlopAloneAgainstTheMusicAroundIt) {
         double Within;      // dB; far under the music the two sounds' cross term counts
     };
     const TCase cases[] = {
-        {0.1, 0.2, 6.02, 0.2},    // at the rule's limit
-        {0.1, 0.1, 0.0, 0.2},     // as loud as the music
-        {0.2, 0.02, -20.0, 1.5},  // well under it
-        {0.01, 0.5, 33.98, 0.2},  // over a quiet passage
+        {0.1, 0.2, 6.02, 0.2},   // at the rule's limit
+        {0.1, 0.1, 0.0, 0.2},    // as loud as the music
+        {0.2, 0.02, -20.0, 1.5}, // well under it
+        {0.01, 0.5, 33.98, 0.2}, // over a quiet passage
     };
     for (const TCase& c : cases) {
         const auto x = PlopOverBed(around, c.Music, first, length, c.Plop);
-        EXPECT_NEAR(PlopOverMusicDb(x.data(), around, first, length), c.Db, c.Within) << c.Music << " " << c.Plop;
+        EXPECT_NEAR(PlopOverMusicDb(x.data(), around, first, length), c.Db, c.Within)
+            << c.Music << " " << c.Plop;
     }
     const auto none = PlopOverBed(around, 0.1, first, length, 0.0);
     EXPECT_EQ(PlopOverMusicDb(none.data(), around, first, length), SilentDb) << "no plop";
@@ -133,9 +136,11 @@ TEST(LoudnessRangeOfATune, IsTheSpreadBetweenItsQuietAndLoudParts) {
         std::vector<float> x(2 * 60 * Rate);
         for (size_t i = 0; i < x.size() / 2; ++i) {
             const double level = std::pow(10.0, (i < 30u * Rate ? c.FirstDb : c.SecondDb) / 20.0);
-            x[2 * i] = x[2 * i + 1] = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 1000.0 * i / Rate));
+            x[2 * i] = x[2 * i + 1] =
+                static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 1000.0 * i / Rate));
         }
-        EXPECT_NEAR(LoudnessRange(x.data(), x.size() / 2, Rate), c.Range, 0.2) << c.FirstDb << " / " << c.SecondDb;
+        EXPECT_NEAR(LoudnessRange(x.data(), x.size() / 2, Rate), c.Range, 0.2)
+            << c.FirstDb << " / " << c.SecondDb;
     }
 }
 
