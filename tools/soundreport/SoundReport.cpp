@@ -100,7 +100,14 @@ std::string Format(const char* format, double v) {
 struct TReportOptions {
     TCaptureSettings Settings;
     std::string WavPath = "soundreport.wav";
+    bool Help = false;
 };
+
+constexpr const char* Usage =
+    "Usage: qvvororeve1-soundreport [--length=TIME] [--seed=N] [--key=TIME:CHAR]... [--wav=PATH]\n"
+    "Runs the intro as the capture does (the same options), keeps its sound in PATH\n"
+    "(default soundreport.wav) and prints the sound's figures and rules. Exit status:\n"
+    "0 every rule holds, 1 the run failed, 2 bad command line, 3 a rule does not hold.\n";
 
 std::optional<TReportOptions> ParseReportOptions(int argc, char** argv) {
     TReportOptions options;
@@ -117,6 +124,7 @@ std::optional<TReportOptions> ParseReportOptions(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", parsed.Error.c_str());
         return std::nullopt;
     }
+    options.Help = parsed.Options.Help;
     options.Settings.Frames = parsed.Options.Frames;
     options.Settings.Seed = parsed.Options.Seed;
     options.Settings.Keys = parsed.Options.Keys;
@@ -147,7 +155,10 @@ struct TRecording {
 
 std::optional<TRecording> Record(const TReportOptions& options) {
     TWavWriter wav;
-    if (!wav.Open(options.WavPath)) return std::nullopt;
+    if (!wav.Open(options.WavPath)) {
+        std::fprintf(stderr, "soundreport: cannot write %s\n", options.WavPath.c_str());
+        return std::nullopt;
+    }
     TNullFrames frames;
     TFrameCapture capture(options.Settings, frames, wav);
     TRecording r;
@@ -165,6 +176,10 @@ std::optional<TRecording> Record(const TReportOptions& options) {
     SetPlatformObserver({});
     SetWavePlayObserver({});
     wav.Close();
+    if (result.End == TCaptureEnd::StartFailed || result.End == TCaptureEnd::WriteFailed) {
+        std::fprintf(stderr, "soundreport: %s\n", result.Error.c_str());
+        return std::nullopt;
+    }
     r.Frames = result.Frames;
     r.Audio = TAudio(ReadPcm(options.WavPath));
     return r;
@@ -415,6 +430,10 @@ constexpr TSection Sections[] = {ReportCapture, ReportWhole,    ReportEffects, R
 int Run(int argc, char** argv) {
     const auto options = ParseReportOptions(argc, argv);
     if (!options) return 2;
+    if (options->Help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     const auto recording = Record(*options);
     if (!recording) return 1;
     TReport report{
