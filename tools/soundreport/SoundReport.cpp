@@ -356,11 +356,12 @@ void ReportTunes(TReport& report) {
 }
 
 // Every change: the largest step at it against both tunes' own steps, and how much the old tune's
-// last moments repeat its opening.
+// last moments repeat its opening. Only a tune that ran its play length can have looped back; cut
+// short by a key, its last moments may well repeat its opening's music, as tunes do, and that is
+// no replay.
 void ReportSwitches(TReport& report) {
-    std::printf(
-        "| switch | at s | largest step -10..+50 ms | old tune p99.9 step | new tune p99.9 step | old tune's "
-        "opening replayed (likeness) |\n|---|---|---|---|---|---|\n");
+    std::printf("| switch | at s | largest step -10..+50 ms | old tune p99.9 step | new tune p99.9 step | "
+                "old tune's opening replayed (likeness) |\n|---|---|---|---|---|---|\n");
     const TAudio& audio = report.R.Audio;
     for (size_t k = 1; k < report.Segments.size(); ++k) {
         const TSegment& prev = report.Segments[k - 1];
@@ -369,24 +370,26 @@ void ReportSwitches(TReport& report) {
         const auto old = audio.Window(prev.Start, prev.End - prev.Start);
         const auto fresh = audio.Window(next.Start, std::min<uint64_t>(next.End - next.Start, Sec(60)));
         const float step = LargestStep(w.data(), w.size() / 2);
-        const float own = std::max(StepQuantile(old.data(), old.size() / 2, 0.999),
-                                   StepQuantile(fresh.data(), fresh.size() / 2, 0.999));
+        const float oldOwn = StepQuantile(old.data(), old.size() / 2, 0.999);
+        const float freshOwn = StepQuantile(fresh.data(), fresh.size() / 2, 0.999);
+        const float own = std::max(oldOwn, freshOwn);
         const uint64_t tail = std::min<uint64_t>(Sec(ReplaySeconds), prev.End - prev.Start);
         const auto last = audio.Window(prev.End - tail, tail);
         const auto opening = audio.Window(prev.Start, tail);
         const double likeness = ReplayLikeness(last.data(), last.size() / 2, opening.data(),
                                                opening.size() / 2, Sec(ShortestReplaySeconds));
-        std::printf("| %d -> %d | %.3f | %.4f | %.4f | %.4f | %.2f |\n", prev.Tune, next.Tune,
-                    Seconds(next.Start), step, StepQuantile(old.data(), old.size() / 2, 0.999),
-                    StepQuantile(fresh.data(), fresh.size() / 2, 0.999), likeness);
+        std::printf("| %d -> %d%s | %.3f | %.4f | %.4f | %.4f | %.2f |\n", prev.Tune, next.Tune,
+                    prev.Full() ? "" : " (key)", Seconds(next.Start), step, oldOwn, freshOwn, likeness);
         const std::string change = std::to_string(prev.Tune) + " -> " + std::to_string(next.Tune) +
                                    Format(" at %.1f s", Seconds(next.Start));
-        report.Rules.push_back({change + ": opening replayed", Format("likeness %.2f", likeness),
-                                Format("below %.2f", MaxReplayLikeness), likeness < MaxReplayLikeness});
+        if (prev.Full())
+            report.Rules.push_back({change + ": opening replayed", Format("likeness %.2f", likeness),
+                                    Format("below %.2f", MaxReplayLikeness), likeness < MaxReplayLikeness});
         report.Rules.push_back(
             {change + ": step", Format("%.4f", step), Format("at most the music's %.4f", own), step <= own});
     }
-    std::printf("\n");
+    std::printf(
+        "\n(key: the old tune was cut short by a key, so its likeness to its opening is no replay)\n\n");
 }
 
 // Each sound's first frame against the first frame that shows its picture.
