@@ -10,13 +10,13 @@ namespace qv {
 namespace {
 
 // Peak levels, set against the music the effects are heard with (about -19 LUFS): the woosh at
-// most about 3 LU above the music's short-term loudness, the plop a little under the music's own
-// RMS over the half second around it (so that even in the tunes' quieter moments it stays within
-// 6 dB of them), the decrunch, which plays alone before any music, at most 3 LU above the tune
-// that follows it.
+// most about 3 LU above the music's short-term loudness, the plop a few dB under the music's own
+// RMS over the half second around it (so that in the tunes' quiet openings and endings too it
+// stays within 6 dB of them), the decrunch, which plays alone before any music, at most 3 LU
+// above the tune that follows it.
 constexpr double DecrunchPeakDb = -13.0;
 constexpr double WooshPeakDb = -9.5;
-constexpr double PlopPeakDb = -15.0;
+constexpr double PlopPeakDb = -17.0;
 
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a
 // pulse voice, as the home-computer depackers did with a sound chip register. Literal bytes come
