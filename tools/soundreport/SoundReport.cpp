@@ -310,49 +310,65 @@ void ReportPlops(TReport& report) {
                             Format("at least %.0f %%", 100.0 * MinPlopShare), share >= MinPlopShare});
 }
 
-// Each tune as it played: loudness, range, balance, dead air and the module's pass.
+// One tune as it played: loudness, range, balance and dead air.
+struct TTuneFigures {
+    double FirstMinute = SilentDb;              // integrated loudness of its first 60 s, LUFS
+    double Range = 0.0, FirstMinuteRange = 0.0; // LU
+    double Balance = 0.0, WorstBalance = 0.0;   // left minus right over it and over the worst 10 s, dB
+    double Dead = 0.0, DeadEnd = 0.0;           // longest near-silence after its first 2 s, and its end, s
+};
+
+TTuneFigures MeasureTune(const TAudio& audio, const TSegment& s) {
+    TTuneFigures f;
+    const uint64_t len = s.End - s.Start;
+    const auto first = audio.Window(s.Start, std::min<uint64_t>(len, Sec(60)));
+    const auto all = audio.Window(s.Start, len);
+    const size_t n = all.size() / 2;
+    f.FirstMinute = IntegratedLoudness(first.data(), first.size() / 2, Rate);
+    f.Range = LoudnessRange(all.data(), n, Rate);
+    f.FirstMinuteRange = LoudnessRange(first.data(), first.size() / 2, Rate);
+    f.Balance = IntegratedLoudness(all.data(), n, Rate, TChannels::Left) -
+                IntegratedLoudness(all.data(), n, Rate, TChannels::Right);
+    const auto l = BlockLoudness(all.data(), n, Rate, 10.0, 1.0, TChannels::Left);
+    const auto r = BlockLoudness(all.data(), n, Rate, 10.0, 1.0, TChannels::Right);
+    for (size_t k = 0; k < l.size(); ++k)
+        if (l[k] > -70 && r[k] > -70 && std::abs(l[k] - r[k]) > std::abs(f.WorstBalance))
+            f.WorstBalance = l[k] - r[k];
+    const uint64_t skip = std::min<uint64_t>(n, Sec(2));
+    const TSilentRun run = LongestSilence(all.data() + 2 * skip, n - skip, 1.5f / 32768.0f);
+    f.Dead = Seconds(run.Frames);
+    f.DeadEnd = run.Frames ? Seconds(s.Start + skip + run.Start + run.Frames) : 0.0;
+    return f;
+}
+
+// Each tune as it played, against the module's own pass; the range rules take a tune played in
+// full, and a first minute played in full.
 void ReportTunes(TReport& report) {
     std::printf(
         "| tune | from s | played s | first 60 s I LUFS | LRA LU | first 60 s LRA LU | L-R dB | worst 10 s "
         "L-R dB | dead air s (ends at s) | pass s (module) | Seconds | pass - Seconds s |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const TSegment& s : report.Segments) {
-        const uint64_t len = s.End - s.Start;
-        const auto first = report.R.Audio.Window(s.Start, std::min<uint64_t>(len, Sec(60)));
-        const auto all = report.R.Audio.Window(s.Start, len);
-        const size_t n = all.size() / 2;
-        const double i60 = IntegratedLoudness(first.data(), first.size() / 2, Rate);
-        const double lra = LoudnessRange(all.data(), n, Rate);
-        const double lra60 = LoudnessRange(first.data(), first.size() / 2, Rate);
-        const double bal = IntegratedLoudness(all.data(), n, Rate, TChannels::Left) -
-                           IntegratedLoudness(all.data(), n, Rate, TChannels::Right);
-        double worst = 0.0;
-        const auto l = BlockLoudness(all.data(), n, Rate, 10.0, 1.0, TChannels::Left);
-        const auto r = BlockLoudness(all.data(), n, Rate, 10.0, 1.0, TChannels::Right);
-        for (size_t k = 0; k < l.size(); ++k)
-            if (l[k] > -70 && r[k] > -70 && std::abs(l[k] - r[k]) > std::abs(worst)) worst = l[k] - r[k];
-        const uint64_t skip = std::min<uint64_t>(n, Sec(2));
-        const TSilentRun run = LongestSilence(all.data() + 2 * skip, n - skip, 1.5f / 32768.0f);
-        const double dead = Seconds(run.Frames);
-        const double deadEnd = Seconds(s.Start + skip + run.Start + run.Frames);
+        const TTuneFigures f = MeasureTune(report.R.Audio, s);
         const double pass = report.R.PassSeconds.at(s.Tune);
         const int32_t seconds = TuneTable[s.Tune - 1].Seconds;
-        const bool minute = len >= Sec(60);
+        const bool minute = s.End - s.Start >= Sec(60);
         std::printf(
             "| %d | %.2f | %.2f | %s | %.1f%s | %.1f%s | %+.1f | %+.1f | %.2f (%.2f) | %.2f | %d | %+.2f |\n",
-            s.Tune, Seconds(s.Start), Seconds(len), Db(i60).c_str(), lra, s.Full() ? "" : " (part)", lra60,
-            minute ? "" : " (part)", bal, worst, dead, dead > 0 ? deadEnd : 0.0, pass, seconds,
-            pass - seconds);
+            s.Tune, Seconds(s.Start), Seconds(s.End - s.Start), Db(f.FirstMinute).c_str(), f.Range,
+            s.Full() ? "" : " (part)", f.FirstMinuteRange, minute ? "" : " (part)", f.Balance, f.WorstBalance,
+            f.Dead, f.DeadEnd, pass, seconds, pass - seconds);
         const std::string tune = "tune " + std::to_string(s.Tune) + Format(" at %.0f s", Seconds(s.Start));
         if (s.Full())
-            report.Rules.push_back({tune + ": loudness range", Format("%.1f LU", lra),
-                                    Format("at least %.0f LU", MinTuneRange), lra >= MinTuneRange});
+            report.Rules.push_back({tune + ": loudness range", Format("%.1f LU", f.Range),
+                                    Format("at least %.0f LU", MinTuneRange), f.Range >= MinTuneRange});
         if (minute)
-            report.Rules.push_back({tune + ": first minute's loudness range", Format("%.1f LU", lra60),
-                                    Format("at least %.0f LU", MinFirstMinuteRange),
-                                    lra60 >= MinFirstMinuteRange});
+            report.Rules.push_back(
+                {tune + ": first minute's loudness range", Format("%.1f LU", f.FirstMinuteRange),
+                 Format("at least %.0f LU", MinFirstMinuteRange), f.FirstMinuteRange >= MinFirstMinuteRange});
     }
-    std::printf("\n(the range rules take a tune played in full, and a first minute played in full)\n\n");
+    std::printf(
+        "\n(part: the tune or its first minute was not played in full; the range rules leave it out)\n\n");
 }
 
 // Every change: the largest step at it against both tunes' own steps, and how much the old tune's
