@@ -143,9 +143,9 @@ TEST_F(CaptureFirstSeconds, DecrunchSoundStartsOnItsFrameBoundary) {
     EXPECT_LT(FirstSound(audio), DecrunchSoundFrame * SamplesPerFrame + SamplesPerFrame / 10);
     EXPECT_NE(A->Frames.Hashes[DecrunchSoundFrame], A->Frames.Hashes[DecrunchSoundFrame - 1])
         << "the sound starts in the frame of the first bars";
-    // It goes on, loud, through the three and a half seconds of bars.
-    for (uint64_t f = DecrunchSoundFrame; f + 6 <= 210; f += 6)
-        EXPECT_GT(Rms(audio, f * SamplesPerFrame, (f + 6) * SamplesPerFrame), 2000.0) << "from frame " << f;
+    // Its bursts go on through the three and a half seconds of bars: no half second without them.
+    for (uint64_t f = DecrunchSoundFrame; f + 30 <= 210; f += 6)
+        EXPECT_GT(Rms(audio, f * SamplesPerFrame, (f + 30) * SamplesPerFrame), 1000.0) << "from frame " << f;
 }
 
 TEST_F(CaptureFirstSeconds, WorkingDirectoryKeepsOnlyTheAudio) {

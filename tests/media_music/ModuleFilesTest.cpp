@@ -14,9 +14,9 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "jukebox/TuneTable.h"
+#include "tools/common/Loudness.h"
 #include "tools/music/ModuleWriter.h"
 #include "tools/music/Songs.h"
-#include "tools/soundreport/Loudness.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// What each effect sounds like, measured on the generated files: the plop's pitch drops, the woosh
-// sweeps upwards and swells, the decrunch chatters without pause, the voice is voiced speech with an
-// intonation, consonant noise and a reverberant tail that fills its length.
+// What each effect sounds like, measured on the generated files: the plop's pitch drops after a
+// rounded rise, the woosh sweeps upwards and swells, the decrunch comes in bursts that quicken and
+// ends on a tick, the voice is voiced speech with an intonation, consonant noise and a tail that
+// carries it to its last moment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,19 @@ TEST(WaveCharacter, PlopDropsInPitchAndDies) {
     EXPECT_GT(RmsDb(s, 0.0, 0.027), RmsDb(s, 0.027, 0.054) + 6.0);
 }
 
+TEST(WaveCharacter, PlopRisesRoundlyRatherThanClicking) {
+    const TSound s = Load("Plop", 8, 11025);
+    ASSERT_EQ(s.X.size(), 595u);
+    double peak = 0.0, early = 0.0;
+    size_t peakAt = 0;
+    for (size_t i = 0; i < s.X.size(); ++i) {
+        if (std::abs(s.X[i]) > peak) peak = std::abs(s.X[i]), peakAt = i;
+        if (i < s.At(0.002)) early = std::max(early, std::abs(s.X[i]));
+    }
+    EXPECT_LT(early, peak / 3.0) << "the first 2 ms";
+    EXPECT_GT(peakAt, s.At(0.004)) << "the loudest moment comes after the rise";
+}
+
 TEST(WaveCharacter, WooshSweepsUpAndSwellsTowardsItsEnd) {
     const TSound s = Load("Woosh", 8, 11025);
     ASSERT_FALSE(s.X.empty());
@@ -94,27 +108,60 @@ TEST(WaveCharacter, WooshSweepsUpAndSwellsTowardsItsEnd) {
     EXPECT_LT(FramePitch(s, when, when + 0.05).Clarity, 0.8) << "noise, not a tone";
 }
 
-TEST(WaveCharacter, DecrunchChattersWithoutPauseAtEverChangingPitch) {
+// Stretches of sound in 5 ms frames: a run of frames above -40 dBFS, pauses of under 20 ms
+// bridged, so that a burst's own quiet notes do not split it.
+struct TRun {
+    double From, To; // s
+};
+std::vector<TRun> SoundRuns(const TSound& s) {
+    constexpr double Frame = 0.005;
+    std::vector<TRun> runs;
+    const double end = s.X.size() / s.Rate;
+    for (double t = 0.0; t + Frame <= end; t += Frame) {
+        if (RmsDb(s, t, t + Frame) < -40.0) continue;
+        if (!runs.empty() && t - runs.back().To < 0.02)
+            runs.back().To = t + Frame;
+        else
+            runs.push_back({t, t + Frame});
+    }
+    return runs;
+}
+
+TEST(WaveCharacter, DecrunchComesInQuickeningBurstsAndEndsOnATick) {
     const TSound s = Load("Decrunch", 8, 11025);
     ASSERT_FALSE(s.X.empty());
     const double end = s.X.size() / s.Rate;
-    for (double t = 0.02; t + 0.04 < end; t += 0.02)
-        ASSERT_GT(RmsDb(s, t, t + 0.02), -30.0) << "a gap at " << t << " s";
-    // Pitch estimated every 10 ms; the register changes faster than that, so neighbours differ.
+    const auto runs = SoundRuns(s);
+    ASSERT_GE(runs.size(), 9u) << "bursts and the tick";
+    const TRun tick = runs.back();
+    const std::vector<TRun> bursts(runs.begin(), runs.end() - 1);
+    EXPECT_LT(tick.To - tick.From, 0.025) << "the tick is one short sound";
+    EXPECT_GT(tick.From - bursts.back().To, 0.05) << "apart from the last burst";
+    EXPECT_GT(tick.From, end - 0.3) << "at the very end";
+    // From one burst's start to the next: the loader speeds up.
+    const double firstPeriod = bursts[1].From - bursts[0].From;
+    const double lastPeriod = bursts[bursts.size() - 2].From - bursts[bursts.size() - 3].From;
+    EXPECT_GT(firstPeriod, 2.0 * lastPeriod);
+    // The load swells: the last bursts louder than the first.
+    EXPECT_GT(RmsDb(s, bursts[bursts.size() - 3].From, bursts.back().To),
+              RmsDb(s, bursts[0].From, bursts[0].To) + 3.0);
+    // Inside the bursts the pitch changes faster than every 10 ms, over a wide range.
     std::set<int> pitchBands;
     int changes = 0, frames = 0;
-    double previous = 0.0;
-    for (double t = 0.02; t + 0.03 < end; t += 0.01, ++frames) {
-        const double rate = CrossingsPerSecond(s, t, t + 0.01);
-        pitchBands.insert(static_cast<int>(rate / 200.0));
-        if (frames > 0 && std::abs(rate - previous) > 0.25 * std::max(rate, previous)) ++changes;
-        previous = rate;
+    for (const TRun& burst : bursts) {
+        double previous = -1.0;
+        for (double t = burst.From + 0.005; t + 0.015 < burst.To; t += 0.01, ++frames) {
+            const double rate = CrossingsPerSecond(s, t, t + 0.01);
+            pitchBands.insert(static_cast<int>(rate / 200.0));
+            if (previous >= 0.0 && std::abs(rate - previous) > 0.25 * std::max(rate, previous)) ++changes;
+            previous = rate;
+        }
     }
-    EXPECT_GT(changes, frames * 4 / 10);
+    EXPECT_GT(changes, frames * 3 / 10);
     EXPECT_GE(pitchBands.size(), 15u) << "random pitches over a wide range";
 }
 
-TEST(WaveCharacter, CommodoreIsVoicedSpeechWithANaturalTail) {
+TEST(WaveCharacter, CommodoreIsVoicedSpeechWithATailToItsEnd) {
     const TSound s = Load("Commodore", 16, 22050);
     ASSERT_FALSE(s.X.empty());
     // Frames within 25 dB of the loudest are the voice itself rather than its reverberation.
@@ -138,15 +185,13 @@ TEST(WaveCharacter, CommodoreIsVoicedSpeechWithANaturalTail) {
     EXPECT_LE(high, 200.0) << "a speaking voice's pitch";
     EXPECT_GT(high - low, 20.0) << "an intonation, not a monotone";
     EXPECT_TRUE(hiss) << "consonant noise";
-    // The vault's reverberation decays second by second and is still heard late in the effect.
-    double previous = RmsDb(s, 2.0, 3.0);
-    EXPECT_GT(previous, -45.0);
-    for (double t = 3.0; t < 6.0; t += 1.0) {
-        const double db = RmsDb(s, t, t + 1.0);
-        EXPECT_LT(db, previous - 3.0) << "second from " << t;
-        previous = db;
-    }
-    EXPECT_GT(RmsDb(s, 4.0, 5.0), -80.0);
+    // After the voice, the echo and the chord carry the effect to its end: no stretch of it is
+    // silent while the picture waits for it, and the tail falls away under the voice's level.
+    for (double t = 2.5; t + 0.5 <= 5.6; t += 0.5)
+        EXPECT_GT(RmsDb(s, t, t + 0.5), -42.0) << "half second from " << t;
+    EXPECT_GT(RmsDb(s, 4.585, 6.035), -40.0) << "the last 1.45 s";
+    EXPECT_LT(RmsDb(s, 5.0, 6.0), RmsDb(s, 3.0, 4.0)) << "the tail dies away";
+    EXPECT_LT(RmsDb(s, 3.0, 6.0), loudest - 6.0) << "a tail, not a second voice";
 }
 
 } // namespace

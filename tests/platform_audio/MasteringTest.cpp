@@ -12,7 +12,7 @@
 #include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 #include "tests/platform_audio/ManualOutput.h"
-#include "tools/soundreport/Loudness.h"
+#include "tools/common/Loudness.h"
 
 namespace qv {
 namespace {

@@ -18,7 +18,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
-#include "tools/soundreport/Loudness.h"
+#include "tools/common/Loudness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Synthesis of the decrunch chatter, the noise sweep and the ball's plop, and the image table.
+// Synthesis of the decrunch bursts, the noise sweep and the ball's plop, and the image table.
 #include "tools/sfx/Effects.h"
 
 #include <algorithm>
@@ -9,65 +9,114 @@
 namespace qv {
 namespace {
 
-// Peak levels, set against the music the effects are heard with (about -19 LUFS): the woosh and the
-// plop at most about 3 LU above the music's short-term loudness, the decrunch, which plays alone
-// before any music, at most 3 LU above the tune that follows it.
+// Peak levels, set against the music the effects are heard with (about -19 LUFS): the woosh at
+// most about 3 LU above the music's short-term loudness, the plop a few dB under the music's own
+// RMS over the half second around it (so that in the tunes' quiet openings and endings too it
+// stays within 6 dB of them), the decrunch, which plays alone before any music, at most 3 LU
+// above the tune that follows it.
 constexpr double DecrunchPeakDb = -13.0;
 constexpr double WooshPeakDb = -9.5;
-constexpr double PlopPeakDb = -7.0;
+constexpr double PlopPeakDb = -17.0;
 
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a
 // pulse voice, as the home-computer depackers did with a sound chip register. Literal bytes come
 // at random; copied runs repeat what was unpacked a moment ago, so the chatter has little riffs.
-std::vector<float> RenderDecrunchChatter(const TEffect& effect) {
-    const double rate = effect.Format.Rate;
-    std::vector<float> out(effect.Samples, 0.0f);
-    TRandom rng(0x0DEC0DE5u);
-    std::vector<uint8_t> unpacked;
-    size_t pos = 0;
-    double phase = 0.0;
-    double tick = 0.0; // level of the click that marks each token, decays per sample
-    TDcBlocker dcBlock;
-    dcBlock.SetCutoff(40.0, rate);
-    TOnePole soften;
-    soften.SetCutoff(3800.0, rate);
+// `speed` (1 at the start) divides how long each byte is held, so the chatter can quicken.
+class TChatter {
+  public:
+    explicit TChatter(double rate) : Rate(rate), Rng(0x0DEC0DE5u) {
+        DcBlock.SetCutoff(40.0, rate);
+        Soften.SetCutoff(3800.0, rate);
+    }
+    // Fills out[pos..end) with chatter, token by token; the last token is cut at end.
+    void Render(std::vector<float>& out, size_t pos, size_t end, double speed) {
+        while (pos < end) {
+            Tick = 0.6;
+            const bool literal = Unpacked.size() < 24 || Rng.Below(100) < 42;
+            if (literal) {
+                const uint32_t count = 1 + Rng.Below(5);
+                for (uint32_t i = 0; i < count; ++i) {
+                    const auto value = static_cast<uint8_t>(Rng.Below(256));
+                    Unpacked.push_back(value);
+                    pos = RenderByte(out, pos, end, value, (96 + Rng.Below(40)) / speed); // about 10 ms
+                }
+            } else {
+                const uint32_t length = 3 + Rng.Below(9);
+                const size_t offset =
+                    1 + Rng.Below(static_cast<uint32_t>(std::min<size_t>(Unpacked.size(), 48)));
+                for (uint32_t i = 0; i < length; ++i) {
+                    const uint8_t value = Unpacked[Unpacked.size() - offset];
+                    Unpacked.push_back(value);
+                    pos = RenderByte(out, pos, end, value, 52 / speed); // copies run about twice as fast
+                }
+            }
+        }
+    }
 
-    auto renderByte = [&](uint8_t value, size_t hold) {
+  private:
+    size_t RenderByte(std::vector<float>& out, size_t pos, size_t end, uint8_t value, double hold) {
         const double freq = 140.0 + value * 13.0; // the register's linear pitch scale, Hz
         const double width = 0.5 - (value & 7) * 0.035;
-        const double dt = freq / rate;
-        for (size_t i = 0; i < hold && pos < out.size(); ++i, ++pos) {
-            double v = (phase < width ? 1.0 : -1.0) + PolyBlep(phase, dt);
-            double falling = phase - width;
+        const double dt = freq / Rate;
+        for (size_t i = 0; i < static_cast<size_t>(hold) && pos < end; ++i, ++pos) {
+            double v = (Phase < width ? 1.0 : -1.0) + PolyBlep(Phase, dt);
+            double falling = Phase - width;
             if (falling < 0.0) falling += 1.0;
             v -= PolyBlep(falling, dt);
-            const double noise = rng.Bipolar() * tick;
-            tick *= 0.93;
-            out[pos] = static_cast<float>(dcBlock.Process(soften.Process(0.55 * v + noise)));
-            phase += dt;
-            if (phase >= 1.0) phase -= 1.0;
+            const double noise = Rng.Bipolar() * Tick;
+            Tick *= 0.93;
+            out[pos] = static_cast<float>(DcBlock.Process(Soften.Process(0.55 * v + noise)));
+            Phase += dt;
+            if (Phase >= 1.0) Phase -= 1.0;
         }
-    };
+        return pos;
+    }
 
-    while (pos < out.size()) {
-        tick = 0.6;
-        const bool literal = unpacked.size() < 24 || rng.Below(100) < 42;
-        if (literal) {
-            const uint32_t count = 1 + rng.Below(5);
-            for (uint32_t i = 0; i < count; ++i) {
-                const auto value = static_cast<uint8_t>(rng.Below(256));
-                unpacked.push_back(value);
-                renderByte(value, 96 + rng.Below(40)); // about 10 ms per literal byte
-            }
-        } else {
-            const uint32_t length = 3 + rng.Below(9);
-            const size_t offset = 1 + rng.Below(static_cast<uint32_t>(std::min<size_t>(unpacked.size(), 48)));
-            for (uint32_t i = 0; i < length; ++i) {
-                const uint8_t value = unpacked[unpacked.size() - offset];
-                unpacked.push_back(value);
-                renderByte(value, 52); // copies run about twice as fast
-            }
+    double Rate;
+    TRandom Rng;
+    std::vector<uint8_t> Unpacked;
+    double Phase = 0.0;
+    double Tick = 0.0; // level of the click that marks each token, decays per sample
+    TDcBlocker DcBlock;
+    TOnePole Soften;
+};
+
+// Bursts of chatter as a loader reads block after block: each burst and each pause shorter than
+// the one before, the chatter quickening and growing louder, until the last block is in and one
+// bright tick marks the end. Silence after the tick, so the picture's cut lands on nothing.
+std::vector<float> RenderDecrunch(const TEffect& effect) {
+    const double rate = effect.Format.Rate;
+    std::vector<float> out(effect.Samples, 0.0f);
+    const size_t tickAt = out.size() - static_cast<size_t>(0.20 * rate);
+    const size_t lastBurstEnd = tickAt - static_cast<size_t>(0.09 * rate);
+    const size_t ramp = static_cast<size_t>(0.003 * rate); // each burst's edges, no clicks
+    TChatter chatter(rate);
+    double burst = 0.34, pause = 0.20; // s, of the first block
+    size_t pos = 0;
+    while (pos < lastBurstEnd) {
+        const double progress = static_cast<double>(pos) / lastBurstEnd; // 0..1 through the load
+        size_t end = std::min(lastBurstEnd, pos + static_cast<size_t>(burst * rate));
+        // A pause too short to hear as one joins the burst to the next.
+        if (lastBurstEnd - end < static_cast<size_t>(0.12 * rate)) end = lastBurstEnd;
+        chatter.Render(out, pos, end, 1.0 + 0.9 * progress);
+        const double level = DbToGain(-7.0 * (1.0 - progress)); // the load swells by 7 dB
+        const size_t length = end - pos;
+        for (size_t i = 0; i < length; ++i) {
+            const double edge = SmoothStep(static_cast<double>(std::min(i, length - 1 - i)) / ramp);
+            out[pos + i] = static_cast<float>(out[pos + i] * level * edge);
         }
+        pos = end + static_cast<size_t>(pause * rate);
+        burst = std::max(0.07, burst * 0.80);
+        pause = std::max(0.035, pause * 0.72);
+    }
+    // The tick: a short, high blip over a click of noise, gone within 15 ms.
+    TRandom rng(0x71C4u);
+    const size_t tickLength = static_cast<size_t>(0.015 * rate);
+    for (size_t i = 0; i < tickLength && tickAt + i < out.size(); ++i) {
+        const double t = i / rate;
+        const double body = std::sin(TwoPi * 2100.0 * t) * std::exp(-t / 0.0035);
+        const double click = rng.Bipolar() * std::exp(-t / 0.0012);
+        out[tickAt + i] = static_cast<float>(0.9 * body + 0.5 * click);
     }
     return out;
 }
@@ -105,8 +154,9 @@ std::vector<float> RenderWoosh(const TEffect& effect) {
     return out;
 }
 
-// A sine whose pitch drops fast from a high chirp to a low body, with a hint of second harmonic,
-// a quick rise and an exponential decay: the sound of a ball popping into the picture.
+// A sine whose pitch drops from a soft chirp to a low body, with a hint of second harmonic, a
+// rounded rise over 7 ms and an exponential decay: the sound of a ball popping into the picture,
+// a drop rather than a click.
 std::vector<float> RenderPlop(const TEffect& effect) {
     const double rate = effect.Format.Rate;
     const size_t n = effect.Samples;
@@ -114,10 +164,10 @@ std::vector<float> RenderPlop(const TEffect& effect) {
     double phase = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const double t = i / rate; // s
-        const double freq = 240.0 + (1350.0 - 240.0) * std::exp(-t / 0.011);
-        const double attack = SmoothStep(t / 0.003);
-        const double decay = std::exp(-t / 0.020);
-        out[i] = static_cast<float>(attack * decay * (std::sin(phase) + 0.18 * std::sin(2.0 * phase)));
+        const double freq = 220.0 + (900.0 - 220.0) * std::exp(-t / 0.012);
+        const double attack = SmoothStep(t / 0.007);
+        const double decay = std::exp(-t / 0.018);
+        out[i] = static_cast<float>(attack * decay * (std::sin(phase) + 0.12 * std::sin(2.0 * phase)));
         phase += TwoPi * freq / rate;
     }
     return out;
@@ -126,7 +176,7 @@ std::vector<float> RenderPlop(const TEffect& effect) {
 } // namespace
 
 std::vector<float> SynthDecrunch(const TEffect& effect) {
-    auto x = RenderDecrunchChatter(effect);
+    auto x = RenderDecrunch(effect);
     MasterEffect(x, effect.Format.Rate, 10.0, 15.0, DecrunchPeakDb);
     return x;
 }
@@ -139,7 +189,7 @@ std::vector<float> SynthWoosh(const TEffect& effect) {
 
 std::vector<float> SynthPlop(const TEffect& effect) {
     auto x = RenderPlop(effect);
-    MasterEffect(x, effect.Format.Rate, 1.0, 8.0, PlopPeakDb);
+    MasterEffect(x, effect.Format.Rate, 2.0, 8.0, PlopPeakDb);
     return x;
 }
 

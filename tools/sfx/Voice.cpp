@@ -287,13 +287,76 @@ std::vector<float> AddVault(const std::vector<float>& dry, double rate) {
     return out;
 }
 
+// A tape echo of the phrase: each repeat later by Delay, quieter by Feedback and duller, so the
+// last word answers itself a few times into the vault.
+std::vector<float> AddEcho(const std::vector<float>& dry, double rate) {
+    constexpr double Delay = 0.43;   // s
+    constexpr double Feedback = 0.5; // each repeat 6 dB below the one before
+    constexpr double Send = 0.55;    // the first repeat against the voice
+    const size_t delay = static_cast<size_t>(Delay * rate);
+    std::vector<double> loop(dry.size(), 0.0);
+    TOnePole dull;
+    dull.SetCutoff(2600.0, rate);
+    TDcBlocker thin;
+    thin.SetCutoff(180.0, rate);
+    std::vector<float> out(dry.size());
+    for (size_t i = 0; i < dry.size(); ++i) {
+        const double back = i >= delay ? loop[i - delay] : 0.0;
+        loop[i] = thin.Process(dull.Process(dry[i] + Feedback * back));
+        out[i] = static_cast<float>(dry[i] + Send * back);
+    }
+    return out;
+}
+
+// Under the last word a chord of four pulse voices comes in, the way the sound chip plays a pad:
+// each voice a little detuned, its pulse width sweeping slowly, all through a low-pass that
+// closes as the chord fades. It swells for a second and then dies away over the rest of the
+// effect, reaching its end as the picture moves on.
+std::vector<float> AddChord(std::vector<float> x, double rate) {
+    constexpr std::array<double, 4> Notes{146.83, 220.0, 293.66, 369.99}; // D3 A3 D4 F#4, Hz
+    constexpr double Start = 2.15, Swell = 1.1;                           // s
+    constexpr double Level = 0.22; // against the voice's loudest moments
+    const size_t first = static_cast<size_t>(Start * rate);
+    const double total = x.size() / rate;
+    std::array<double, 4> phase{};
+    TSvf lowPass;
+    for (size_t i = first; i < x.size(); ++i) {
+        const double t = i / rate - Start;
+        const double rest = (total - Start - Swell);
+        const double envelope = t < Swell ? SmoothStep(t / Swell)
+                                          : std::pow(10.0, -0.7 * (t - Swell) / rest); // -14 dB to the end
+        double v = 0.0;
+        for (size_t k = 0; k < Notes.size(); ++k) {
+            const double freq = Notes[k] * (1.0 + (k & 1 ? 0.0021 : -0.0017));
+            const double dt = freq / rate;
+            const double width = 0.5 + 0.32 * std::sin(TwoPi * (0.23 + 0.07 * k) * t + k);
+            double p = (phase[k] < width ? 1.0 : -1.0) + PolyBlep(phase[k], dt);
+            double falling = phase[k] - width;
+            if (falling < 0.0) falling += 1.0;
+            p -= PolyBlep(falling, dt);
+            v += p;
+            phase[k] += dt;
+            if (phase[k] >= 1.0) phase[k] -= 1.0;
+        }
+        lowPass.Set(500.0 + 2300.0 * envelope, 1.4, rate);
+        x[i] += static_cast<float>(Level * envelope * lowPass.Process(v * 0.25).Low);
+    }
+    return x;
+}
+
 } // namespace
 
 std::vector<float> SynthCommodore(const TEffect& effect) {
     const double rate = effect.Format.Rate;
-    auto x = AddVault(SpeakPhrase(effect.Samples, rate), rate);
+    auto speech = SpeakPhrase(effect.Samples, rate);
+    double peak = 1e-9;
+    for (float v : speech)
+        peak = std::max(peak, static_cast<double>(std::abs(v)));
+    for (float& v : speech)
+        v = static_cast<float>(v / peak);
+    auto x = AddVault(AddChord(AddEcho(speech, rate), rate), rate);
     // Speech a little above the quiet opening of the first tune it is heard over, not a shout over it.
-    MasterEffect(x, effect.Format.Rate, 5.0, 450.0, -9.0);
+    MasterEffect(x, effect.Format.Rate, 5.0, 350.0, -9.0);
     return x;
 }
 

@@ -1,6 +1,6 @@
 // K-weighting by the two biquads of the broadcast loudness meter, designed for the given rate,
 // energies kept per 100 ms so blocks of any multiple of 100 ms come from sums.
-#include "tools/soundreport/Loudness.h"
+#include "tools/common/Loudness.h"
 
 #include <algorithm>
 #include <array>
