@@ -166,7 +166,8 @@ TInk ShadeHall(float sx, float sy) {
             // The arch stones round the doorway.
             if (door < 0.35f) ink.Line = std::max(ink.Line, InkJoint(std::fabs(door - 0.35f), pz, 1.2f));
         }
-        ink.U = sy + 0.2f * sx, ink.V = sx - 0.6f * sy; // a flat wall facing us: nearly level lines, crossed on the slant
+        ink.U = sy + 0.2f * sx,
+        ink.V = sx - 0.6f * sy; // a flat wall facing us: nearly level lines, crossed on the slant
         break;
     }
     }
@@ -208,7 +209,7 @@ bool DrawEmblem(float sx, float sy, TInk& ink) {
     if (d > r + 1) return false;
     const float u = (sx - cx) / r, v = (sy - cy) / r, q = d / r;
     ink.U = d, ink.V = std::atan2(sy - cy, sx - cx) * r, ink.Radial = 0; // round the ring, then across it
-    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d - r)); // its outline
+    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d - r));             // its outline
     if (d > r) return ink.Line > 0;
     if (q > 0.84f) {
         // The ring: polished metal, lit from the torches on both sides.
@@ -258,7 +259,8 @@ bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame)
         const float wobble = 2.2f * (ValueNoise(fy * 0.2f, x0, seed) - 0.5f) * Clamp01(-fy / 10);
         const float rise = Clamp01(-fy / height);
         const float half = width * Clamp01((fy + height) / height) * (1 - std::pow(rise, 1.5f));
-        return fy < 0 ? std::fabs(fx - x0 - side * (-fy) * bend - wobble) - half : std::hypot(fx - x0, fy) - width;
+        return fy < 0 ? std::fabs(fx - x0 - side * (-fy) * bend - wobble) - half
+                      : std::hypot(fx - x0, fy) - width;
     };
     const float body = tongue(0, 32, 7, 0.1f);
     const float licks = std::min(tongue(-4.5f, 19, 3, -0.12f), tongue(4.5f, 22, 3, 0.22f));
@@ -404,14 +406,16 @@ void MeasureParts(TPoint p, const TPose& pose, float d[PartCount], float axis[Pa
     d[Hood] = SmoothMin(crown, drape, 0.04f);
     // The opening at its front, the face inside lost in shadow.
     const TPoint q = p - (pose.Head + pose.Front * 0.07f - pose.Up * 0.012f);
-    d[Face] = std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.082f, 0.056f), d[Hood] + 0.014f);
+    d[Face] =
+        std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.082f, 0.056f), d[Hood] + 0.014f);
     // The near sleeve, widening to its mouth, which is cut square across the forearm, and the hand
     // coming out of it.
     float alongSleeve = 0;
     const TPoint forearm = (pose.Wrist - pose.Elbow) * (1 / Length(pose.Wrist - pose.Elbow));
     const float mouth = Dot(p - pose.Wrist, forearm);
-    d[Sleeve] = SmoothMin(SdTaper(p, pose.Shoulder, 0.075f, pose.Elbow, 0.062f),
-                          std::max(SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.086f, &alongSleeve), mouth), 0.025f);
+    d[Sleeve] =
+        SmoothMin(SdTaper(p, pose.Shoulder, 0.075f, pose.Elbow, 0.062f),
+                  std::max(SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.086f, &alongSleeve), mouth), 0.025f);
     float alongHand = 0;
     d[Hands] =
         SdTaper(p, pose.Wrist - (pose.Wrist - pose.Elbow) * 0.12f, 0.036f, pose.Hand, 0.027f, &alongHand);
@@ -579,7 +583,8 @@ float RadialInk(float sx, float sy, float strength) {
     const float angle = std::atan2(sy - CentreY, sx - CentreX);
     const float octave = std::log2(std::max(std::hypot(sx - CentreX, sy - CentreY), 15.0f) / 120);
     const float k = std::floor(octave), t = octave - k, radius = 120 * std::exp2(k);
-    return Mix(LineInk(angle * radius, strength), LineInk(angle * radius * 2, strength), Smoothstep(0.2f, 0.9f, t));
+    return Mix(LineInk(angle * radius, strength), LineInk(angle * radius * 2, strength),
+               Smoothstep(0.2f, 0.9f, t));
 }
 
 // Pen hatching: up to three layers of lines, more of them and thicker where the picture is darker.
