@@ -106,7 +106,8 @@ TEST(PictureContent, StartPictureIsGreyscaleButForTheEmblemAndTheTorchFires) {
     EXPECT_LT(v.Other, (v.EmblemBlue.Count + red) / 10) << "no colour but blue and red, apart from blends";
     // One round emblem in the upper middle, not colour spread over the drawing.
     TRegion emblem = v.EmblemBlue;
-    emblem.Add(v.EmblemRed.Box.Left, v.EmblemRed.Box.Top), emblem.Add(v.EmblemRed.Box.Right, v.EmblemRed.Box.Bottom);
+    emblem.Add(v.EmblemRed.Box.Left, v.EmblemRed.Box.Top),
+        emblem.Add(v.EmblemRed.Box.Right, v.EmblemRed.Box.Bottom);
     EXPECT_LE(emblem.Box.Width(), 160);
     EXPECT_LE(emblem.Box.Height(), 160);
     EXPECT_NEAR(emblem.CentreX(), bmp.Width / 2.0, 20);

@@ -200,8 +200,10 @@ bool DrawEmblem(float sx, float sy, TInk& ink) {
         const bool onLink = flat ? std::fabs(std::hypot(lu / 5.2f, across / 2.8f) - 1) * 3 < 1.0f
                                  : std::fabs(across) < 1.0f && std::fabs(lu) < 5.5f;
         if (onLink) {
+            // Iron catching the torchlight, so that the chains show against the dark vault.
             ink.Tone = 0.75f;
-            ink.Line = 1;
+            ink.Line = 0.35f;
+            ink.U = along, ink.V = across, ink.Radial = 0;
             return true;
         }
     }
