@@ -379,7 +379,7 @@ TPose PoseFor(float bow) {
     const TPoint prayHand = prayWrist + TPoint{0.04f, 0.12f};
     // Prostrate: the upper arm goes down under the chest, the forearm lies on the floor below the
     // bowed head and the hand flat on the floor ahead of it.
-    const TPoint floorElbow = {p.Head.X - 0.2f, 0.055f};
+    const TPoint floorElbow = {p.Head.X - 0.3f, 0.055f};
     const TPoint floorWrist = {p.Head.X + 0.06f, 0.045f};
     const TPoint floorHand = {p.Head.X + 0.18f, 0.03f};
     p.Elbow = MixPoint(prayElbow, floorElbow, p.Reach);
