@@ -405,7 +405,9 @@ void MeasureParts(TPoint p, const TPose& pose, float d[PartCount], float axis[Pa
     const float crown = SdCircle(p.X, p.Y, pose.Head.X, pose.Head.Y, 0.118f);
     const float drape =
         SdTaper(p, pose.Head - pose.Front * 0.03f, 0.11f, pose.Shoulder - pose.Front * 0.05f, 0.12f);
-    d[Hood] = SmoothMin(crown, drape, 0.04f);
+    // A soft point at the back of the cowl, above the nape.
+    const float peak = SdTaper(p, pose.Head, 0.09f, pose.Head - pose.Front * 0.15f + pose.Up * 0.04f, 0.015f);
+    d[Hood] = SmoothMin(SmoothMin(crown, drape, 0.04f), peak, 0.03f);
     // The opening at its front, the face inside lost in shadow.
     const TPoint q = p - (pose.Head + pose.Front * 0.07f - pose.Up * 0.012f);
     d[Face] =
@@ -418,6 +420,12 @@ void MeasureParts(TPoint p, const TPose& pose, float d[PartCount], float axis[Pa
     d[Sleeve] =
         SmoothMin(SdTaper(p, pose.Shoulder, 0.075f, pose.Elbow, 0.062f),
                   std::max(SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.086f, &alongSleeve), mouth), 0.025f);
+    // With the hands raised, the wide sleeve hangs below the forearm in a point.
+    if (pose.Reach < 0.5f) {
+        const float hang =
+            SdTaper(p, pose.Elbow + TPoint{0.03f, -0.02f}, 0.05f, pose.Wrist + TPoint{-0.03f, -0.1f}, 0.02f);
+        d[Sleeve] = SmoothMin(d[Sleeve], std::max(hang, mouth), 0.03f);
+    }
     float alongHand = 0;
     d[Hands] =
         SdTaper(p, pose.Wrist - (pose.Wrist - pose.Elbow) * 0.12f, 0.036f, pose.Hand, 0.027f, &alongHand);
@@ -454,11 +462,16 @@ bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
     int top = Robe;
     for (int k = Hood; k < PartCount; ++k)
         if (d[k] < 0) top = k;
+    // Where the cowl and the sleeve grow out of the robe at the shoulder, the cloth runs on
+    // without a seam: their outlines fade out there.
+    const float seam = Smoothstep(0.06f, 0.16f, Length(p - pose.Shoulder));
     for (int k = Hood; k < PartCount; ++k) {
         bool hidden = false;
         for (int j = k + 1; j < PartCount; ++j)
             hidden = hidden || (d[j] < 0 && j != Face);
-        if (!hidden) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.1f, std::fabs(d[k] * scale)));
+        const float weight = (k == Hood || k == Sleeve) && d[Robe] < 0 ? seam : 1.0f;
+        if (!hidden)
+            ink.Line = std::max(ink.Line, weight * (1 - Smoothstep(0.0f, 1.1f, std::fabs(d[k] * scale))));
     }
     // Lit from the torch on the figure's own side, behind its back and above it; the farther the
     // figure kneels from that torch, the less light reaches it.
