@@ -510,7 +510,7 @@ bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
         if (up > 0.06f && up < 0.4f)
             for (float fold : {-0.06f, 0.045f}) {
                 const float off = std::fabs(across - fold - 0.015f * std::sin(up * 14 + f.Z)) * scale;
-                if (off < 0.6f) ink.Line = std::max(ink.Line, 0.7f * Smoothstep(0.06f, 0.14f, up));
+                if (off < 0.8f) ink.Line = std::max(ink.Line, 0.9f * Smoothstep(0.06f, 0.14f, up));
             }
         // A cord round the waist.
         const float cord = std::fabs(up - 0.1f - 0.05f * across) * scale;
@@ -520,12 +520,12 @@ bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
             const TPoint o = p - (pose.Hip + TPoint{0.08f, 0.3f});
             const float fan = std::atan2(o.X, -o.Y) + 0.06f * std::sin(p.Y * 17 + f.Z);
             const float fold = std::fabs(Frac(fan / 0.3f + 0.5f) - 0.5f) * 0.3f * Length(o) * scale;
-            if (fold < 0.55f && p.Y > 0.035f && fan > -0.7f && fan < 0.75f)
-                ink.Line = std::max(ink.Line, 0.65f * Smoothstep(0.03f, 0.1f, pose.Hip.Y - p.Y));
+            if (fold < 0.75f && p.Y > 0.035f && fan > -0.7f && fan < 0.75f)
+                ink.Line = std::max(ink.Line, 0.85f * Smoothstep(0.03f, 0.1f, pose.Hip.Y - p.Y));
         }
         // The cloth pulled tight over the knee.
         const float kneeFold = std::fabs(Length(p - pose.Knee) - 0.075f) * scale;
-        if (kneeFold < 0.55f && p.X > pose.Knee.X - 0.04f && p.Y > 0.05f) ink.Line = std::max(ink.Line, 0.6f);
+        if (kneeFold < 0.7f && p.X > pose.Knee.X - 0.04f && p.Y > 0.05f) ink.Line = std::max(ink.Line, 0.8f);
         break;
     }
     case Hood:
@@ -654,7 +654,7 @@ TRgb Paint(float sx, float sy) {
     float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + GlowAt(sx, sy));
     if (ink.Fire) return ink.Tint;
     float hatch = ink.TintAmount > 0 ? 0.0f
-                  : ink.Cloth        ? 0.85f * HatchInk(sx, sy, std::max(tone, 0.2f), ink)
+                  : ink.Cloth        ? 0.7f * HatchInk(sx, sy, std::max(tone, 0.2f), ink)
                                      : HatchInk(sx, sy, tone, ink);
     float line = ink.Line * (1 - 0.6f * flame);
     // The corner the signature sits in is kept light.
