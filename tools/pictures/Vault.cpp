@@ -166,8 +166,9 @@ TInk ShadeHall(float sx, float sy) {
             // The arch stones round the doorway.
             if (door < 0.35f) ink.Line = std::max(ink.Line, InkJoint(std::fabs(door - 0.35f), pz, 1.2f));
         }
-        ink.U = sy + 0.2f * sx,
-        ink.V = sx - 0.6f * sy; // a flat wall facing us: nearly level lines, crossed on the slant
+        // A flat wall facing us: nearly level lines, crossed on the slant.
+        ink.U = sy + 0.2f * sx;
+        ink.V = sx - 0.6f * sy;
         break;
     }
     }
