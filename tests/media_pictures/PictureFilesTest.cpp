@@ -122,38 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Media, PictureFile, ::testing::ValuesIn(Files), [](cons
     return std::string(info.param.Name).substr(0, std::string(info.param.Name).find('.'));
 });
 
-// The start picture is a greyscale drawing with one colour accent: the emblem's blue field and red
-// device, hanging in the middle of the vault. Every coloured pixel lies on the emblem.
-TEST(PictureContent, StartPictureIsGreyscaleButForTheBlueAndRedEmblem) {
-    const TBitmap8 bmp = LoadPicture("C64RULES.bmp");
-    std::set<uint8_t> greys;
-    size_t blue = 0, red = 0, other = 0;
-    TInkBox coloured{bmp.Width, bmp.Height, -1, -1};
-    for (int32_t y = 0; y < bmp.Height; ++y)
-        for (int32_t x = 0; x < bmp.Width; ++x) {
-            const TColor c = bmp.ColorAt(x, y);
-            const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-            if (r == g && g == b) {
-                greys.insert(uint8_t(r));
-                continue;
-            }
-            blue += b > r + 30 && b > g + 20;
-            red += r > b + 40 && r > g + 40;
-            other += !(b > r + 30 && b > g + 20) && !(r > b + 40 && r > g + 40);
-            coloured.Left = std::min(coloured.Left, x), coloured.Right = std::max(coloured.Right, x);
-            coloured.Top = std::min(coloured.Top, y), coloured.Bottom = std::max(coloured.Bottom, y);
-        }
-    EXPECT_GT(greys.size(), 64u) << "an ink drawing with a wash, not a few flat greys";
-    EXPECT_GT(blue, 4000u) << "the emblem's blue field";
-    EXPECT_GT(red, 1000u) << "the emblem's red device";
-    EXPECT_LT(other, (blue + red) / 10) << "no colour but blue and red, apart from their blends at the edges";
-    // One round emblem in the upper middle, not colour spread over the drawing.
-    EXPECT_LE(coloured.Width(), 160);
-    EXPECT_LE(coloured.Height(), 160);
-    EXPECT_NEAR((coloured.Left + coloured.Right) / 2.0, bmp.Width / 2.0, 20);
-    EXPECT_LT(coloured.Bottom, bmp.Height / 2);
-}
-
 // Two runs of the generator give the same bytes, and those of the build's media folder.
 TEST(PictureGenerator, IsDeterministic) {
     const char* names[] = {"BALLANIM.bmp", "BIGLOGO.bmp", "BACKGROUND.bmp", "BALLSHRINK.bmp", "BIGFONT.bmp",

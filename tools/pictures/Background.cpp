@@ -177,6 +177,7 @@ TRgb Shade(const TScene& scene, float x, float y) {
     const float wy = std::fabs(dy) / (dy < 0 ? VanishY : H - VanishY);
     TRgb c;
     float gridA, gridB;
+    const bool ceiling = wy >= wx && dy <= 0;
     if (wy >= wx && dy > 0) {
         // The floor: lighter, a reflecting tiled plate.
         const float w = wy;
@@ -188,13 +189,14 @@ TRgb Shade(const TScene& scene, float x, float y) {
         const float depth = 1 / w; // grows towards the back
         gridB = DistanceToGridLine(depth - 1, 0.045f, (1 / (w * w)) / (H - VanishY));
         c = c + edge * (0.35f * lineGlow(gridA, 0.8f) + 0.35f * lineGlow(gridB, 0.8f));
-    } else if (wy >= wx) {
-        // The ceiling.
+    } else if (ceiling) {
+        // The ceiling: unlit, the floor's glow does not reach it, so only a faint grid shows. It
+        // stays this dark so that the status text written over it reads.
         const float w = wy;
-        c = Mix(Rgb8(6, 24, 34), Rgb8(10, 38, 48), (w - Near) / (1 - Near));
+        c = Mix(Rgb8(1, 5, 12), Rgb8(2, 8, 15), (w - Near) / (1 - Near));
         gridA = DistanceToGridLine(dx / w, 40, 1 / w);
         gridB = DistanceToGridLine(1 / w - 1, 0.045f, (1 / (w * w)) / VanishY);
-        c = c + edge * (0.16f * lineGlow(gridA, 0.8f) + 0.16f * lineGlow(gridB, 0.8f));
+        c = c + edge * (0.05f * lineGlow(gridA, 0.8f) + 0.05f * lineGlow(gridB, 0.8f));
     } else {
         // The side walls, darker towards the back.
         const float w = wx;
@@ -206,8 +208,11 @@ TRgb Shade(const TScene& scene, float x, float y) {
     }
     // The box's corner edges, from the screen's corners to the back wall's.
     const float diagonal = std::fabs(wx - wy) * std::min(std::fabs(dx), std::fabs(dy)) / std::max(wx, wy);
-    c = c + edge * (0.6f * lineGlow(diagonal, 1.1f));
-    return c;
+    // The front edge of the ceiling throws a shadow down the top of the side walls and over the
+    // upper corner edges: the band along the top of the picture is as dark as the ceiling.
+    const float shadow = Mix(0.12f, 1.0f, Smoothstep(BackTop - 2, BackTop + 26, y));
+    if (!ceiling) c = c * shadow;
+    return c + edge * (0.6f * shadow * lineGlow(diagonal, 1.1f));
 }
 
 } // namespace

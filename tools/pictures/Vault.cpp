@@ -17,13 +17,19 @@ constexpr float Focal = 400, CentreX = 320, CentreY = 230, EyeY = 1.6f;
 constexpr float HalfWidth = 3.2f, Spring = 3.4f, BackZ = 15;
 constexpr float Ribs[] = {3, 6, 9, 12}; // depths of the pilasters and the arches of the vault
 
+// How the pen treats a point: its tone, its outlines, and the two families of hatching lines that
+// follow its form. The first family runs along the lines where U is a whole number of hatching
+// periods, the second along those of V; both are in pixels, so that the lines keep their spacing
+// on the picture. Radial (1 or 2) turns that family into lines through the vanishing point.
 struct TInk {
     float Tone = 0.5f;    // how much light falls here, 0 dark .. 1 bright
-    bool Cloth = false;   // dark cloth: a deep wash under hatching that runs one way only
-    TRgb Tint;            // enamel colour, laid as a flat wash without hatching
+    bool Cloth = false;   // dark cloth: a deep wash under the hatching
+    TRgb Tint;            // enamel or fire colour, laid as a flat wash without hatching
     float TintAmount = 0; // 0 for the greyscale ink drawing
-    float Hatch = 0.8f;   // the direction hatching runs in, radians on the picture
+    float U = 0, V = 0;   // hatching coordinates, pixels
+    int Radial = 0;       // 1 or 2: that family runs towards the vanishing point instead
     float Line = 0;       // ink of outlines and joints, 0..1
+    bool Fire = false;    // gives its own light: the tint shows as it is
 };
 
 struct TLight {
@@ -51,16 +57,18 @@ float DistanceToJoint(float v, float period) {
     return std::fabs(Frac(v / period + 0.5f) - 0.5f) * period;
 }
 
+// The torches light a pool round themselves that falls off with the square of the distance; the
+// rest of the hall lies in a dim fill that fades down its length.
 float LightAt(float px, float py, float pz, float nx, float ny, float nz) {
-    float light = 0.12f + 0.2f * Clamp01(1 - pz / BackZ); // a dim fill that fades down the hall
+    float light = 0.05f + 0.1f * Clamp01(1 - pz / BackZ);
     for (const TLight& t : Torches) {
         const float lx = t.X - px, ly = t.Y - py, lz = t.Z - pz;
         const float d2 = lx * lx + ly * ly + lz * lz, d = std::sqrt(d2);
         const float facing = std::max(0.0f, (lx * nx + ly * ny + lz * nz) / d);
-        light += t.Power * 1.5f * facing / (1 + 0.22f * d2);
+        light += t.Power * 1.9f * (0.15f + 0.85f * facing) / (1 + 0.45f * d2);
     }
     // Torches farther down the hall, seen only by their light on the back.
-    const float far = std::exp(-std::pow((pz - 12.5f) / 2.5f, 2.0f)) * 0.25f;
+    const float far = std::exp(-std::pow((pz - 13.5f) / 2.0f, 2.0f)) * 0.2f;
     return Clamp01(light + far);
 }
 
@@ -105,7 +113,7 @@ TInk ShadeHall(float sx, float sy) {
         const float across = DistanceToJoint(px + shift, 1.0f), along = DistanceToJoint(pz, 1.1f);
         ink.Line = std::max(InkJoint(across, pz, 1.1f), InkJoint(along, pz, 1.3f));
         ink.Tone *= 0.85f + 0.25f * rng((px + shift) / 1.0f, row);
-        ink.Hatch = 1.5708f; // across the floor
+        ink.U = sy, ink.Radial = 2; // across the floor, then towards the back
         break;
     }
     case 2: {
@@ -121,7 +129,7 @@ TInk ShadeHall(float sx, float sy) {
                                 InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 1.0f));
             ink.Tone *= 0.88f + 0.2f * rng((pz + shift) / 0.9f, course);
         }
-        ink.Hatch = 0.0f; // up the walls
+        ink.Radial = 1, ink.V = std::fabs(sx - CentreX); // along the courses, then upright
         break;
     }
     case 3: {
@@ -138,7 +146,7 @@ TInk ShadeHall(float sx, float sy) {
             ink.Line = std::max(InkJoint(DistanceToJoint(arc, 0.5f), pz, 0.9f),
                                 InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 0.9f));
         }
-        ink.Hatch = std::atan2(sy - CentreY, sx - CentreX) + 1.5708f;
+        ink.Radial = 1, ink.V = std::hypot(sx - CentreX, sy - CentreY); // along the barrel, then round it
         break;
     }
     case 4: {
@@ -158,7 +166,9 @@ TInk ShadeHall(float sx, float sy) {
             // The arch stones round the doorway.
             if (door < 0.35f) ink.Line = std::max(ink.Line, InkJoint(std::fabs(door - 0.35f), pz, 1.2f));
         }
-        ink.Hatch = 0.785f;
+        // A flat wall facing us: nearly level lines, crossed on the slant.
+        ink.U = sy + 0.2f * sx;
+        ink.V = sx - 0.6f * sy;
         break;
     }
     }
@@ -191,16 +201,18 @@ bool DrawEmblem(float sx, float sy, TInk& ink) {
         const bool onLink = flat ? std::fabs(std::hypot(lu / 5.2f, across / 2.8f) - 1) * 3 < 1.0f
                                  : std::fabs(across) < 1.0f && std::fabs(lu) < 5.5f;
         if (onLink) {
-            ink.Tone = 0.45f;
-            ink.Line = 1;
+            // Iron catching the torchlight, so that the chains show against the dark vault.
+            ink.Tone = 0.75f;
+            ink.Line = 0.35f;
+            ink.U = along, ink.V = across, ink.Radial = 0;
             return true;
         }
     }
     const float d = std::hypot(sx - cx, sy - cy);
     if (d > r + 1) return false;
     const float u = (sx - cx) / r, v = (sy - cy) / r, q = d / r;
-    ink.Hatch = 2.3f;
-    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d - r)); // its outline
+    ink.U = d, ink.V = std::atan2(sy - cy, sx - cx) * r, ink.Radial = 0; // round the ring, then across it
+    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d - r));             // its outline
     if (d > r) return ink.Line > 0;
     if (q > 0.84f) {
         // The ring: polished metal, lit from the torches on both sides.
@@ -243,21 +255,28 @@ bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame)
     constexpr float Size = 1.5f;
     const float sx = tx + (px - tx) / Size, sy = ty + (py - ty) / Size;
     const float side = light.X < 0 ? 1.0f : -1.0f; // the torch leans away from its wall
-    // Fire: a flickering teardrop above the torch's head.
+    // Fire: a flickering teardrop above the torch's head, with a licking tongue at each side.
     const float fx = sx - tx, fy = sy - ty;
-    const float wobble = 2.5f * (ValueNoise(fy * 0.18f, 3, 77 + uint32_t(side + 1)) - 0.5f);
-    const float fr = 7 * Clamp01((fy + 30) / 30);
-    const float fireD =
-        fy < 0 ? std::fabs(fx - side * (-fy) * 0.1f - wobble) - fr * (1 - std::pow(-fy / 30, 1.6f))
-               : std::hypot(fx, fy) - 7;
+    const uint32_t seed = 77 + uint32_t(side + 1);
+    auto tongue = [&](float x0, float height, float width, float bend) {
+        const float wobble = 2.2f * (ValueNoise(fy * 0.2f, x0, seed) - 0.5f) * Clamp01(-fy / 10);
+        const float rise = Clamp01(-fy / height);
+        const float half = width * Clamp01((fy + height) / height) * (1 - std::pow(rise, 1.5f));
+        return fy < 0 ? std::fabs(fx - x0 - side * (-fy) * bend - wobble) - half
+                      : std::hypot(fx - x0, fy) - width;
+    };
+    const float body = tongue(0, 32, 7, 0.1f);
+    const float licks = std::min(tongue(-4.5f, 19, 3, -0.12f), tongue(4.5f, 22, 3, 0.22f));
+    const float fireD = std::min(body, licks);
     flame = std::max(flame, std::exp(-std::max(0.0f, fireD) / 3.5f));
-    if (fireD < 0 && fy > -30) {
-        ink.Tone = 1;
-        ink.Line = 1 - Smoothstep(0.0f, 1.2f, -fireD);
-        // A second tongue inside the flame.
-        const float inner =
-            std::fabs(fx + side * fy * 0.05f) - fr * 0.45f * (1 - std::pow(std::max(-fy, 0.0f) / 22, 1.3f));
-        if (fy > -22) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.0f, std::fabs(inner)));
+    if (fireD < 0) {
+        // Hottest low in the middle: a pale core, then the palette's reds out to a deep red rim.
+        const float heat = Clamp01(-fireD / 5.5f) * (1 - 0.65f * Clamp01(-fy / 32)) + 0.15f * Clamp01(fy / 6);
+        ink.Tint = heat > 0.8f ? Mix(Rgb8(250, 112, 104), Rgb8(255, 236, 226), Smoothstep(0.8f, 1.0f, heat))
+                               : Mix(Rgb8(96, 20, 20), Rgb8(250, 112, 104), Smoothstep(0.0f, 0.8f, heat));
+        ink.TintAmount = 1;
+        ink.Fire = true;
+        ink.Line = 0;
         return true;
     }
     // The stick in an iron ring, held out from the wall by an arm on a wall plate.
@@ -273,24 +292,26 @@ bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame)
     const float d = std::min(std::min(stick, cup), bracket);
     if (d < 0.8f) {
         ink.Tone = 0.15f;
-        ink.Hatch = 1.2f;
+        ink.U = sx, ink.V = sy, ink.Radial = 0;
         ink.Line = d < 0 ? 0.6f : 1;
         return true;
     }
     return false;
 }
 
-// Hooded figures kneeling in two rows either side of the aisle, each turned towards the emblem and
-// seen from the side: the robe over the folded legs, the bowed back, the hood with its face opening
-// in shadow, and the near sleeve reaching forward to hands held together or laid on the floor.
+// Hooded figures kneeling in two rows either side of the aisle, turned towards the aisle and seen
+// from the side. Each is one robe from the hem on the floor over the folded legs and the seat on
+// the heels up the bowed back, a cowl over the head with the face opening in shadow, and the near
+// sleeve with the bare hands coming out of its mouth: held together before the chest, or, in the
+// deep bows, the forearms laid on the floor ahead of the head with the palms flat.
 struct TFigure {
     float X, Z, Size, Bow; // floor position, metres; size factor; how deep the bow is, 0..1
     float Facing;          // +1 faces right on the picture, -1 left
 };
 constexpr TFigure Figures[] = {
-    {-1.6f, 4.1f, 1.15f, 0.2f, 1},  {-1.5f, 5.7f, 1.13f, 0.9f, 1},   {-1.4f, 7.3f, 1.15f, 0.3f, 1},
-    {-1.3f, 8.8f, 1.12f, 0.85f, 1}, {1.62f, 4.5f, 1.15f, 0.85f, -1}, {1.52f, 6.1f, 1.16f, 0.25f, -1},
-    {1.42f, 7.6f, 1.13f, 0.9f, -1}, {1.32f, 9.0f, 1.15f, 0.3f, -1},
+    {-1.55f, 4.2f, 1.25f, 0.15f, 1}, {-1.45f, 5.7f, 1.25f, 0.95f, 1}, {-1.35f, 7.2f, 1.25f, 0.2f, 1},
+    {-1.25f, 8.7f, 1.25f, 0.9f, 1},  {1.55f, 4.6f, 1.25f, 0.95f, -1}, {1.45f, 6.1f, 1.25f, 0.2f, -1},
+    {1.35f, 7.6f, 1.25f, 0.9f, -1},  {1.25f, 9.0f, 1.25f, 0.25f, -1},
 };
 
 float SmoothMin(float a, float b, float k) {
@@ -313,166 +334,228 @@ TPoint operator*(TPoint a, float s) {
 float Dot(TPoint a, TPoint b) {
     return a.X * b.X + a.Y * b.Y;
 }
+float Length(TPoint a) {
+    return std::sqrt(Dot(a, a));
+}
+TPoint MixPoint(TPoint a, TPoint b, float t) {
+    return a + (b - a) * t;
+}
 // The unit vector `angle` radians from straight up, turned towards the figure's front.
 TPoint Along(float angle) {
     return {std::sin(angle), std::cos(angle)};
 }
 
-// A limb or a fold of cloth: a segment whose thickness runs from ra at a to rb at b.
-float SdTaper(TPoint p, TPoint a, float ra, TPoint b, float rb) {
+// A limb or a fold of cloth: a segment whose thickness runs from ra at a to rb at b. `t` receives
+// how far along the segment the nearest point lies.
+float SdTaper(TPoint p, TPoint a, float ra, TPoint b, float rb, float* t = nullptr) {
     const TPoint ab = b - a, ap = p - a;
-    const float t = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-    const TPoint q = ap - ab * t;
-    return std::sqrt(Dot(q, q)) - Mix(ra, rb, t);
+    const float h = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+    if (t) *t = h;
+    return Length(ap - ab * h) - Mix(ra, rb, h);
 }
 
-// The joints of a kneeling figure facing +u, in figure units: metres, v up from the floor.
+// The joints of a kneeling figure facing +X, in metres, Y up from the floor.
 struct TPose {
-    TPoint Hip, Shoulder, Head, HoodPeak, Elbow, Wrist, Hand;
+    TPoint Hip, Shoulder, Head, Elbow, Wrist, Hand, Knee;
     TPoint Up, Front; // the head's top and the way its face looks
-    float Lean;       // of the back from upright, radians
+    TPoint Back;      // unit vector from the hip up the back
     float Reach;      // 0 hands together before the chest .. 1 forearms on the floor
 };
 TPose PoseFor(float bow) {
     TPose p;
-    // From kneeling upright with the head bowed to bent forward with the back level, hips high.
-    p.Lean = (18 + 82 * bow) * Pi / 180;
-    p.Hip = {-0.22f + 0.06f * bow, 0.46f + 0.06f * bow};
-    const TPoint along = Along(p.Lean);
-    p.Shoulder = p.Hip + along * 0.42f;
-    // The head hangs lower than the back: the deeper the bow, the more it turns to the floor.
-    p.Up = Along(p.Lean + (28 + 22 * bow) * Pi / 180);
+    // From kneeling upright on the heels with the head bowed to bent forward with the back sloping
+    // down to the head near the floor.
+    const float lean = Mix(18, 104, bow) * Pi / 180;
+    p.Hip = {-0.17f, Mix(0.43f, 0.4f, bow)};
+    p.Back = Along(lean);
+    p.Shoulder = p.Hip + p.Back * 0.44f;
+    p.Up = Along(lean + Mix(30, 8, bow) * Pi / 180);
     p.Front = {p.Up.Y, -p.Up.X};
-    p.Head = p.Shoulder + p.Up * 0.19f;
-    p.HoodPeak = p.Shoulder - along * 0.05f;
-    // Hands held together before the chest; in the deepest bows the forearms lie on the floor
-    // ahead of the head.
-    const float reach = Smoothstep(0.45f, 0.8f, bow);
-    const TPoint praying = p.Shoulder + TPoint{0.25f, -0.16f};
-    const TPoint floor = {p.Head.X + 0.3f, 0.04f};
-    p.Hand = praying * (1 - reach) + floor * reach;
-    const TPoint arm = p.Hand - p.Shoulder;
-    p.Wrist = p.Shoulder + arm * (1 - 0.07f / std::sqrt(Dot(arm, arm)));
-    const TPoint hanging = p.Shoulder + TPoint{0.03f, -0.27f}, onFloor = {p.Head.X - 0.04f, 0.07f};
-    p.Elbow = hanging * (1 - reach) + onFloor * reach;
-    p.Reach = reach;
+    p.Head = p.Shoulder + p.Up * 0.17f + p.Front * 0.03f;
+    p.Knee = {0.3f, 0.1f};
+    p.Reach = Smoothstep(0.5f, 0.85f, bow);
+    // Praying: the upper arm hangs forward, the forearm rises to hands held before the chest.
+    const TPoint prayElbow = p.Shoulder + TPoint{0.07f, -0.25f};
+    const TPoint prayWrist = prayElbow + TPoint{0.2f, 0.1f};
+    const TPoint prayHand = prayWrist + TPoint{0.04f, 0.12f};
+    // Prostrate: the upper arm goes down under the chest, the forearm lies on the floor below the
+    // bowed head and the hand flat on the floor ahead of it.
+    const TPoint floorElbow = {p.Head.X - 0.3f, 0.055f};
+    const TPoint floorWrist = {p.Head.X + 0.06f, 0.045f};
+    const TPoint floorHand = {p.Head.X + 0.18f, 0.03f};
+    p.Elbow = MixPoint(prayElbow, floorElbow, p.Reach);
+    p.Wrist = MixPoint(prayWrist, floorWrist, p.Reach);
+    p.Hand = MixPoint(prayHand, floorHand, p.Reach);
     return p;
 }
 
-// The parts of a figure, back to front; each a signed distance in figure units.
+// The parts of a figure, back to front; each a signed distance in metres. Axis receives, for each
+// part, a coordinate along its length in metres, which the second family of hatching follows.
 enum TPart { Robe, Hood, Face, Sleeve, Hands, PartCount };
-void MeasureParts(TPoint p, const TPose& pose, float d[PartCount]) {
-    // The robe: folded legs under a mound of cloth, the seat on the heels, the bowed back.
-    const float legs = SdEllipse(p.X, p.Y, 0.05f, 0.05f, 0.41f, 0.19f);
-    const float seat = SdCircle(p.X, p.Y, pose.Hip.X, pose.Hip.Y, 0.19f);
-    const float back = SdTaper(p, pose.Hip, 0.19f, pose.Shoulder, 0.14f);
-    const float neck = SdTaper(p, pose.Shoulder, 0.1f, pose.Head, 0.07f);
-    d[Robe] = std::max(SmoothMin(SmoothMin(legs, seat, 0.14f), SmoothMin(back, neck, 0.05f), 0.06f), -p.Y);
-    // The hood: round over the head, drawn back to a point that falls on the shoulders.
-    const TPoint crown = pose.Head + pose.Front * 0.02f;
-    d[Hood] = SmoothMin(SdCircle(p.X, p.Y, crown.X, crown.Y, 0.13f),
-                        SdTaper(p, pose.Head - pose.Front * 0.03f, 0.11f, pose.HoodPeak, 0.08f), 0.03f);
+void MeasureParts(TPoint p, const TPose& pose, float d[PartCount], float axis[PartCount] = nullptr) {
+    // The robe: the skirt over the folded legs with the knee in front, the seat on the heels and
+    // the back, merged into one mass of cloth that ends flat on the floor.
+    const float skirt = SdBox(p.X, p.Y, 0.0f, 0.1f, 0.32f, 0.1f, 0.09f);
+    const float knee = SdCircle(p.X, p.Y, pose.Knee.X, pose.Knee.Y, 0.115f);
+    const float seat = SdCircle(p.X, p.Y, pose.Hip.X, pose.Hip.Y, 0.17f);
+    const float thigh = SdTaper(p, pose.Hip, 0.16f, pose.Knee + TPoint{0, 0.02f}, 0.11f);
+    const float back = SdTaper(p, pose.Hip, 0.18f, pose.Shoulder, 0.145f);
+    const float legs = SmoothMin(SmoothMin(skirt, knee, 0.06f), thigh, 0.06f);
+    d[Robe] = std::max(SmoothMin(legs, SmoothMin(seat, back, 0.08f), 0.08f), -p.Y);
+    // The cowl: round over the head, its back falling onto the shoulders.
+    const float crown = SdCircle(p.X, p.Y, pose.Head.X, pose.Head.Y, 0.118f);
+    const float drape =
+        SdTaper(p, pose.Head - pose.Front * 0.03f, 0.11f, pose.Shoulder - pose.Front * 0.05f, 0.12f);
+    // A soft point at the back of the cowl, above the nape.
+    const float peak = SdTaper(p, pose.Head, 0.09f, pose.Head - pose.Front * 0.15f + pose.Up * 0.04f, 0.015f);
+    d[Hood] = SmoothMin(SmoothMin(crown, drape, 0.04f), peak, 0.03f);
     // The opening at its front, the face inside lost in shadow.
-    const TPoint face = pose.Head + pose.Front * 0.085f - pose.Up * 0.015f, q = p - face;
-    d[Face] = std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.085f, 0.055f), d[Hood] + 0.02f);
-    // The near sleeve, wide at its mouth, and the hands coming out of it.
-    // A wide sleeve hangs in a point below the forearm while the hands are raised.
-    const float drape = SdTaper(p, pose.Elbow + TPoint{0.02f, -0.01f}, 0.05f,
-                                pose.Wrist + TPoint{-0.02f, -0.07f - 0.05f * (1 - pose.Reach)}, 0.035f);
-    d[Sleeve] = SmoothMin(SmoothMin(SdTaper(p, pose.Shoulder, 0.08f, pose.Elbow, 0.062f),
-                                    SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.08f), 0.02f),
-                          pose.Reach > 0.5f ? 1.0f : drape, 0.02f);
-    d[Hands] = SdTaper(p, pose.Wrist, 0.04f, pose.Hand, 0.032f);
+    const TPoint q = p - (pose.Head + pose.Front * 0.07f - pose.Up * 0.012f);
+    d[Face] =
+        std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.082f, 0.056f), d[Hood] + 0.014f);
+    // The near sleeve, widening to its mouth, which is cut square across the forearm, and the hand
+    // coming out of it.
+    float alongSleeve = 0;
+    const TPoint forearm = (pose.Wrist - pose.Elbow) * (1 / Length(pose.Wrist - pose.Elbow));
+    const float mouth = Dot(p - pose.Wrist, forearm);
+    d[Sleeve] =
+        SmoothMin(SdTaper(p, pose.Shoulder, 0.075f, pose.Elbow, 0.062f),
+                  std::max(SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.086f, &alongSleeve), mouth), 0.025f);
+    // With the hands raised, the wide sleeve hangs below the forearm in a point.
+    if (pose.Reach < 0.5f) {
+        const float hang =
+            SdTaper(p, pose.Elbow + TPoint{0.03f, -0.02f}, 0.05f, pose.Wrist + TPoint{-0.03f, -0.1f}, 0.02f);
+        d[Sleeve] = SmoothMin(d[Sleeve], std::max(hang, mouth), 0.03f);
+    }
+    float alongHand = 0;
+    d[Hands] =
+        SdTaper(p, pose.Wrist - (pose.Wrist - pose.Elbow) * 0.12f, 0.036f, pose.Hand, 0.027f, &alongHand);
+    if (axis) {
+        axis[Robe] = Dot(p - pose.Hip, pose.Back);
+        axis[Hood] = std::atan2(p.Y - pose.Head.Y, p.X - pose.Head.X) * 0.12f;
+        axis[Face] = 0;
+        axis[Sleeve] = alongSleeve * Length(pose.Wrist - pose.Elbow);
+        axis[Hands] = alongHand * 0.1f;
+    }
 }
 
 bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
     const float scale = Focal / f.Z * f.Size; // pixels per metre
     const float fx = Project(f.X, f.Z), fy = ProjectY(0, f.Z);
     const TPoint p = {(sx - fx) / scale * f.Facing, (fy - sy) / scale};
-    if (p.X < -0.75f || p.X > 1.0f || p.Y < -0.12f || p.Y > 1.3f) return false;
+    if (p.X < -0.7f || p.X > 1.05f || p.Y < -0.12f || p.Y > 1.2f) return false;
     const TPose pose = PoseFor(f.Bow);
-    float d[PartCount];
-    MeasureParts(p, pose, d);
+    float d[PartCount], axis[PartCount];
+    MeasureParts(p, pose, d, axis);
     float outer = d[Robe];
     for (int k = Hood; k < PartCount; ++k)
         if (k != Face) outer = std::min(outer, d[k]);
     const float px = outer * scale; // pixels
     if (px > 1.2f) {
-        // Its shadow on the floor, a dark pool round the hem.
-        if (SdEllipse(p.X, p.Y, 0.05f, 0.0f, 0.62f, 0.08f) < 0 && p.Y < 0.05f) ink.Tone *= 0.35f;
+        // Its shadow on the floor, a soft dark pool round the hem.
+        const float pool = SdEllipse(p.X, p.Y, 0.12f, 0.0f, 0.62f, 0.06f);
+        if (pool < 0 && p.Y < 0.03f) ink.Tone *= Mix(0.35f, 1.0f, Smoothstep(-0.06f, 0.0f, pool));
         return false;
     }
-    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(px));
+    ink.Line = 1 - Smoothstep(0.0f, 1.3f, std::fabs(px));
     if (px > 0) return true;
     // The frontmost part here, and the outlines of the parts in front of the robe.
     int top = Robe;
     for (int k = Hood; k < PartCount; ++k)
         if (d[k] < 0) top = k;
+    // Where the cowl and the sleeve grow out of the robe at the shoulder, the cloth runs on
+    // without a seam: their outlines fade out there.
+    const float seam = Smoothstep(0.06f, 0.16f, Length(p - pose.Shoulder));
     for (int k = Hood; k < PartCount; ++k) {
         bool hidden = false;
         for (int j = k + 1; j < PartCount; ++j)
             hidden = hidden || (d[j] < 0 && j != Face);
-        if (!hidden) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.2f, std::fabs(d[k] * scale)));
+        const float weight = (k == Hood || k == Sleeve) && d[Robe] < 0 ? seam : 1.0f;
+        if (!hidden)
+            ink.Line = std::max(ink.Line, weight * (1 - Smoothstep(0.0f, 1.1f, std::fabs(d[k] * scale))));
     }
-    // Cloth lit from the torch on the figure's own side, behind and above it.
-    const float tx = Project(f.X < 0 ? -2.95f : 2.95f, 6), ty = ProjectY(2.45f, 6);
+    // Lit from the torch on the figure's own side, behind its back and above it; the farther the
+    // figure kneels from that torch, the less light reaches it.
+    const TLight& torch = Torches[f.X < 0 ? 0 : 1];
+    const float tx = Project(torch.X, torch.Z), ty = ProjectY(torch.Y, torch.Z);
     TPoint light = {(tx - fx) * f.Facing, fy - ty - 0.6f * scale};
-    light = light * (1 / std::sqrt(Dot(light, light)));
-    const float e = 0.01f;
+    light = light * (1 / Length(light));
+    const float distance = std::hypot(torch.X - f.X, torch.Z - f.Z);
+    const float reach = 1.25f / (1 + 0.12f * distance * distance);
+    const float e = 0.004f;
     float dx[PartCount], dy[PartCount];
     MeasureParts({p.X + e, p.Y}, pose, dx);
     MeasureParts({p.X, p.Y + e}, pose, dy);
     TPoint normal = {dx[top] - d[top], dy[top] - d[top]};
-    normal = normal * (1 / std::max(std::sqrt(Dot(normal, normal)), 1e-6f));
-    const float rim = Clamp01(1 - (-d[top]) / 0.09f), facing = std::max(0.0f, Dot(normal, light));
-    ink.Tone = 0.1f + 0.62f * rim * facing + 0.1f * facing + 0.05f * Clamp01(normal.Y);
-    const TPoint along = Along(pose.Lean);
-    ink.Hatch = 0.35f * f.Facing; // falling lines, slanted like the cloth
+    normal = normal * (1 / std::max(Length(normal), 1e-6f));
+    const float facing = std::max(0.0f, Dot(normal, light));
+    const float rim = Clamp01(1 - (-d[top]) / 0.07f); // the lit edge of a rounded form
+    ink.Tone = reach * (0.24f + 0.26f * facing + 0.4f * rim * facing) + 0.06f * Clamp01(-normal.Y);
+    // Hatching that follows the form: on the robe the lines fall with the cloth, down the back and
+    // spreading from the seat over the legs; elsewhere they run parallel to the part's outline.
+    // The second family crosses them along the outline or across the part's length.
+    ink.U = d[top] * scale, ink.V = axis[top] * scale, ink.Radial = 0;
+    if (top == Robe) {
+        const TPoint q = p - pose.Hip, o = p - (pose.Hip + TPoint{0.08f, 0.3f});
+        const float down = (q.X * pose.Back.Y - q.Y * pose.Back.X) * scale;
+        const float fan = std::atan2(o.X, -o.Y) * 0.3f * scale;
+        ink.U = Mix(fan, down, Smoothstep(-0.05f, 0.08f, axis[Robe]));
+        ink.V = d[Robe] * scale;
+    }
     ink.Cloth = true;
     switch (top) {
     case Robe: {
-        // Folds: down the back, and spreading from the seat over the legs to the hem.
         const TPoint q = p - pose.Hip;
-        const float across = q.X * along.Y - q.Y * along.X, up = Dot(q, along);
-        if (up > 0.05f && up < 0.42f) {
-            const float fold = std::fabs(Frac((across + 0.02f * std::sin(up * 17 + f.X)) / 0.085f) - 0.5f);
-            if (fold * 0.085f * scale < 0.55f && std::fabs(across) < 0.13f)
-                ink.Line = std::max(ink.Line, 0.75f);
-        }
-        if (p.Y < pose.Hip.Y - 0.05f) {
-            // A few long folds fall from the seat and spread over the legs to the hem.
-            const TPoint o = p - (pose.Hip + TPoint{0.1f, 0.35f});
-            const float fan = std::atan2(o.X, -o.Y) + 0.05f * std::sin(p.Y * 19 + f.Z);
-            const float fold = std::fabs(Frac(fan / 0.32f + 0.5f) - 0.5f);
-            if (fold * 0.32f * std::sqrt(Dot(o, o)) * scale < 0.6f && p.Y > 0.04f && fan > -0.8f &&
-                fan < 0.9f)
-                ink.Line = std::max(ink.Line, 0.7f);
-        }
+        const float across = q.X * pose.Back.Y - q.Y * pose.Back.X, up = axis[Robe];
+        // Two folds run down the back from the shoulders.
+        if (up > 0.06f && up < 0.4f)
+            for (float fold : {-0.06f, 0.045f}) {
+                const float off = std::fabs(across - fold - 0.015f * std::sin(up * 14 + f.Z)) * scale;
+                if (off < 0.8f) ink.Line = std::max(ink.Line, 0.9f * Smoothstep(0.06f, 0.14f, up));
+            }
         // A cord round the waist.
-        const float cord = std::fabs(up - 0.13f - 0.04f * across) * scale;
-        if (std::fabs(across) < 0.2f && cord < 0.8f) ink.Line = std::max(ink.Line, 0.9f);
+        const float cord = std::fabs(up - 0.1f - 0.05f * across) * scale;
+        if (std::fabs(across) < 0.19f && cord < 0.75f) ink.Line = std::max(ink.Line, 0.9f);
+        if (p.Y < pose.Hip.Y - 0.04f) {
+            // Long folds fall from the seat over the folded legs and spread to the hem.
+            const TPoint o = p - (pose.Hip + TPoint{0.08f, 0.3f});
+            const float fan = std::atan2(o.X, -o.Y) + 0.06f * std::sin(p.Y * 17 + f.Z);
+            const float fold = std::fabs(Frac(fan / 0.3f + 0.5f) - 0.5f) * 0.3f * Length(o) * scale;
+            if (fold < 0.75f && p.Y > 0.035f && fan > -0.7f && fan < 0.75f)
+                ink.Line = std::max(ink.Line, 0.85f * Smoothstep(0.03f, 0.1f, pose.Hip.Y - p.Y));
+        }
+        // The cloth pulled tight over the knee.
+        const float kneeFold = std::fabs(Length(p - pose.Knee) - 0.075f) * scale;
+        if (kneeFold < 0.7f && p.X > pose.Knee.X - 0.04f && p.Y > 0.05f) ink.Line = std::max(ink.Line, 0.8f);
         break;
     }
     case Hood:
-        ink.Tone = std::max(ink.Tone, 0.14f);
+        // The cowl's edge round the face opening is its brightest cloth.
+        ink.Tone = std::max(ink.Tone, reach * (0.3f + 0.35f * Clamp01(1 - d[Face] / 0.03f)));
         break;
     case Face: {
-        // The face lost in the hood's shadow: only the tip of the nose and the chin catch a little light.
-        const TPoint q = p - (pose.Head + pose.Front * 0.1f);
-        ink.Tone = 0.01f + 0.05f * Clamp01(1 - std::sqrt(Dot(q, q)) / 0.04f);
+        // The face lost in the hood's shadow: only the tip of the nose catches a little light.
+        const TPoint q = p - (pose.Head + pose.Front * 0.105f - pose.Up * 0.01f);
+        ink.Tone = 0.01f + 0.1f * Clamp01(1 - Length(q) / 0.025f);
         ink.Cloth = false;
         break;
     }
     case Sleeve: {
-        // The cloth gathers where the arm bends.
-        const TPoint q = p - pose.Elbow;
-        const float ring = std::fabs(std::sqrt(Dot(q, q)) - 0.06f) * scale;
-        if (ring < 0.6f && q.Y < 0.03f) ink.Line = std::max(ink.Line, 0.7f);
+        // The cloth gathers where the arm bends, and the mouth of the sleeve is dark inside.
+        const float ring = std::fabs(Length(p - pose.Elbow) - 0.055f) * scale;
+        if (ring < 0.55f) ink.Line = std::max(ink.Line, 0.65f);
+        if (Length(p - pose.Wrist) < 0.055f) ink.Tone *= 0.3f;
         break;
     }
-    case Hands:
-        ink.Tone = 0.3f + 0.35f * facing + 0.1f * Clamp01(normal.Y);
+    case Hands: {
+        // Bare hands catch the light: pale, with the fingers drawn in.
+        ink.Tone = (0.55f + 0.3f * facing + 0.1f * Clamp01(normal.Y)) * std::max(reach, 0.7f);
+        ink.Cloth = false;
+        const TPoint handAxis = (pose.Hand - pose.Wrist) * (1 / Length(pose.Hand - pose.Wrist));
+        const float across = Dot(p - pose.Wrist, {-handAxis.Y, handAxis.X});
+        if (axis[Hands] > 0.05f && std::fabs(across) * scale < 0.45f) ink.Line = std::max(ink.Line, 0.6f);
         break;
+    }
     }
     return true;
 }
@@ -503,24 +586,43 @@ float GlowAt(float sx, float sy) {
     return glow;
 }
 
-// Pen hatching: up to three layers of lines, crossing more densely where the picture is darker.
-float HatchInk(float sx, float sy, float tone, float angle) {
-    float ink = 0;
-    const float layers[3][2] = {{0.52f, 0.0f}, {0.34f, 1.5708f}, {0.18f, 0.785f}};
-    for (const auto& layer : layers) {
-        if (tone >= layer[0]) break;
-        const float a = angle + layer[1];
-        const float wobble = 0.7f * (ValueNoise(sx * 0.03f, sy * 0.03f, 19) - 0.5f);
-        const float c = sx * std::cos(a) + sy * std::sin(a) + wobble * 3;
-        const float period = 4.2f;
-        const float dist = std::fabs(Frac(c / period) - 0.5f) * period; // 0 on a line
-        const float strength = Clamp01((layer[0] - tone) / layer[0] * 1.6f);
-        const float half = 0.25f + 0.9f * strength;
-        ink = std::max(ink, (1 - Smoothstep(half - 0.4f, half + 0.4f, period / 2 - dist)) *
-                                (0.55f + 0.45f * strength));
+// One family of parallel pen lines at `coordinate` (pixels), `strength` 0..1 thickening them.
+constexpr float HatchPeriod = 2 * Pi * 120 / 180; // pixels; a whole number of radial lines fits a turn
+float LineInk(float coordinate, float strength) {
+    const float dist = std::fabs(Frac(coordinate / HatchPeriod) - 0.5f) * HatchPeriod; // 0 between lines
+    const float half = 0.25f + 0.9f * strength;
+    return (1 - Smoothstep(half - 0.4f, half + 0.4f, HatchPeriod / 2 - dist)) * (0.55f + 0.45f * strength);
+}
+// Lines through the vanishing point. They spread apart away from it, so every time their spacing
+// has doubled a new line fades in between each two.
+float RadialInk(float sx, float sy, float strength) {
+    const float angle = std::atan2(sy - CentreY, sx - CentreX);
+    const float octave = std::log2(std::max(std::hypot(sx - CentreX, sy - CentreY), 15.0f) / 120);
+    const float k = std::floor(octave), t = octave - k, radius = 120 * std::exp2(k);
+    return Mix(LineInk(angle * radius, strength), LineInk(angle * radius * 2, strength),
+               Smoothstep(0.2f, 0.9f, t));
+}
+
+// Pen hatching: up to three layers of lines, more of them and thicker where the picture is darker.
+// The first two follow the form (the point's own families), the third crosses them on the slant.
+float HatchInk(float sx, float sy, float tone, const TInk& ink) {
+    constexpr float Layers[3] = {0.55f, 0.34f, 0.13f};
+    const float wobble = 2.1f * (ValueNoise(sx * 0.03f, sy * 0.03f, 19) - 0.5f);
+    float result = 0;
+    for (int layer = 0; layer < 3; ++layer) {
+        if (tone >= Layers[layer]) break;
+        const float strength = Clamp01((Layers[layer] - tone) / Layers[layer] * 1.6f);
+        float line = 0;
+        if (layer == 2)
+            line = LineInk((sx + sy) * 0.7071f + wobble, strength);
+        else if (ink.Radial == layer + 1)
+            line = RadialInk(sx, sy, strength);
+        else
+            line = LineInk((layer == 0 ? ink.U : ink.V) + wobble, strength);
+        result = std::max(result, line);
     }
-    if (tone < 0.07f) ink = std::max(ink, 1 - tone / 0.07f);
-    return ink;
+    if (tone < 0.05f) result = std::max(result, 1 - tone / 0.05f);
+    return result;
 }
 
 TRgb Paint(float sx, float sy) {
@@ -551,9 +653,10 @@ TRgb Paint(float sx, float sy) {
     const float rx = (sx - CentreX) / 360, ry = (sy - 220) / 300;
     const float vignette = 1 - 0.3f * Clamp01(rx * rx + ry * ry);
     float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + GlowAt(sx, sy));
+    if (ink.Fire) return ink.Tint;
     float hatch = ink.TintAmount > 0 ? 0.0f
-                  : ink.Cloth        ? 0.8f * HatchInk(sx, sy, std::max(tone, 0.36f), ink.Hatch)
-                                     : HatchInk(sx, sy, tone, ink.Hatch);
+                  : ink.Cloth        ? 0.7f * HatchInk(sx, sy, std::max(tone, 0.2f), ink)
+                                     : HatchInk(sx, sy, tone, ink);
     float line = ink.Line * (1 - 0.6f * flame);
     // The corner the signature sits in is kept light.
     const float corner = Smoothstep(530, 560, sx) * Smoothstep(436, 446, sy);
@@ -562,7 +665,7 @@ TRgb Paint(float sx, float sy) {
     line = std::max(line, InkSignature(sx, sy));
     // Wash and paper: a grey wash follows the tone, the paper has a faint grain.
     const float paper = 0.9f + 0.06f * Fbm(sx * 0.15f, sy * 0.15f, 3, 3);
-    const float wash = ink.Cloth ? 0.18f + 0.82f * tone : 0.5f + 0.5f * tone;
+    const float wash = ink.Cloth ? 0.1f + 0.9f * tone : 0.2f + 0.8f * tone;
     const float grey = paper * wash * (1 - 0.92f * hatch) * (1 - line);
     if (ink.TintAmount <= 0) return Grey(grey);
     const TRgb enamel = ink.Tint * (paper * (0.72f + 0.45f * tone) * (1 - line));
