@@ -112,7 +112,7 @@ class TApplication : public TComponent {
     void WaitForWork();
 
     TPlatformConfig FConfig;
-    std::unique_ptr<TAudioClockPump> FAudioPump; // manual audio on a virtual clock
+    std::unique_ptr<TAudioClockPump> FAudioPump; // an owner-pulled sound card on a virtual clock
     TRealClock FRealClock;
     IClock* FClock = &FRealClock;
     std::unique_ptr<IVideo> FVideo;
