@@ -332,6 +332,37 @@ TEST_F(DXSoundTest, ManualRenderProducesExactlyTheFramesAskedFor) {
     }
 }
 
+// The card is the entry's choice: without one nothing opens and the effects stay silent; the null
+// card opens at its own rate whatever is asked, pulls nothing itself, and no window system's report
+// of a removed device can close it.
+TEST(AudioOutputCard, WithoutACardNothingOpensAndTheNullCardOpensAtItsOwnRate) {
+    TAudioOutput& output = TAudioOutput::Instance();
+    ASSERT_EQ(output.Users(), 0);
+    ASSERT_TRUE(output.SelectSoundCard(nullptr));
+    EXPECT_FALSE(output.Acquire(44100));
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(output.Rate(), 0);
+    float silence[4] = {1, 1, 1, 1};
+    EXPECT_EQ(output.Render(silence, 2), 0u);
+    EXPECT_EQ(silence[3], 0.0f);
+
+    ASSERT_TRUE(output.SelectSoundCard(CreateNullAudioDevice(22050)));
+    EXPECT_TRUE(output.PulledByOwner());
+    ASSERT_TRUE(output.Acquire(48000));
+    EXPECT_EQ(output.Rate(), 22050);
+    EXPECT_EQ(output.Mixer().Rate(), 22050);
+    EXPECT_EQ(output.GrantedBufferFrames(), 0) << "the owner pulls any count";
+    EXPECT_FALSE(output.SelectSoundCard(CreateSdlAudioDevice())) << "refused while open";
+    output.DeviceRemoved(output.DeviceId());
+    EXPECT_FALSE(output.Lost());
+    std::vector<float> out(2 * 300, 1.0f);
+    EXPECT_EQ(output.Render(out.data(), 300), 300u);
+    EXPECT_EQ(out.back(), 0.0f) << "nothing attached: silence";
+    output.Release();
+    EXPECT_FALSE(output.IsOpen());
+    output.SelectSoundCard(CreateSdlAudioDevice());
+}
+
 TEST(AudioClockPump, RendersTheFramesOfTheElapsedTimeExactly) {
     ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(44100)));
     TVirtualClock clock;
