@@ -56,7 +56,7 @@ void TApplication::Initialize() {
         });
     }
     InstallQuitSignals();
-    if (FVideo) FVideo->SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
+    FVideo->SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
     FTerminated = false;
     FDestroying = false;
     FActive = true;
