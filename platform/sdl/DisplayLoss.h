@@ -4,7 +4,14 @@
 
 #include <SDL.h>
 
+#include "platform/toolkit/Video.h"
+
 namespace qv {
+
+// The handler the watch runs when the connection breaks (IVideo::SetDisplayLostHandler); without
+// one the process ends with status 1.
+void SetConnectionLostHandler(TDisplayLostHandler handler);
+TDisplayLostHandler ConnectionLostHandler();
 
 // Once SDL's video runs: puts the watch on its display connection (X11 only; on other drivers
 // nothing is needed or possible).

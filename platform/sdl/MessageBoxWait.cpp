@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/Signals.h"
 #include "platform/sdl/DisplayLoss.h"
-#include "platform/toolkit/Signals.h"
 
 #if defined(__linux__)
 #include <csignal>
