@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 #include "tests/media_pictures/MediaFiles.h"
 
 namespace qv::test {
