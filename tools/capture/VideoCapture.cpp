@@ -374,7 +374,8 @@ int TVideoCapture::Run() {
     TKept kept;
     if (const auto end = CollectKept(result.Frames, interrupted, kept)) return *end;
     std::string soundPath = FAudioPath;
-    if (const auto end = CutSound(result, kept.Frames, audio.Interrupted(), interrupted, soundPath)) return *end;
+    if (const auto end = CutSound(result, kept.Frames, audio.Interrupted(), interrupted, soundPath))
+        return *end;
     // The video written as the parts came is the one of every part with all of the sound.
     return Deliver(streamed && kept.Frames == result.Frames && soundPath == FAudioPath, kept, soundPath, tags,
                    joined, interrupted);
@@ -500,13 +501,15 @@ std::optional<int> TVideoCapture::CollectKept(uint64_t total, bool interrupted, 
         if (frames == 0) break;
         const std::string segment = Path(ChunkName(chunk, SegmentExtension(FPlan.Format)));
         std::error_code ec;
-        if (!fs::is_regular_file(segment, ec)) return Abandon(ExitFailed, "a worker made no '" + segment + "'");
+        if (!fs::is_regular_file(segment, ec))
+            return Abandon(ExitFailed, "a worker made no '" + segment + "'");
         kept.Segments.emplace_back(segment, std::min(frames, wanted));
         kept.Frames += std::min(frames, wanted);
         if (frames < wanted) break;
     }
     if (!interrupted && kept.Frames != total)
-        return Abandon(ExitFailed, "the workers made " + SecondsText(kept.Frames) + " of " + SecondsText(total));
+        return Abandon(ExitFailed,
+                       "the workers made " + SecondsText(kept.Frames) + " of " + SecondsText(total));
     return std::nullopt;
 }
 
@@ -551,8 +554,8 @@ std::string TVideoCapture::EncodeKeptSound(const std::string& soundPath) {
 int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& soundPath,
                            const TVideoTags& tags, const std::string& joined, bool interrupted) {
     if (std::string joinError = streamed ? std::string()
-                                         : JoinSegments(FPlan.FfmpegPath, FPlan.Format, kept.Segments, soundPath,
-                                                        tags, joined, LogPath("join.log"));
+                                         : JoinSegments(FPlan.FfmpegPath, FPlan.Format, kept.Segments,
+                                                        soundPath, tags, joined, LogPath("join.log"));
         !joinError.empty()) {
         std::error_code ec;
         fs::remove(FPlan.WavPath, ec);
