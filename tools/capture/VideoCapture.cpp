@@ -567,13 +567,7 @@ int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& 
         fs::remove(FPlan.WavPath, ec);
         return Fail(ExitFailed, "cannot write '" + FPlan.VideoPath + "': " + ec.message());
     }
-    if (interrupted)
-        return Fail(ExitInterrupted,
-                    "interrupted after " + SecondsText(kept.Frames) + "; they are kept with their sound");
-    if (FTerminal)
-        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(kept.Frames).c_str(),
-                     FPlan.VideoPath.c_str(), FPlan.WavPath.c_str());
-    return ExitDone;
+    return Kept(kept.Frames, interrupted, FTerminal, FPlan.VideoPath, FPlan.WavPath);
 }
 
 } // namespace
