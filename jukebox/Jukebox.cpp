@@ -1,20 +1,17 @@
 // The jukebox's names, tune order, key map and status texts.
 #include "jukebox/Jukebox.h"
 
-#include <cstdio>
+#include "jukebox/TuneTable.h"
 
 namespace qv {
 
 std::string TuneResourceName(int32_t n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MOD%02u", static_cast<unsigned>(n));
-    return name;
+    const std::string_view file = TuneFiles.at(static_cast<size_t>(n - 1));
+    return std::string(file.substr(0, file.find('.')));
 }
 
 std::string TuneFileName(int32_t n) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOD%02u.%s", static_cast<unsigned>(n), n == 1 ? "xm" : "mod");
-    return name;
+    return std::string(TuneFiles.at(static_cast<size_t>(n - 1)));
 }
 
 int32_t NextTune(int32_t n) {

@@ -1,5 +1,6 @@
-// The ten tunes of the jukebox: display title and play length. Shared with the module generator,
-// which stores each tune's bracketed name as the module's song name.
+// The ten tunes of the jukebox: display title, play length and file. Shared with the module
+// generator, which stores each tune's bracketed name as the module's song name and writes the
+// files, and with the build, which embeds them.
 #pragma once
 
 #include <array>
@@ -26,6 +27,13 @@ inline constexpr std::array<TTuneInfo, 10> TuneTable{{
     {"[Under Chrome Moon] by Vixennes", 156},
     {"[Dustlight] by Joo", 188},
 }};
+
+// The file each tune is written to and played from, in the same order; it is embedded as the
+// resource named by the file's stem ("MOD01"). assets/CMakeLists.txt reads its list from here.
+inline constexpr std::array<std::string_view, 10> TuneFiles{
+    "MOD01.xm",  "MOD02.mod", "MOD03.mod", "MOD04.mod", "MOD05.mod",
+    "MOD06.mod", "MOD07.mod", "MOD08.mod", "MOD09.mod", "MOD10.mod",
+};
 
 // The name between the brackets: what the module itself stores as its song name (at most 20 bytes).
 constexpr std::string_view TuneName(const TTuneInfo& tune) {

@@ -10,6 +10,7 @@ web=${2:-$root/build-web}/bench/bench_frame_step.js
 for f in "$native" "$web"; do
   [ -f "$f" ] || { echo "compare.sh: $f missing (cmake --build the native and the web build)" >&2; exit 1; }
 done
+# shellcheck source=../../tools/web/env.sh
 . "$root/tools/web/env.sh"
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }

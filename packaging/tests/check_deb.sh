@@ -7,6 +7,7 @@ set -u
 build=$1
 expected=$2
 version=$3
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 need cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli man xvfb-run xdotool xwininfo import convert
 scratch=$(mktemp -d)

@@ -8,6 +8,7 @@ set -u
 build=$1
 expected=$2
 version=$3
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 need cmake desktop-file-validate appstreamcli man xvfb-run xdotool xwininfo import convert
 scratch=$(mktemp -d)

@@ -13,41 +13,15 @@
 
 #include "platform/base/ReadBack.h"
 #include "platform/toolkit/Files.h"
+#include "tests/support/ScratchDir.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public TScratchDirTest {
   public:
-    void SetUp() override {
-        Old = fs::current_path();
-        Dir = fs::temp_directory_path() / ("qv-files-" + std::to_string(getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        fs::current_path(Dir);
-    }
-    void TearDown() override {
-        fs::current_path(Old);
-        std::error_code ec;
-        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(Dir);
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void Write(const fs::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // The error CreateFileWithBytes raises for the name, or "" when it raises none.
     static std::string ErrorOf(const std::string& name, std::span<const uint8_t> bytes) {
         try {
@@ -57,7 +31,12 @@ class FilesTest : public ::testing::Test {
         }
         return "";
     }
-    fs::path Old, Dir;
+
+  protected:
+    void MakeRemovable() override {
+        std::error_code ec;
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    }
 };
 
 const uint8_t Asset[] = {'F', 'O', 'N', 0, '\n', 7};

@@ -13,44 +13,15 @@
 #include <vector>
 
 #include "platform/toolkit/Files.h"
+#include "tests/support/ScratchDir.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesOnWindowsTest : public ::testing::Test {
+class FilesOnWindowsTest : public TScratchDirTest {
   public:
-    void SetUp() override {
-        Old = fs::current_path();
-        Dir = fs::temp_directory_path() / ("qv-files-" + std::to_string(GetCurrentProcessId()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        fs::current_path(Dir);
-    }
-    void TearDown() override {
-        for (HANDLE h : Open)
-            CloseHandle(h);
-        fs::current_path(Old);
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(Dir, ec))
-            SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(Dir, ec);
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void Write(const fs::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // Opens the file as another program would, sharing only what is named.
     HANDLE Hold(const char* name, DWORD share) {
         HANDLE h =
@@ -71,8 +42,16 @@ class FilesOnWindowsTest : public ::testing::Test {
     // The full Windows path of a name in the test directory, as the error text shows it.
     std::string Full(const std::string& name) const { return (Dir / name).lexically_normal().string(); }
 
-    fs::path Old, Dir;
     std::vector<HANDLE> Open;
+
+  protected:
+    void MakeRemovable() override {
+        for (HANDLE h : Open)
+            CloseHandle(h);
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(Dir, ec))
+            SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 };
 
 // What was under the name before the write: nothing, or a leftover with the very bytes. The name

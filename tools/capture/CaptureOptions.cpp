@@ -257,6 +257,19 @@ TWorkerSegment& WorkerOf(TParseState& s) {
     return *s.Options.Worker;
 }
 
+// An option without a value: it sets its switch.
+template <bool TCaptureOptions::*Flag> std::string ApplyFlag(TParseState& s, const std::string&) {
+    s.Options.*Flag = true;
+    return {};
+}
+
+// A worker's folder, taken as it is.
+template <std::string TWorkerSegment::*Folder>
+std::string ApplyWorkerFolder(TParseState& s, const std::string& value) {
+    WorkerOf(s).*Folder = value;
+    return {};
+}
+
 std::string ApplyOutput(TParseState& s, const std::string& value) {
     if (value.empty()) return "--output needs a path";
     s.Options.Output = value;
@@ -342,37 +355,13 @@ const TOptionSpec OptionSpecs[] = {
     {"key", required_argument, OptKey, false, ApplyKey},
     {"format", required_argument, OptFormat, false, ApplyFormat},
     {"jobs", required_argument, OptJobs, false, ApplyJobs},
-    {"force", no_argument, OptForce, false,
-     [](TParseState& s, const std::string&) {
-         s.Options.Force = true;
-         return std::string();
-     }},
-    {"calm", no_argument, OptCalm, false,
-     [](TParseState& s, const std::string&) {
-         s.Options.Calm = true;
-         return std::string();
-     }},
-    {"help", no_argument, OptHelp, false,
-     [](TParseState& s, const std::string&) {
-         s.Options.Help = true;
-         return std::string();
-     }},
-    {"version", no_argument, OptVersion, false,
-     [](TParseState& s, const std::string&) {
-         s.Options.Version = true;
-         return std::string();
-     }},
+    {"force", no_argument, OptForce, false, ApplyFlag<&TCaptureOptions::Force>},
+    {"calm", no_argument, OptCalm, false, ApplyFlag<&TCaptureOptions::Calm>},
+    {"help", no_argument, OptHelp, false, ApplyFlag<&TCaptureOptions::Help>},
+    {"version", no_argument, OptVersion, false, ApplyFlag<&TCaptureOptions::Version>},
     {"worker-chunks", required_argument, OptWorkerChunks, true, ApplyWorkerChunks},
-    {"worker-dir", required_argument, OptWorkerDir, true,
-     [](TParseState& s, const std::string& value) {
-         WorkerOf(s).Dir = value;
-         return std::string();
-     }},
-    {"worker-output", required_argument, OptWorkerOutput, true,
-     [](TParseState& s, const std::string& value) {
-         WorkerOf(s).Output = value;
-         return std::string();
-     }},
+    {"worker-dir", required_argument, OptWorkerDir, true, ApplyWorkerFolder<&TWorkerSegment::Dir>},
+    {"worker-output", required_argument, OptWorkerOutput, true, ApplyWorkerFolder<&TWorkerSegment::Output>},
     {"worker-threads", required_argument, OptWorkerThreads, true, ApplyWorkerThreads},
 };
 

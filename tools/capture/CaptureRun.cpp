@@ -16,6 +16,17 @@ std::string SecondsText(uint64_t frames) {
     return text;
 }
 
+int Kept(uint64_t frames, bool interrupted, bool terminal, const std::string& picture,
+         const std::string& wav) {
+    if (interrupted)
+        return Fail(ExitInterrupted,
+                    "interrupted after " + SecondsText(frames) + "; they are kept with their sound");
+    if (terminal)
+        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(frames).c_str(),
+                     picture.c_str(), wav.c_str());
+    return ExitDone;
+}
+
 TCaptureSettings SettingsOf(const TCaptureOptions& options) {
     TCaptureSettings settings;
     settings.Frames = options.Frames;

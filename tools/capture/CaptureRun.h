@@ -19,6 +19,10 @@ inline constexpr int QuitGraceMs = 3000;
 int Fail(int code, const std::string& message);
 // "123 frames (2.05 s)".
 std::string SecondsText(uint64_t frames);
+// The end of a capture whose frames are all written: an interrupted one says how many it kept; a
+// whole one names its files when a terminal watches. Returns the exit code.
+int Kept(uint64_t frames, bool interrupted, bool terminal, const std::string& picture,
+         const std::string& wav);
 
 TCaptureSettings SettingsOf(const TCaptureOptions& options);
 int32_t FrameWidth(const TCaptureOptions& options);

@@ -46,13 +46,7 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
         return Fail(ExitFailed, error + "; kept " + SecondsText(kept) + " with their sound");
     }
     if (result.Frames > 0) std::printf("To make a video of it: %s\n", CombineCommand(plan).c_str());
-    if (result.End == TCaptureEnd::Interrupted)
-        return Fail(ExitInterrupted,
-                    "interrupted after " + SecondsText(result.Frames) + "; they are kept with their sound");
-    if (terminal)
-        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(result.Frames).c_str(),
-                     plan.FrameDir.c_str(), plan.WavPath.c_str());
-    return ExitDone;
+    return Kept(result.Frames, result.End == TCaptureEnd::Interrupted, terminal, plan.FrameDir, plan.WavPath);
 }
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -122,6 +123,10 @@ class TVideoCapture {
     void StopWorkers();
     bool WaitForWorkers(TProgressBar& progress, uint64_t total); // false when a quit signal came
     enum class TStreamEnd { Done, Quit, NotWhole };
+    bool MakePartPipes(size_t parts, uint64_t total, std::vector<std::string>& videoInput,
+                       std::vector<std::unique_ptr<TNamedPipe>>& pipes);
+    std::optional<TStreamEnd> WaitForPart(const std::string& done, const std::function<bool()>& joinGone,
+                                          TProgressBar& progress, uint64_t total);
     TStreamEnd StreamJoin(const std::string& audio, const TVideoTags& tags, const std::string& out,
                           TProgressBar& progress, uint64_t total);
     // Frames in the parts the workers have finished (a part counts once its frame count is there).
@@ -263,6 +268,45 @@ bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
 // comes to it (where there are named pipes). Done: every part of the show went in whole and
 // ffmpeg finished the file. Otherwise nothing of it is used and the parts are joined afterwards as
 // they are (after a quit signal, a failed worker or a failed ffmpeg).
+// For MKV: a named pipe for each of the parts and the list that names them with their lengths,
+// which ffmpeg reads as its video input.
+bool TVideoCapture::MakePartPipes(size_t parts, uint64_t total, std::vector<std::string>& videoInput,
+                                  std::vector<std::unique_ptr<TNamedPipe>>& pipes) {
+    const std::string list = Path("stream.txt");
+    std::ofstream names(list, std::ios::binary);
+    for (size_t chunk = 0; chunk < parts; ++chunk) {
+        pipes.push_back(std::make_unique<TNamedPipe>());
+        if (!pipes.back()->Make(Path(ChunkName(chunk, ".pipe")))) return false;
+        const uint64_t end = chunk + 1 < parts ? FChunks[chunk + 1] : total;
+        names << ConcatEntry(ChunkName(chunk, ".pipe"), end - FChunks[chunk]);
+    }
+    if (!names.flush()) return false;
+    videoInput = {"-nostdin", "-f", "concat", "-safe", "0", "-i", list};
+    return true;
+}
+
+// Waits until a worker has finished a part (its frame count `done` is there): nothing then, else
+// why it never will be (a quit signal; a worker that failed, all of them gone, or the join ended).
+std::optional<TVideoCapture::TStreamEnd> TVideoCapture::WaitForPart(const std::string& done,
+                                                                    const std::function<bool()>& joinGone,
+                                                                    TProgressBar& progress, uint64_t total) {
+    std::error_code ec;
+    while (!fs::exists(done, ec)) {
+        if (QuitSignalPending()) return TStreamEnd::Quit;
+        // A worker that failed, or all of them gone with the part not done: it never will be.
+        bool running = false;
+        for (auto& w : FWorkers) {
+            if (!w.Status) w.Status = w.Process->WaitFor(0);
+            if (w.Status && *w.Status != ExitDone) return TStreamEnd::NotWhole;
+            running = running || !w.Status;
+        }
+        if ((!running && !fs::exists(done, ec)) || joinGone()) return TStreamEnd::NotWhole;
+        ShowPartsDone(progress, total);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
 TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, const TVideoTags& tags,
                                                     const std::string& out, TProgressBar& progress,
                                                     uint64_t total) {
@@ -272,18 +316,7 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
         ++parts;
     std::vector<std::string> videoInput{"-f", "mpegts", "-i", "pipe:0"};
     std::vector<std::unique_ptr<TNamedPipe>> pipes;
-    if (!ts) {
-        const std::string list = Path("stream.txt");
-        std::ofstream names(list, std::ios::binary);
-        for (size_t chunk = 0; chunk < parts; ++chunk) {
-            pipes.push_back(std::make_unique<TNamedPipe>());
-            if (!pipes.back()->Make(Path(ChunkName(chunk, ".pipe")))) return TStreamEnd::NotWhole;
-            const uint64_t end = chunk + 1 < parts ? FChunks[chunk + 1] : total;
-            names << ConcatEntry(ChunkName(chunk, ".pipe"), end - FChunks[chunk]);
-        }
-        if (!names.flush()) return TStreamEnd::NotWhole;
-        videoInput = {"-nostdin", "-f", "concat", "-safe", "0", "-i", list};
-    }
+    if (!ts && !MakePartPipes(parts, total, videoInput, pipes)) return TStreamEnd::NotWhole;
     TChildProcess join;
     if (!join.Start(JoinArgs(FPlan.FfmpegPath, FPlan.Format, videoInput, audio, tags, out),
                     ts ? TChildInput::Pipe : TChildInput::Nothing, LogPath("join.log")))
@@ -305,20 +338,7 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
     std::vector<uint8_t> block(188 * 5577); // about 1 MiB of whole packets
     for (size_t chunk = 0; chunk < parts; ++chunk) {
         const std::string done = Path(ChunkName(chunk, ".frames"));
-        std::error_code ec;
-        while (!fs::exists(done, ec)) {
-            if (QuitSignalPending()) return give(TStreamEnd::Quit);
-            // A worker that failed, or all of them gone with the part not done: it never will be.
-            bool running = false;
-            for (auto& w : FWorkers) {
-                if (!w.Status) w.Status = w.Process->WaitFor(0);
-                if (w.Status && *w.Status != ExitDone) return give(TStreamEnd::NotWhole);
-                running = running || !w.Status;
-            }
-            if ((!running && !fs::exists(done, ec)) || joinGone()) return give(TStreamEnd::NotWhole);
-            ShowPartsDone(progress, total);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (const auto end = WaitForPart(done, joinGone, progress, total)) return give(*end);
         const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
         uint64_t frames = 0;
         std::ifstream(done) >> frames;
@@ -567,13 +587,7 @@ int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& 
         fs::remove(FPlan.WavPath, ec);
         return Fail(ExitFailed, "cannot write '" + FPlan.VideoPath + "': " + ec.message());
     }
-    if (interrupted)
-        return Fail(ExitInterrupted,
-                    "interrupted after " + SecondsText(kept.Frames) + "; they are kept with their sound");
-    if (FTerminal)
-        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(kept.Frames).c_str(),
-                     FPlan.VideoPath.c_str(), FPlan.WavPath.c_str());
-    return ExitDone;
+    return Kept(kept.Frames, interrupted, FTerminal, FPlan.VideoPath, FPlan.WavPath);
 }
 
 } // namespace

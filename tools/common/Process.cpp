@@ -2,7 +2,37 @@
 // tools/common/win32/ hold the rest.
 #include "tools/common/Process.h"
 
+#include <memory>
+
+// The system's half of the state, from tools/common/posix or tools/common/win32 as the build
+// chooses.
+#include "ChildState.h"
+
 namespace qv {
+
+bool TChildOutcome::BeginStart(bool running, const std::vector<std::string>& args) {
+    Error.clear();
+    Stopped = false;
+    if (running || args.empty()) {
+        Error = running ? "a child is already running" : "no program given";
+        return false;
+    }
+    return true;
+}
+
+TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
+
+TChildProcess::~TChildProcess() {
+    Wait();
+}
+
+bool TChildProcess::Stopped() const {
+    return FState->Stopped;
+}
+
+std::string TChildProcess::Error() const {
+    return FState->Error;
+}
 
 std::string QuoteWindowsArgument(const std::string& argument, bool always) {
     if (!always && !argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos)

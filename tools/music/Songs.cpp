@@ -1,16 +1,12 @@
 // The jukebox's ten modules in tune order, named after the tune table and mastered to one loudness.
 #include "tools/music/Songs.h"
 
-#include <cstdio>
-
 #include "jukebox/TuneTable.h"
 
 namespace qv::music {
 
 std::string ModuleFileName(int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "MOD%02d.%s", index + 1, index == 0 ? "xm" : "mod");
-    return name;
+    return std::string(TuneFiles.at(static_cast<size_t>(index)));
 }
 
 std::vector<TModule> BuildSongs() {

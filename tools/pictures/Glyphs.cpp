@@ -29,67 +29,78 @@ TGlyphPiece MakeBlock(float cx, float cy, float ux, float uy, float halfLength, 
     return b;
 }
 
-// Turns a polyline into pieces. Rounded corners become arcs tangent to both strokes; a square
-// corner of about a right angle gets a block that fills the outer corner; other corners stay round.
-// Open ends stop flat at the end point.
+// A piece of a stroke's centreline, from (Ax, Ay) to (Bx, By).
+struct TSeg {
+    float Ax, Ay, Bx, By;
+};
+
+// The unit direction (ux, uy) from a to b; returns their distance.
+float Direction(const TPoint& a, const TPoint& b, float& ux, float& uy) {
+    const float dx = b.X - a.X, dy = b.Y - a.Y, l = Len(dx, dy);
+    ux = dx / l, uy = dy / l;
+    return l;
+}
+
+// Open ends stop flat at the end point: a block covers the last stroke width, and the centreline
+// stops half a width short, so its round end stays inside the block.
+void SquareOffEnds(TGlyph& glyph, std::vector<TPoint>& points, float width) {
+    const size_t n = points.size();
+    for (int end = 0; end < 2; ++end) {
+        const size_t at = end == 0 ? 0 : n - 1, next = end == 0 ? 1 : n - 2;
+        float ux, uy;
+        const float len = Direction(points[at], points[next], ux, uy);
+        const float l = std::min(width, len);
+        glyph.Pieces.push_back(
+            MakeBlock(points[at].X + ux * l / 2, points[at].Y + uy * l / 2, ux, uy, l / 2, width / 2));
+        const float cut = std::min(width / 2, len / 2);
+        points[at].X += ux * cut, points[at].Y += uy * cut;
+    }
+}
+
+// The corner at p, where the stroke turns from direction u (segment in) to v (segment out). A
+// rounded one becomes an arc tangent to both strokes, which end where it begins; a square one of
+// about a right angle gets a block that fills the outer corner; other corners stay round.
+void AddCorner(TGlyph& glyph, const TPoint& p, float dux, float duy, float dvx, float dvy, TSeg& in,
+               TSeg& out, float half) {
+    const float turn = std::acos(std::clamp(dux * dvx + duy * dvy, -1.0f, 1.0f)); // 0: straight on
+    if (p.Round <= 0) {
+        // A square of the stroke width round the corner point fills the outer corner.
+        if (std::fabs(turn - Pi / 2) < 0.2f)
+            glyph.Pieces.push_back(MakeBlock(p.X, p.Y, dux, duy, half, half));
+        return;
+    }
+    const float tangent = p.Round * std::tan(turn / 2);
+    in.Bx = p.X - dux * tangent, in.By = p.Y - duy * tangent;
+    out.Ax = p.X + dvx * tangent, out.Ay = p.Y + dvy * tangent;
+    // The centre lies on the inner side of the turn, at the corner radius from both tangent points.
+    const float cross = dux * dvy - duy * dvx;
+    const float nx = cross > 0 ? -duy : duy, ny = cross > 0 ? dux : -dux;
+    TGlyphPiece arc;
+    arc.Kind = TGlyphPiece::Arc;
+    arc.Ax = in.Bx, arc.Ay = in.By, arc.Bx = out.Ax, arc.By = out.Ay;
+    arc.Cx = in.Bx + nx * p.Round, arc.Cy = in.By + ny * p.Round;
+    arc.Radius = p.Round;
+    arc.HalfWidth = half;
+    glyph.Pieces.push_back(arc);
+}
+
+// Turns a polyline into pieces: its ends squared off when it is open, its corners, then the
+// straight stretches between them.
 void AddPath(TGlyph& glyph, std::vector<TPoint> points, bool closed, float width) {
     const size_t n = points.size();
     const float half = width / 2;
-    struct TSeg {
-        float Ax, Ay, Bx, By;
-    };
-    auto dir = [&](size_t from, size_t to, float& ux, float& uy) {
-        const float dx = points[to].X - points[from].X, dy = points[to].Y - points[from].Y, l = Len(dx, dy);
-        ux = dx / l, uy = dy / l;
-        return l;
-    };
-    // Open ends: a block covers the last stroke width, and the centreline stops half a width short,
-    // so its round end stays inside the block.
-    if (!closed) {
-        for (int end = 0; end < 2; ++end) {
-            const size_t at = end == 0 ? 0 : n - 1, next = end == 0 ? 1 : n - 2;
-            float ux, uy;
-            const float len = dir(at, next, ux, uy);
-            const float l = std::min(width, len);
-            glyph.Pieces.push_back(
-                MakeBlock(points[at].X + ux * l / 2, points[at].Y + uy * l / 2, ux, uy, l / 2, half));
-            const float cut = std::min(half, len / 2);
-            points[at].X += ux * cut, points[at].Y += uy * cut;
-        }
-    }
+    if (!closed) SquareOffEnds(glyph, points, width);
     const size_t segments = closed ? n : n - 1;
     std::vector<TSeg> segs(segments);
     for (size_t s = 0; s < segments; ++s)
         segs[s] = {points[s].X, points[s].Y, points[(s + 1) % n].X, points[(s + 1) % n].Y};
     for (size_t i = 0; i < n; ++i) {
         if (!closed && (i == 0 || i + 1 == n)) continue;
-        TSeg& in = segs[(i + segments - 1) % segments];
-        TSeg& out = segs[i % segments];
-        const TPoint& p = points[i];
         float dux, duy, dvx, dvy;
-        dir((i + n - 1) % n, i, dux, duy);
-        dir(i, (i + 1) % n, dvx, dvy);
-        const float turn = std::acos(std::clamp(dux * dvx + duy * dvy, -1.0f, 1.0f)); // 0: straight on
-        if (p.Round <= 0) {
-            if (std::fabs(turn - Pi / 2) < 0.2f) {
-                // A square of the stroke width round the corner point fills the outer corner.
-                glyph.Pieces.push_back(MakeBlock(p.X, p.Y, dux, duy, half, half));
-            }
-            continue;
-        }
-        const float tangent = p.Round * std::tan(turn / 2);
-        in.Bx = p.X - dux * tangent, in.By = p.Y - duy * tangent;
-        out.Ax = p.X + dvx * tangent, out.Ay = p.Y + dvy * tangent;
-        // The centre lies on the inner side of the turn, at the corner radius from both tangent points.
-        const float cross = dux * dvy - duy * dvx;
-        const float nx = cross > 0 ? -duy : duy, ny = cross > 0 ? dux : -dux;
-        TGlyphPiece arc;
-        arc.Kind = TGlyphPiece::Arc;
-        arc.Ax = in.Bx, arc.Ay = in.By, arc.Bx = out.Ax, arc.By = out.Ay;
-        arc.Cx = in.Bx + nx * p.Round, arc.Cy = in.By + ny * p.Round;
-        arc.Radius = p.Round;
-        arc.HalfWidth = half;
-        glyph.Pieces.push_back(arc);
+        Direction(points[(i + n - 1) % n], points[i], dux, duy);
+        Direction(points[i], points[(i + 1) % n], dvx, dvy);
+        AddCorner(glyph, points[i], dux, duy, dvx, dvy, segs[(i + segments - 1) % segments],
+                  segs[i % segments], half);
     }
     for (const TSeg& s : segs) {
         TGlyphPiece line;
@@ -173,209 +184,230 @@ class TMaker {
     TGlyph FGlyph;
 };
 
+// What a glyph's recipe draws in: the box width of the set's round letters, the centrelines of the
+// left and right strokes, and the middle.
+struct TFrame {
+    float W, L, R, C;
+};
+
+// One glyph's recipe: its strokes, drawn with the maker of a glyph of the set's width.
+struct TRecipe {
+    char Char;
+    TGlyph (*Make)(TMaker a, const TFrame& f);
+};
+
+// M and W are a unit wider than the set, with a stroke of 12.
+TGlyph MakeZigzag(float w, bool up) {
+    const float s = 12, h = s / 2, l = h, r = w + 1 - h, mc = (w + 1) / 2;
+    TMaker a(w + 1);
+    if (up) return a.Open({{l, Bottom + Over}, {l, h}, {mc, Mid + 6}, {r, h}, {r, Bottom + Over}}, s).Done();
+    return a.Open({{l, -Over}, {l, Bottom + 0.5f}, {mc, Mid - 6}, {r, Bottom + 0.5f}, {r, -Over}}, s).Done();
+}
+
+// The left parenthesis; the right one is its mirror image.
+TMaker& Parenthesis(TMaker& a, const TFrame& f) {
+    return a.Open({{f.C + 11, -6}, {f.C - 7, 18, 34}, {f.C - 7, 57, 34}, {f.C + 11, 81}});
+}
+
+constexpr float K = Corner, T = Top, B = Bottom, M = Mid; // the recipes' shorthand
+
+const TRecipe Recipes[] = {
+    {'0',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L, T, K}, {f.R, T, K}, {f.R, B, K}, {f.L, B, K}})
+             .Open({{f.L + 8, B - 11}, {f.R - 8, T + 11}}, 9)
+             .Done();
+     }},
+    {'1',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.C - 17, T + 18}, {f.C + 7, T}, {f.C + 7, B + Over}}).Clip(f.C - 12, f.W).Done();
+     }},
+    {'2',
+     [](TMaker a, const TFrame& f) {
+         return a
+             .Open({{f.L, T + 15},
+                    {f.L, T, K},
+                    {f.R, T, K},
+                    {f.R, M, K},
+                    {f.L, M, K},
+                    {f.L, B},
+                    {f.R + Over, B}})
+             .Done();
+     }},
+    {'3',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - Over, T}, {f.R, T, K}, {f.R, B, K}, {f.L - Over, B}})
+             .Open({{f.L + 12, M}, {f.R, M}})
+             .Done();
+     }},
+    {'4',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, -Over}, {f.L, M + 5, 4}, {f.R + Over, M + 5}})
+             .Open({{f.R - 5, T + 4}, {f.R - 5, B + Over}})
+             .Done();
+     }},
+    {'5',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T}, {f.L, M}, {f.R, M, K}, {f.R, B, K}, {f.L - Over, B}})
+             .Done();
+     }},
+    {'6',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T, K}, {f.L, B, K}, {f.R, B, K}, {f.R, M, K}, {f.L, M}})
+             .Done();
+     }},
+    {'7',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - Over, T}, {f.R, T, 4}, {f.R, T + 14, 16}, {f.C - 6, B + Over}}).Done();
+     }},
+    {'8',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L + 3, T, K - 3}, {f.R - 3, T, K - 3}, {f.R - 3, M, K - 3}, {f.L + 3, M, K - 3}})
+             .Closed({{f.L, M, K}, {f.R, M, K}, {f.R, B, K}, {f.L, B, K}})
+             .Done();
+     }},
+    {'9',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - Over, B}, {f.R, B, K}, {f.R, T, K}, {f.L, T, K}, {f.L, M, K}, {f.R, M}})
+             .Done();
+     }},
+    {'A',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, B + Over}, {f.L, T, K + 4}, {f.R, T, K + 4}, {f.R, B + Over}})
+             .Open({{f.L, M + 3}, {f.R, M + 3}})
+             .Done();
+     }},
+    {'B',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L, T}, {f.R - 3, T, K - 2}, {f.R - 3, M, K - 2}, {f.L, M}})
+             .Closed({{f.L, M}, {f.R, M, K}, {f.R, B, K}, {f.L, B}})
+             .Done();
+     }},
+    {'C',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T, K}, {f.L, B, K}, {f.R + Over, B}}).Done();
+     }},
+    {'D',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L, T}, {f.R, T, K + 5}, {f.R, B, K + 5}, {f.L, B}}).Done();
+     }},
+    {'E',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T}, {f.L, B}, {f.R + Over, B}})
+             .Open({{f.L, M}, {f.R - 5, M}})
+             .Done();
+     }},
+    {'F',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T}, {f.L, B + Over}}).Open({{f.L, M}, {f.R - 7, M}}).Done();
+     }},
+    {'G',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T, K}, {f.L, B, K}, {f.R, B, K}, {f.R, M}, {f.C + 1, M}})
+             .Done();
+     }},
+    {'H',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, -Over}, {f.L, B + Over}})
+             .Open({{f.R, -Over}, {f.R, B + Over}})
+             .Open({{f.L, M}, {f.R, M}})
+             .Done();
+     }},
+    {'I',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.C, -Over}, {f.C, B + Over}}).Done();
+     }},
+    {'J',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R, -Over}, {f.R, B, K}, {f.L, B, K}, {f.L, B - 22}}).Done();
+     }},
+    {'K',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, -Over}, {f.L, B + Over}})
+             .Open({{f.L + 2, M + 4}, {f.R + 6, T - 10}})
+             .Open({{f.C - 4, M - 4}, {f.R + 6, B + 10}})
+             .Done();
+     }},
+    {'L',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, -Over}, {f.L, B}, {f.R + Over, B}}).Done();
+     }},
+    {'M', [](TMaker, const TFrame& f) { return MakeZigzag(f.W, true); }},
+    {'N',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, B + Over}, {f.L, T}, {f.R, B}, {f.R, -Over}}).Done();
+     }},
+    {'O',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L, T, K}, {f.R, T, K}, {f.R, B, K}, {f.L, B, K}}).Done();
+     }},
+    {'P',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, B + Over}, {f.L, T}, {f.R, T, K}, {f.R, M + 3, K}, {f.L, M + 3}}).Done();
+     }},
+    {'Q',
+     [](TMaker a, const TFrame& f) {
+         return a.Closed({{f.L, T, K}, {f.R, T, K}, {f.R, B, K}, {f.L, B, K}})
+             .Open({{f.C + 4, B - 16}, {f.R + 10, B + 10}})
+             .Done();
+     }},
+    {'R',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, B + Over}, {f.L, T}, {f.R, T, K}, {f.R, M + 3, K}, {f.L, M + 3}})
+             .Open({{f.C - 2, M + 3}, {f.R + 3, B + Over}})
+             .Done();
+     }},
+    {'S',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.R + Over, T}, {f.L, T, K}, {f.L, M, K}, {f.R, M, K}, {f.R, B, K}, {f.L - Over, B}})
+             .Done();
+     }},
+    {'T',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{-Over, T}, {f.W + Over, T}}).Open({{f.C, T}, {f.C, B + Over}}).Done();
+     }},
+    {'U',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L, -Over}, {f.L, B, K}, {f.R, B, K}, {f.R, -Over}}).Done();
+     }},
+    {'V',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - 3, -Over}, {f.C, B}, {f.R + 3, -Over}}).Done();
+     }},
+    {'W', [](TMaker, const TFrame& f) { return MakeZigzag(f.W, false); }},
+    {'X',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - 2, -Over}, {f.R + 2, B + Over}})
+             .Open({{f.R + 2, -Over}, {f.L - 2, B + Over}})
+             .Done();
+     }},
+    {'Y',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - 6, -Over}, {f.C, M + 2}, {f.R + 6, -Over}})
+             .Open({{f.C, M}, {f.C, B + Over}})
+             .Done();
+     }},
+    {'Z',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.L - Over, T}, {f.R, T}, {f.L, B}, {f.R + Over, B}}).Done();
+     }},
+    {'(', [](TMaker a, const TFrame& f) { return Parenthesis(a, f).Done(); }},
+    {')', [](TMaker a, const TFrame& f) { return Parenthesis(a, f).MirrorX().Done(); }},
+    {'.', [](TMaker a, const TFrame& f) { return a.Block(f.C, GlyphHeight - 8, 8, 8, 3).Done(); }},
+    {'-',
+     [](TMaker a, const TFrame& f) {
+         return a.Open({{f.C - 15, M}, {f.C + 15, M}}).Done();
+     }},
+};
+
+// Every glyph of a set whose round letters are w wide.
 std::map<char, TGlyph> MakeGlyphs(float w) {
-    std::map<char, TGlyph> g;
-    const float k = Corner, t = Top, b = Bottom, m = Mid, c = w / 2;
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['0'] = a.Closed({{l, t, k}, {r, t, k}, {r, b, k}, {l, b, k}})
-                     .Open({{l + 8, b - 11}, {r - 8, t + 11}}, 9)
-                     .Done();
-    }
-    g['1'] = TMaker(w).Open({{c - 17, t + 18}, {c + 7, t}, {c + 7, b + Over}}).Clip(c - 12, w).Done();
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['2'] =
-            a.Open({{l, t + 15}, {l, t, k}, {r, t, k}, {r, m, k}, {l, m, k}, {l, b}, {r + Over, b}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['3'] =
-            a.Open({{l - Over, t}, {r, t, k}, {r, b, k}, {l - Over, b}}).Open({{l + 12, m}, {r, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['4'] = a.Open({{l, -Over}, {l, m + 5, 4}, {r + Over, m + 5}})
-                     .Open({{r - 5, t + 4}, {r - 5, b + Over}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['5'] = a.Open({{r + Over, t}, {l, t}, {l, m}, {r, m, k}, {r, b, k}, {l - Over, b}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['6'] = a.Open({{r + Over, t}, {l, t, k}, {l, b, k}, {r, b, k}, {r, m, k}, {l, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['7'] = a.Open({{l - Over, t}, {r, t, 4}, {r, t + 14, 16}, {a.C() - 6, b + Over}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['8'] = a.Closed({{l + 3, t, k - 3}, {r - 3, t, k - 3}, {r - 3, m, k - 3}, {l + 3, m, k - 3}})
-                     .Closed({{l, m, k}, {r, m, k}, {r, b, k}, {l, b, k}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['9'] = a.Open({{l - Over, b}, {r, b, k}, {r, t, k}, {l, t, k}, {l, m, k}, {r, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['A'] = a.Open({{l, b + Over}, {l, t, k + 4}, {r, t, k + 4}, {r, b + Over}})
-                     .Open({{l, m + 3}, {r, m + 3}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['B'] = a.Closed({{l, t}, {r - 3, t, k - 2}, {r - 3, m, k - 2}, {l, m}})
-                     .Closed({{l, m}, {r, m, k}, {r, b, k}, {l, b}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['C'] = a.Open({{r + Over, t}, {l, t, k}, {l, b, k}, {r + Over, b}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['D'] = a.Closed({{l, t}, {r, t, k + 5}, {r, b, k + 5}, {l, b}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['E'] = a.Open({{r + Over, t}, {l, t}, {l, b}, {r + Over, b}}).Open({{l, m}, {r - 5, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['F'] = a.Open({{r + Over, t}, {l, t}, {l, b + Over}}).Open({{l, m}, {r - 7, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['G'] = a.Open({{r + Over, t}, {l, t, k}, {l, b, k}, {r, b, k}, {r, m}, {a.C() + 1, m}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['H'] = a.Open({{l, -Over}, {l, b + Over}})
-                     .Open({{r, -Over}, {r, b + Over}})
-                     .Open({{l, m}, {r, m}})
-                     .Done();
-    }
-    g['I'] = TMaker(w).Open({{c, -Over}, {c, b + Over}}).Done();
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['J'] = a.Open({{r, -Over}, {r, b, k}, {l, b, k}, {l, b - 22}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['K'] = a.Open({{l, -Over}, {l, b + Over}})
-                     .Open({{l + 2, m + 4}, {r + 6, t - 10}})
-                     .Open({{a.C() - 4, m - 4}, {r + 6, b + 10}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['L'] = a.Open({{l, -Over}, {l, b}, {r + Over, b}}).Done();
-    }
-    {
-        TMaker a(w + 1);
-        const float s = 12, h = s / 2, l = h, r = w + 1 - h, mc = (w + 1) / 2;
-        g['M'] = a.Open({{l, b + Over}, {l, h}, {mc, m + 6}, {r, h}, {r, b + Over}}, s).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['N'] = a.Open({{l, b + Over}, {l, t}, {r, b}, {r, -Over}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['O'] = a.Closed({{l, t, k}, {r, t, k}, {r, b, k}, {l, b, k}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['P'] = a.Open({{l, b + Over}, {l, t}, {r, t, k}, {r, m + 3, k}, {l, m + 3}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['Q'] = a.Closed({{l, t, k}, {r, t, k}, {r, b, k}, {l, b, k}})
-                     .Open({{a.C() + 4, b - 16}, {r + 10, b + 10}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['R'] = a.Open({{l, b + Over}, {l, t}, {r, t, k}, {r, m + 3, k}, {l, m + 3}})
-                     .Open({{a.C() - 2, m + 3}, {r + 3, b + Over}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['S'] = a.Open({{r + Over, t}, {l, t, k}, {l, m, k}, {r, m, k}, {r, b, k}, {l - Over, b}}).Done();
-    }
-    {
-        TMaker a(w);
-        g['T'] = a.Open({{-Over, t}, {w + Over, t}}).Open({{c, t}, {c, b + Over}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['U'] = a.Open({{l, -Over}, {l, b, k}, {r, b, k}, {r, -Over}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['V'] = a.Open({{l - 3, -Over}, {a.C(), b}, {r + 3, -Over}}).Done();
-    }
-    {
-        TMaker a(w + 1);
-        const float s = 12, h = s / 2, l = h, r = w + 1 - h, mc = (w + 1) / 2;
-        g['W'] = a.Open({{l, -Over}, {l, b + 0.5f}, {mc, m - 6}, {r, b + 0.5f}, {r, -Over}}, s).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['X'] = a.Open({{l - 2, -Over}, {r + 2, b + Over}}).Open({{r + 2, -Over}, {l - 2, b + Over}}).Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['Y'] = a.Open({{l - 6, -Over}, {a.C(), m + 2}, {r + 6, -Over}})
-                     .Open({{a.C(), m}, {a.C(), b + Over}})
-                     .Done();
-    }
-    {
-        TMaker a(w);
-        const float l = a.L(), r = a.R();
-        g['Z'] = a.Open({{l - Over, t}, {r, t}, {l, b}, {r + Over, b}}).Done();
-    }
-    g['('] = TMaker(w).Open({{c + 11, -6}, {c - 7, 18, 34}, {c - 7, 57, 34}, {c + 11, 81}}).Done();
-    g[')'] = TMaker(w).Open({{c + 11, -6}, {c - 7, 18, 34}, {c - 7, 57, 34}, {c + 11, 81}}).MirrorX().Done();
-    g['.'] = TMaker(w).Block(c, GlyphHeight - 8, 8, 8, 3).Done();
-    g['-'] = TMaker(w).Open({{c - 15, m}, {c + 15, m}}).Done();
-    return g;
+    const TMaker maker(w);
+    const TFrame frame{w, maker.L(), maker.R(), w / 2};
+    std::map<char, TGlyph> glyphs;
+    for (const TRecipe& recipe : Recipes)
+        glyphs[recipe.Char] = recipe.Make(maker, frame);
+    return glyphs;
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../common/cross-build.sh
 . "$root/tools/common/cross-build.sh"
+# shellcheck source=env.sh
 . "$here/env.sh"
 cross_deps_args "$@"
 recipe=$({ cat "$0" "$cross_helper" "$here/env.sh"; emcc --version 2>/dev/null | head -n 1; } | md5sum | cut -c1-12)

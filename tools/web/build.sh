@@ -8,9 +8,11 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../common/cross-build.sh
 . "$root/tools/common/cross-build.sh"
 cross_build_args "$root/build-web" "$@"
 cross_need_tools web emcc emcmake cmake make node
+# shellcheck source=env.sh
 . "$here/env.sh"
 
 configure() {

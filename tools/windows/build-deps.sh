@@ -7,6 +7,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../common/cross-build.sh
 . "$root/tools/common/cross-build.sh"
 cross_deps_args "$@"
 toolchain=$root/cmake/mingw-w64-x86_64.cmake

@@ -8,6 +8,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../common/cross-build.sh
 . "$root/tools/common/cross-build.sh"
 cross_build_args "$root/build-windows" "$@"
 cross_need_tools windows x86_64-w64-mingw32-g++-posix cmake make pkg-config

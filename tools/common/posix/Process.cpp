@@ -1,5 +1,6 @@
 // Child programs, the PATH search and terminal checks on POSIX systems.
 #include "tools/common/Process.h"
+#include "tools/common/posix/ChildState.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,13 +21,6 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-struct TChildProcess::TState {
-    pid_t Pid = -1;
-    int Input = -1; // our end of the pipe
-    bool Stopped = false;
-    std::string Error;
-};
-
 namespace {
 
 // The largest pipe the system allows, up to 1 MiB (Linux; elsewhere the pipe stays as it is).
@@ -42,12 +36,7 @@ void EnlargePipe([[maybe_unused]] int fd) {
 bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
                           const std::string& errorFile) {
     TState& s = *FState;
-    s.Error.clear();
-    s.Stopped = false;
-    if (s.Pid > 0 || args.empty()) {
-        s.Error = s.Pid > 0 ? "a child is already running" : "no program given";
-        return false;
-    }
+    if (!s.BeginStart(s.Pid > 0, args)) return false;
     int fds[2] = {-1, -1};
     if (input == TChildInput::Pipe) {
         // A reader that went away must show as a failed write, not end this process before it
@@ -261,20 +250,6 @@ bool IsTerminal(std::FILE* stream) {
 
 bool EnableTerminalEscapes(std::FILE* stream) {
     return IsTerminal(stream);
-}
-
-TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
-
-TChildProcess::~TChildProcess() {
-    Wait();
-}
-
-bool TChildProcess::Stopped() const {
-    return FState->Stopped;
-}
-
-std::string TChildProcess::Error() const {
-    return FState->Error;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 // Child programs, the PATH search and terminal checks on Windows.
 #include "tools/common/Process.h"
+#include "tools/common/win32/ChildState.h"
 
 #include <io.h>
 #include <windows.h>
@@ -44,23 +45,10 @@ HANDLE InheritableStdHandle(DWORD which, DWORD nullAccess) {
 
 } // namespace
 
-struct TChildProcess::TState {
-    HANDLE Process = nullptr;
-    DWORD Id = 0;
-    HANDLE Input = nullptr; // our end of the pipe
-    bool Stopped = false;
-    std::string Error;
-};
-
 bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
                           const std::string& errorFile) {
     TState& s = *FState;
-    s.Error.clear();
-    s.Stopped = false;
-    if (s.Process || args.empty()) {
-        s.Error = s.Process ? "a child is already running" : "no program given";
-        return false;
-    }
+    if (!s.BeginStart(s.Process, args)) return false;
     // Every handle the child gets is named in a list: it inherits those and nothing else, even
     // when another thread makes an inheritable handle meanwhile.
     HANDLE childInput = nullptr, ourInput = nullptr;
@@ -269,20 +257,6 @@ bool EnableTerminalEscapes(std::FILE* stream) {
     if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return false;
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
            SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-}
-
-TChildProcess::TChildProcess() : FState(std::make_unique<TState>()) {}
-
-TChildProcess::~TChildProcess() {
-    Wait();
-}
-
-bool TChildProcess::Stopped() const {
-    return FState->Stopped;
-}
-
-std::string TChildProcess::Error() const {
-    return FState->Error;
 }
 
 } // namespace qv
