@@ -3,11 +3,13 @@
 # lintian's pedantic checks (no tag at all, the hardening and the change log among them), its files
 # (owned by root, the expected list under /usr) unpacked into a scratch root with dpkg -x, and the
 # unpacked launcher starting the unpacked intro under Xvfb.
-#   check_deb.sh <build dir> <expected file list> <version>
+#   check_deb.sh <build dir> <expected file list> <version> [hardened|unhardened]
+# An unhardened build (the sanitizers', a Debug one) is let off lintian's hardening tags alone.
 set -u
 build=$1
 expected=$2
 version=$3
+hardening=${4:-hardened}
 . "$(dirname "$0")/lib.sh"
 need cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli man xvfb-run xdotool xwininfo import convert
 scratch=$(mktemp -d)
@@ -32,6 +34,10 @@ done
 lintian --pedantic --display-info --no-override --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 ||
   fail "lintian failed: $(cat "$scratch/lintian.txt")"
 grep -v '^running with root privileges' "$scratch/lintian.txt" > "$scratch/tags.txt"
+if [ "$hardening" = unhardened ]; then
+  grep -v ': hardening-no-' "$scratch/tags.txt" > "$scratch/tags-kept.txt"
+  mv "$scratch/tags-kept.txt" "$scratch/tags.txt"
+fi
 [ -s "$scratch/tags.txt" ] && fail "lintian --pedantic: $(cat "$scratch/tags.txt")"
 field Description | head -n 1 | grep -q '^demoscene music intro' || fail "Description: $(field Description | head -n 1)"
 # Every entry belongs to root, so an installed file is no user's.
