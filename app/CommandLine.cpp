@@ -202,7 +202,7 @@ std::string IntroHelpText(const std::vector<TOptionEntry>& table) {
 
 std::string IntroVersionText() {
     return std::string(ProgramName) + " " + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
-           ")\n";
+           ")\n" QV_LICENCE_LINE "\n";
 }
 
 int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err) {

@@ -2,6 +2,7 @@
 // then runs exactly as on the desktop, giving control back to the page whenever it waits. With
 // ?test=SEED in the page's address the program instead runs on a virtual clock with that seed and
 // moves only when the page asks for frames, so its frames can be compared with the native ones.
+// The page's calm choice (Module.qvCalm) is the desktop's --calm.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ constexpr const char* WorkFolder = "/intro";
 
 // clang-format off
 EM_JS(int, qv_web_test_seed, (), { return Module.qvTestSeed == null ? -1 : Module.qvTestSeed; });
+EM_JS(int, qv_web_calm, (), { return Module.qvCalm ? 1 : 0; });
 EM_JS(void, qv_web_ended, (int code), { Module.qvEnded(code); });
 // clang-format on
 
@@ -98,18 +100,20 @@ EMSCRIPTEN_KEEPALIVE int qv_web_test_finish_if_ended() {
 
 int main() {
     EnterWorkFolder();
+    qv::TShowOptions show;
+    show.Calm = qv_web_calm() != 0;
     const int seed = qv_web_test_seed();
     if (seed >= 0) {
         // Nothing waits in this mode: the page drives the program through the calls above.
         TestClock = qv::TVirtualClock{};
         Presents = 0;
-        TestProgram = std::make_unique<qv::TProgram>(Config(true, static_cast<uint32_t>(seed)));
+        TestProgram = std::make_unique<qv::TProgram>(Config(true, static_cast<uint32_t>(seed)), show);
         TestProgram->Start();
         return 0;
     }
     int code = 0;
     {
-        qv::TProgram program{Config(false, 0)};
+        qv::TProgram program{Config(false, 0), show};
         program.Start();
         while (!program.Terminated()) {
             program.Step();

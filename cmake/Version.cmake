@@ -66,6 +66,7 @@ file(CONFIGURE OUTPUT ${QV_VERSION_DIR}/QvVersion.h CONTENT
 #define QV_VERSION_PATCH @PROJECT_VERSION_PATCH@
 #define QV_RELEASE_DATE \"@QV_RELEASE_DATE@\"
 #define QV_COMMIT \"@QV_COMMIT_ID@\"
+#define QV_LICENCE_LINE \"Copyright (c) 2026 the QVVororEve1 authors. MIT licence (the file LICENSE).\"
 #endif
 " @ONLY)
 add_library(qv_version INTERFACE)

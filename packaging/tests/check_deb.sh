@@ -1,15 +1,18 @@
 #!/bin/sh
-# The Debian package as `make deb` builds it: its fields, its dependencies from dpkg-shlibdeps, its
-# files (owned by root, the expected list under /usr) unpacked into a scratch root with dpkg -x, and
-# the unpacked launcher starting the unpacked intro under Xvfb.
-#   check_deb.sh <build dir> <expected file list> <version>
+# The Debian package as `make deb` builds it: its fields, its dependencies from dpkg-shlibdeps,
+# lintian's pedantic checks (no tag at all, the hardening and the change log among them), its files
+# (owned by root, the expected list under /usr) unpacked into a scratch root with dpkg -x, and the
+# unpacked launcher starting the unpacked intro under Xvfb.
+#   check_deb.sh <build dir> <expected file list> <version> [hardened|unhardened]
+# An unhardened build (the sanitizers', a Debug one) is let off lintian's hardening tags alone.
 set -u
 build=$1
 expected=$2
 version=$3
+hardening=${4:-hardened}
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-need cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli man xvfb-run xdotool xwininfo import convert
+need cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli man xvfb-run xdotool xwininfo import convert
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -22,11 +25,21 @@ deb=$scratch/out/qvvororeve1_${version}_$arch.deb
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qvvororeve1 ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = video ] || fail "Section: $(field Section) (the programs are in /usr/bin)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
 for lib in libsdl2-2.0-0 libopenmpt0 libc6 libstdc++6; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\( \|$\)" || fail "Depends lacks $lib: $depends"
 done
+# Every tag lintian knows, to the informational and pedantic ones; overrides are not read.
+lintian --pedantic --display-info --no-override --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 ||
+  fail "lintian failed: $(cat "$scratch/lintian.txt")"
+grep -v '^running with root privileges' "$scratch/lintian.txt" > "$scratch/tags.txt"
+if [ "$hardening" = unhardened ]; then
+  grep -v ': hardening-no-' "$scratch/tags.txt" > "$scratch/tags-kept.txt"
+  mv "$scratch/tags-kept.txt" "$scratch/tags.txt"
+fi
+[ -s "$scratch/tags.txt" ] && fail "lintian --pedantic: $(cat "$scratch/tags.txt")"
 field Description | head -n 1 | grep -q '^demoscene music intro' || fail "Description: $(field Description | head -n 1)"
 # Every entry belongs to root, so an installed file is no user's.
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { print }' > "$scratch/owners.txt"

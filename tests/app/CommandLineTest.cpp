@@ -196,10 +196,11 @@ TEST(IntroHelp, WarnsOfTheFlashesAndNamesTheKeysAndFiles) {
         EXPECT_LE(line.size(), 80u) << line;
 }
 
-TEST(IntroVersion, OneLineWithTheVersionDateAndCommit) {
+TEST(IntroVersion, TheVersionDateAndCommitThenTheLicence) {
     const std::string version = IntroVersionText();
-    EXPECT_EQ(version, std::string("qvvororeve1 ") + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " +
-                           QV_COMMIT + ")\n");
+    EXPECT_EQ(version,
+              std::string("qvvororeve1 ") + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
+                  ")\nCopyright (c) 2026 the QVVororEve1 authors. MIT licence (the file LICENSE).\n");
     EXPECT_NE(std::string(QV_COMMIT), "");
 }
 

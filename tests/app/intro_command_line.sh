@@ -48,9 +48,10 @@ run() {
 run 0 - 0 --help
 grep -q '^Usage: qvvororeve1 ' out.txt || fail "--help: no usage line"
 grep -q '^Photosensitivity warning: ' out.txt || fail "--help: no photosensitivity warning"
-run 0 1 0 --version
-grep -qx "qvvororeve1 $version (....-..-.., commit [0-9a-z]*)" out.txt || fail "--version printed: $(cat out.txt)"
-run 0 1 0 -V
+run 0 2 0 --version
+head -n 1 out.txt | grep -qx "qvvororeve1 $version (....-..-.., commit [0-9a-z]*)" || fail "--version printed: $(cat out.txt)"
+sed -n 2p out.txt | grep -q "the QVVororEve1 authors. MIT licence" || fail "--version names no licence: $(cat out.txt)"
+run 0 2 0 -V
 run 2 0 1 --bogus
 grep -qx "qvvororeve1: unknown option '--bogus' (see --help)" err.txt || fail "--bogus printed: $(cat err.txt)"
 run 2 0 1 extra-argument

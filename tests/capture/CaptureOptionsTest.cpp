@@ -263,11 +263,12 @@ TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
     EXPECT_EQ(ChunkStarts(5897, 15, 100).at(1), 5897u / 30);
 }
 
-TEST(CaptureOptions, VersionNamesTheProgram) {
+TEST(CaptureOptions, VersionNamesTheProgramThenTheLicence) {
     const std::string v = CaptureVersion();
     EXPECT_EQ(v.rfind("qvvororeve1-capture ", 0), 0u) << v;
-    EXPECT_EQ(v.back(), '\n');
-    EXPECT_EQ(v.find('\n'), v.size() - 1) << "one line";
+    const size_t firstEnd = v.find('\n');
+    EXPECT_EQ(v.substr(firstEnd + 1),
+              "Copyright (c) 2026 the QVVororEve1 authors. MIT licence (the file LICENSE).\n");
 }
 
 TEST(CaptureOptions, FormatAndFileNames) {

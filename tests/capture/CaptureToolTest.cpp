@@ -305,13 +305,15 @@ TEST(CaptureTool, FitCentresThePictureOnBlack) {
     EXPECT_EQ(wrong, 0u);
 }
 
-TEST(CaptureTool, VersionPrintsTheProgramsNameAndVersion) {
+TEST(CaptureTool, VersionPrintsTheProgramsNameVersionAndLicence) {
     TScratchDir dir;
     const TToolRun run = RunTool({"--version"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out.rfind("qvvororeve1-capture ", 0), 0u) << run.Out;
-    EXPECT_EQ(Lines(run.Out).size(), 1u) << run.Out;
+    const auto lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), 2u) << run.Out;
+    EXPECT_NE(lines[1].find("MIT licence"), std::string::npos) << run.Out;
 }
 
 // Ctrl+C while the workers encode: the video keeps the frames from the first on, with exactly
@@ -367,8 +369,8 @@ TEST(CaptureTool, InterruptKeepsWhatWasCapturedAndCleansUp) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen(errPath.c_str(), "w", stderr);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+            _exit(126);
         execl(QV_CAPTURE_TOOL, QV_CAPTURE_TOOL, "--format", "png", "-o", "frames", "--length", "600s",
               static_cast<char*>(nullptr));
         _exit(127);

@@ -132,7 +132,7 @@ const TUserFileCase UserFileCases[] = {
     {"SymbolicLink", "MOD05.mod",
      [](const char* n) {
          WriteFile("outside.mod", MediaBytes(n)); // even to the very bytes
-         symlink("outside.mod", n);
+         if (symlink("outside.mod", n) != 0) ADD_FAILURE() << "cannot make the link " << n;
      },
      "A symbolic link of that name is in the way"},
     {"Folder", "MOD07.mod", [](const char* n) { fs::create_directories(fs::path(n) / "inside"); },

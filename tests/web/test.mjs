@@ -1,10 +1,14 @@
 // The browser build in Debian's chromium, headless, driven with puppeteer-core:
 //   node tests/web/test.mjs --site build-web/site --harness build/tools/harness/show_harness
 //                           --out build-web/test
-// The test mode (?test=SEED: virtual clock, fixed seed) must present the very frames the native
-// harness presents for the same seed, keys included; the real mode must start after the click,
-// show the intro, play sound through Web Audio and end on Escape with its folder empty. The page
-// must log no error. Screenshots and the compared frames go to the output folder.
+// The start panel must show the photosensitivity warning and the calm choice, the page its
+// description, preview and icon. The test mode (?test=SEED: virtual clock, fixed seed) must
+// present the very frames the native harness presents for the same seed, keys included, and with
+// the calm choice ticked the native --calm frames; embedded in another page's frame it must take
+// keys after a click. The real mode must start after the click, show the intro, play sound through
+// an AudioWorklet (a ScriptProcessorNode where the browser has no worklet) and end on Escape with
+// its folder empty. The page must log no error. Screenshots and the compared frames go to the
+// output folder.
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -90,10 +94,15 @@ function writePng(path, width, height, rgb) {
 }
 
 // ---- the site on 127.0.0.1 ----
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
+// /embed.html is not the site's: another page that shows the site's test mode in a frame.
+const embedPage = `<!doctype html><html><body style="margin:0"><p id="outside">another page</p>
+<iframe id="intro" src="/?test=${seed}" width="700" height="520"></iframe></body></html>`;
 function serve(root) {
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://x').pathname;
+    if (path === '/embed.html') { res.writeHead(200, { 'Content-Type': 'text/html' }); res.end(embedPage); return; }
     const file = join(root, path === '/' ? 'index.html' : path);
     if (!file.startsWith(root) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
@@ -189,6 +198,126 @@ async function testMode(browser, base) {
   return compared;
 }
 
+// The start panel as a visitor first sees it, and what the page tells a site that links to it.
+async function startPanel(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.goto(base);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  const panel = await page.evaluate(() => {
+    const shown = el => !!el && el.getBoundingClientRect().height > 0 && getComputedStyle(el).visibility === 'visible';
+    const warning = document.getElementById('warning'), calm = document.getElementById('calm');
+    const meta = name => (document.querySelector(`meta[name="${name}"], meta[property="${name}"]`) || {}).content || '';
+    return {
+      warning: shown(warning) ? warning.textContent.replace(/\s+/g, ' ').trim() : '',
+      calm: shown(calm) && calm.type === 'checkbox' && !calm.checked,
+      calmLabel: calm ? calm.parentElement.textContent.replace(/\s+/g, ' ').trim() : '',
+      description: meta('description'), image: meta('og:image'),
+      icon: (document.querySelector('link[rel="icon"]') || {}).href || '',
+    };
+  });
+  check(panel.warning === 'Photosensitivity warning: the decrunch at the start flashes full-screen random colours at 60 Hz for 3.6 seconds.',
+    'start panel: the photosensitivity warning shows', panel.warning);
+  check(panel.calm && /calm/i.test(panel.calmLabel), 'start panel: the calm choice shows, not ticked', panel.calmLabel);
+  check(panel.description.length > 50, 'page: a description', panel.description);
+  await page.screenshot({ path: join(out, 'start-panel.png') });
+  await page.close();
+  // The preview and the icon are made by the build: a 640x480 PNG frame of the show, the window icon.
+  const preview = await fetch(new URL(panel.image, base + '/'));
+  const png = Buffer.from(await preview.arrayBuffer());
+  const size = png.length > 24 && png.readUInt32BE(0) === 0x89504e47 ? `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}` : 'no PNG';
+  check(preview.ok && size === '640x480', 'page: the preview image is a 640x480 frame', `${panel.image}: ${preview.status}, ${size}`);
+  const icon = await fetch(panel.icon);
+  const ico = Buffer.from(await icon.arrayBuffer());
+  check(icon.ok && ico.length > 6 && ico.readUInt32LE(0) === 0x00010000, 'page: the favicon is the icon', `${panel.icon}: ${icon.status}, ${ico.length} bytes`);
+  check(errors.length === 0, 'start panel: no error in the console', errors.join(' | '));
+}
+
+// The calm choice in the test mode: every frame of the first 4 s is the native --calm harness's.
+const calmFrames = 240;
+async function calmMode(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.goto(`${base}/?test=${seed}`);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  await page.click('#calm');
+  await page.click('#start');
+  const reference = join(out, 'native-calm');
+  let presents = await page.evaluate(() => Module._qv_web_test_frames(0)), same = 0;
+  const differing = [];
+  while (presents < calmFrames) {
+    presents = await page.evaluate(() => Module._qv_web_test_frames(1));
+    const rgb = await canvasRgb(page);
+    const native = readPng(join(reference, `frame-${String(presents).padStart(6, '0')}.png`));
+    if (rgb.equals(native.rgb)) same++;
+    else differing.push(presents);
+  }
+  check(differing.length === 0 && same > 0, `calm test mode: frames up to ${calmFrames} identical to the native --calm harness's`,
+    differing.length ? `frames ${differing.slice(0, 10).join(' ')} differ` : `${same} frames`);
+  writePng(join(out, 'web-calm-120.png'), 640, 480, await canvasRgb(page));
+  check(errors.length === 0, 'calm test mode: no error in the console', errors.join(' | '));
+  await page.close();
+}
+
+// In another page's frame: after a click into the frame the keys reach the program.
+async function embedded(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.goto(`${base}/embed.html`);
+  const frame = await poll('the embedded page', async () => {
+    const f = page.frames().find(x => x.url().includes('?test='));
+    return f && (await f.evaluate(() => document.body.dataset.state === 'ready')) ? f : null;
+  });
+  await frame.click('#start');
+  await frame.evaluate(() => Module._qv_web_test_frames(10));
+  // The visitor goes back to the outer page, then clicks the intro and presses a tune key.
+  await page.click('#outside');
+  await frame.click('#canvas');
+  await page.keyboard.press(tuneKey);
+  await frame.evaluate(() => Module._qv_web_test_frames(1));
+  const tune = await frame.evaluate(() => Module._qv_web_test_tune());
+  check(tune === Number(tuneKey), `embedded: after a click into the frame, key ${tuneKey} picks its tune`, `tune ${tune}`);
+  check(errors.length === 0, 'embedded: no error in the console', errors.join(' | '));
+  await page.close();
+}
+
+// Sound where the browser has no AudioWorklet: the page keeps the ScriptProcessorNode.
+async function withoutWorklet(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.goto(base);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  await page.click('#start');
+  const path = await poll('the sound path', () => page.evaluate(() => Module.qvAudioPath), 20000);
+  check(path === 'script-processor', 'without AudioWorklet: sound through a ScriptProcessorNode', path);
+  const peak = await listen(page);
+  check(peak >= 0.01, 'without AudioWorklet: the analyser hears sound', `peak ${peak.toFixed(3)}`);
+  await page.keyboard.press('Escape');
+  await poll('the play-again screen', () => page.evaluate(() => document.body.dataset.state === 'ended'), 20000);
+  check(errors.length === 0, 'without AudioWorklet: no error in the console', errors.join(' | '));
+  await page.close();
+}
+
+// The loudest sample an analyser on the program's sound output hears within 5 s.
+function listen(page) {
+  return page.evaluate(async () => {
+    const ctx = Module.SDL2.audioContext, node = Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
+    if (!node) return -1;
+    const analyser = ctx.createAnalyser();
+    analyser.fftSize = 2048;
+    node.connect(analyser);
+    const data = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (let i = 0; i < 100 && peak < 0.01; i++) {
+      await new Promise(ok => setTimeout(ok, 50));
+      analyser.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+    return peak;
+  });
+}
+
 async function realMode(browser, base) {
   const errors = [];
   const page = await openPage(browser, base, errors);
@@ -223,21 +352,9 @@ async function realMode(browser, base) {
     return ctx ? { state: ctx.state, rate: ctx.sampleRate } : null;
   });
   check(audio && audio.state === 'running', 'real mode: the Web Audio context runs', JSON.stringify(audio));
-  const peak = await page.evaluate(async () => {
-    const ctx = Module.SDL2.audioContext, node = Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
-    if (!node) return -1;
-    const analyser = ctx.createAnalyser();
-    analyser.fftSize = 2048;
-    node.connect(analyser);
-    const data = new Float32Array(analyser.fftSize);
-    let peak = 0;
-    for (let i = 0; i < 100 && peak < 0.01; i++) {
-      await new Promise(ok => setTimeout(ok, 50));
-      analyser.getFloatTimeDomainData(data);
-      for (const v of data) peak = Math.max(peak, Math.abs(v));
-    }
-    return peak;
-  });
+  const path = await poll('the sound path', () => page.evaluate(() => Module.qvAudioPath), 20000);
+  check(path === 'worklet', 'real mode: sound through an AudioWorklet', path);
+  const peak = await listen(page);
   check(peak >= 0.01, 'real mode: the analyser hears sound', `peak ${peak.toFixed(3)}`);
 
   const fps = await page.evaluate(async () => {
@@ -271,6 +388,12 @@ const last = checkpoints[checkpoints.length - 1][0];
 const run = spawnSync(harness, ['--frames', String(last), '--seed', String(seed), '--out', reference, '--no-sprites',
   '--png-at', checkpoints.map(c => c[0]).join(','), '--key', `${keyFrame}:${tuneKey}`], { cwd: reference, encoding: 'utf8' });
 if (run.status !== 0) { console.error(run.stderr); process.exit(1); }
+const calmReference = join(out, 'native-calm');
+rmSync(calmReference, { recursive: true, force: true });
+mkdirSync(calmReference, { recursive: true });
+const calmRun = spawnSync(harness, ['--frames', String(calmFrames), '--seed', String(seed), '--out', calmReference, '--calm',
+  '--png-at', `1-${calmFrames}`], { cwd: calmReference, encoding: 'utf8' });
+if (calmRun.status !== 0) { console.error(calmRun.stderr); process.exit(1); }
 
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
@@ -282,8 +405,12 @@ const browser = await puppeteer.launch({ executablePath: chromiumPath(), headles
 let figures = null;
 try {
   console.log(`# ${await browser.version()}, ${base}`);
+  await startPanel(browser, base);
   await testMode(browser, base);
+  await calmMode(browser, base);
+  await embedded(browser, base);
   figures = await realMode(browser, base);
+  await withoutWorklet(browser, base);
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack);
 } finally {

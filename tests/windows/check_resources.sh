@@ -1,6 +1,6 @@
 #!/bin/sh
-# An executable's resources: the version resource names the project's version and the file's own
-# name, and the application manifest asks for per-monitor DPI awareness and common controls 6.
+# An executable's resources: the version resource names the project's version, the file's own
+# name and the licence, and the application manifest asks for per-monitor DPI awareness and common controls 6.
 #   check_resources.sh <exe> <version>
 set -u
 exe=$1
@@ -15,6 +15,7 @@ value() { awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "${TMP
 case $(value ProductVersion) in "$version ("*", commit "*")") ;; *) fail "ProductVersion is '$(value ProductVersion)'" ;; esac
 [ "$(value OriginalFilename)" = "$name" ] || fail "OriginalFilename is '$(value OriginalFilename)'"
 [ "$(value ProductName)" = QVVororEve1 ] || fail "ProductName is '$(value ProductName)'"
+case $(value LegalCopyright) in *"the QVVororEve1 authors"*"MIT licence"*) ;; *) fail "LegalCopyright is '$(value LegalCopyright)'" ;; esac
 rm -f "${TMPDIR:-/tmp}/rc-$$.txt"
 manifest=$(strings -a "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
 [ -n "$manifest" ] || fail "no application manifest"

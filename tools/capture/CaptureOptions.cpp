@@ -514,7 +514,7 @@ std::string CaptureUsage() {
 std::string CaptureVersion() {
     std::string text = std::string("qvvororeve1-capture ") + QV_VERSION;
     if (std::string_view(QV_COMMIT) != "unknown") text += std::string(" (commit ") + QV_COMMIT + ")";
-    return text + "\n";
+    return text + "\n" QV_LICENCE_LINE "\n";
 }
 
 TPlanResult PlanCapture(const TCaptureOptions& options, const std::string& ffmpegPath) {

@@ -2,7 +2,7 @@
 // as PNG and a per-frame trace.
 //
 //   show_harness --frames N --seed S --png-at 1,500,900-960:10 --out DIR --trace FILE
-//                [--key FRAME:CHAR]... [--no-sprites] [--no-time]
+//                [--key FRAME:CHAR]... [--no-sprites] [--no-time] [--calm]
 //
 // Frames are counted as presents, from 1 (the display initialisation presents two black frames).
 // Like the intro it writes its font and module files into the working directory while it runs.
@@ -22,8 +22,9 @@ namespace {
     std::fprintf(stderr,
                  "show_harness: %s\n"
                  "usage: show_harness [--frames N] [--seed S] [--png-at LIST] [--out DIR] [--trace FILE]\n"
-                 "                    [--key FRAME:CHAR]... [--no-sprites] [--no-time]\n"
-                 "  LIST: frame numbers and ranges, comma-separated: 1,500,900-960 or 900-960:10\n",
+                 "                    [--key FRAME:CHAR]... [--no-sprites] [--no-time] [--calm]\n"
+                 "  LIST: frame numbers and ranges, comma-separated: 1,500,900-960 or 900-960:10\n"
+                 "  --calm: the calm decrunch, as the intro's --calm shows it\n",
                  problem);
     std::exit(2);
 }
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     std::string tracePath;
     std::multimap<uint64_t, char> keys;
     bool withSprites = true, withTime = true;
+    qv::TShowOptions show;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
             withSprites = false;
         else if (arg == "--no-time")
             withTime = false;
+        else if (arg == "--calm")
+            show.Calm = true;
         else
             Usage(("unknown argument " + arg).c_str());
     }
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     int failures = 0;
-    qv::TShowHarness harness(seed);
+    qv::TShowHarness harness(seed, show);
     harness.OnFrame = [&](const qv::TFrameRecord& r, const qv::TSurface16& image) {
         if (trace) std::fprintf(trace, "%s\n", qv::FormatFrameRecord(r, withTime, withSprites).c_str());
         if (pngAt.count(r.Frame)) {

@@ -1,13 +1,93 @@
-// The page around the program: the start screen (browsers allow sound only after a gesture), the
-// play-again screen, full screen, the keys, and the audio context resumed on every gesture.
+// The page around the program: the start screen (browsers allow sound only after a gesture) with
+// the photosensitivity warning and the calm choice, the play-again screen, full screen, the keys
+// (also when the page is embedded in another one's frame), and the sound: an audio context resumed
+// on every gesture, played through an AudioWorklet where the browser can run one.
 'use strict';
 var Module = (function () {
   var overlay = document.getElementById('overlay');
   var status = document.getElementById('status');
   var start = document.getElementById('start');
   var canvas = document.getElementById('canvas');
+  var calm = document.getElementById('calm');
   var running = false;
-  var testMode = new URLSearchParams(location.search).has('test');
+  var params = new URLSearchParams(location.search);
+  var testMode = params.has('test');
+  // ?calm ticks the calm choice, for links that want it.
+  if (params.has('calm')) calm.checked = true;
+
+  // The mixer's output goes to the audio context through a node that asks it for blocks as the
+  // program's SDL layer asks a ScriptProcessorNode (onaudioprocess with an output buffer). With an
+  // AudioWorklet the blocks are made on this thread when the audio thread asks for them, and played
+  // there; where the worklet cannot load (no AudioWorklet, an insecure page) the same node becomes
+  // a ScriptProcessorNode. Module.qvAudioPath says which one plays.
+  function workletOutput(ctx) {
+    if (typeof AudioWorkletNode === 'undefined' || !ctx.audioWorklet) {
+      Module.qvAudioPath = 'script-processor';
+      return;
+    }
+    var loading = ctx.audioWorklet.addModule('audio-worklet.js');
+    var scriptProcessor = ctx.createScriptProcessor.bind(ctx);
+    ctx.createScriptProcessor = function (frames, inputs, channels) {
+      var output = { onaudioprocess: null, node: null, targets: [], closed: false };
+      var data = [];
+      for (var c = 0; c < channels; c++) data.push(new Float32Array(frames));
+      var buffer = {
+        numberOfChannels: channels, length: frames, sampleRate: ctx.sampleRate,
+        getChannelData: function (c) { return data[c]; },
+      };
+      function attach(node) {
+        output.node = node;
+        output.targets.forEach(function (t) { node.connect(t); });
+      }
+      loading.then(function () {
+        if (output.closed) return;
+        var node = new AudioWorkletNode(ctx, 'qv-output', {
+          numberOfInputs: 0, outputChannelCount: [channels], processorOptions: { frames: frames },
+        });
+        node.port.onmessage = function (e) {
+          for (var i = 0; i < e.data && output.onaudioprocess && !output.closed; i++) {
+            output.onaudioprocess({ outputBuffer: buffer });
+            var block = data.map(function (d) { return d.slice(); });
+            node.port.postMessage(block, block.map(function (b) { return b.buffer; }));
+          }
+        };
+        Module.qvAudioPath = 'worklet';
+        attach(node);
+      }, function (e) {
+        if (output.closed) return;
+        console.warn('AudioWorklet unavailable (' + e + '); sound through a ScriptProcessorNode');
+        var node = scriptProcessor(frames, inputs, channels);
+        node.onaudioprocess = function (ev) { if (output.onaudioprocess) output.onaudioprocess(ev); };
+        Module.qvAudioPath = 'script-processor';
+        attach(node);
+      });
+      output.connect = function (target) {
+        output.targets.push(target);
+        if (output.node) output.node.connect(target);
+        return target;
+      };
+      output.disconnect = function () {
+        output.closed = true;
+        output.targets = [];
+        if (output.node) {
+          output.node.disconnect();
+          if (output.node.port) output.node.port.postMessage('stop');
+        }
+      };
+      return output;
+    };
+  }
+  // The program's SDL layer takes the context the page made (Module.SDL2.audioContext) and closes
+  // it at the end; each start makes a new one, inside the click that allows its sound.
+  function makeAudioContext() {
+    if (testMode || (Module.SDL2 && Module.SDL2.audioContext)) return;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    var ctx = new Context();
+    workletOutput(ctx);
+    Module.SDL2 = Module.SDL2 || {};
+    Module.SDL2.audioContext = ctx;
+  }
 
   function resumeAudio() {
     var ctx = Module.SDL2 && Module.SDL2.audioContext;
@@ -20,8 +100,11 @@ var Module = (function () {
   function begin() {
     if (running) return;
     running = true;
+    Module.qvCalm = calm.checked;
     overlay.classList.add('hidden');
+    window.focus();
     canvas.focus();
+    makeAudioContext();
     // Runs up to the program's first wait, still inside the click: the sound device opens here.
     Module.callMain([]);
     resumeAudio();
@@ -32,7 +115,12 @@ var Module = (function () {
     toggleFullscreen();
     e.currentTarget.blur();
   });
-  window.addEventListener('pointerdown', resumeAudio);
+  // In another page's frame the keys come only while this page has the focus: a click on it
+  // takes the focus back.
+  window.addEventListener('pointerdown', function () {
+    resumeAudio();
+    if (running) { window.focus(); canvas.focus(); }
+  });
   window.addEventListener('keydown', function (e) {
     resumeAudio();
     if (e.key === 'f' || e.key === 'F') {

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Packs the release archive: the intro, the capture program, README.TXT and FILE_ID.DIZ (both as DOS
-# text, CR LF), in a zip (Info-ZIP) whose bytes depend only on its four files and the given stamp.
+# Packs the release archive: the intro, the capture program, README.TXT, FILE_ID.DIZ and LICENSE.TXT
+# (the project's licence, then the libraries' in the executables; all as DOS text, CR LF), in a zip
+# (Info-ZIP) whose bytes depend only on its files and the given stamp.
 #   package.sh <qvvororeve1.exe> <qvvororeve1-capture.exe> <out.zip> [timestamp]
 # The timestamp, "YYYY-MM-DD HH:MM:SS" in UTC (default: the source tree's last commit), is what
 # every entry carries.
@@ -29,9 +30,10 @@ cp "$capture" "$stage/qvvororeve1-capture.exe"
 for f in README.TXT FILE_ID.DIZ; do
   sed 's/$/\r/' "$here/release/$f" > "$stage/$f"
 done
+{ cat "$here/../../LICENSE"; echo; cat "$here/release/LIBRARIES.TXT"; } | sed 's/$/\r/' > "$stage/LICENSE.TXT"
 touch -d "$stamp UTC" "$stage"/*
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
 # -X: no extra fields (owner, access and change times), so only the names, bytes and the stamp count.
-(cd "$stage" && zip -q -X -9 "$out" qvvororeve1.exe qvvororeve1-capture.exe README.TXT FILE_ID.DIZ)
+(cd "$stage" && zip -q -X -9 "$out" qvvororeve1.exe qvvororeve1-capture.exe README.TXT FILE_ID.DIZ LICENSE.TXT)
 echo "$out"
