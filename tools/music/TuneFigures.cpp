@@ -64,7 +64,8 @@ void Balance(const std::vector<float>& x, double& whole, double& worst) {
 // The order list as the player reads it: each position's pattern content, and each channel's notes.
 struct TScore {
     int Positions = 0, Distinct = 0, LongestRun = 0;
-    int LongestBarRun = 0; // the same 16 rows (one bar), all channels, played unchanged in a row
+    int LongestBarRun = 0;    // the same 16 rows (one bar), all channels, played unchanged in a row
+    int LongestBarRunEnd = 0; // the order position where that run ends
     int LeadChannel = 0, LeadNotes = 0, LeadPitches = 0, LeadSpan = 0;
 };
 
@@ -73,6 +74,7 @@ TScore Score(openmpt::module& module) {
     std::map<std::vector<int>, int> ids;
     std::vector<int> order;
     std::vector<std::vector<int>> bars;
+    std::vector<int> barPosition; // order position of each bar
     const int32_t channels = module.get_num_channels();
     std::vector<int> notes(channels, 0);
     std::vector<std::set<int>> pitches(channels);
@@ -80,9 +82,16 @@ TScore Score(openmpt::module& module) {
         const int32_t p = module.get_order_pattern(o);
         if (p < 0 || p >= module.get_num_patterns()) continue;
         std::vector<int> content;
-        for (int32_t r = 0; r < module.get_pattern_num_rows(p); ++r)
+        // A break ends the pattern early: the rows after it are never played.
+        bool broken = false;
+        for (int32_t r = 0; r < module.get_pattern_num_rows(p) && !broken; ++r)
             for (int32_t c = 0; c < channels; ++c) {
-                if (r % 16 == 0 && c == 0) bars.emplace_back();
+                broken = broken || module.format_pattern_row_channel_command(
+                                       p, r, c, openmpt::module::command_effect) == "D";
+                if (r % 16 == 0 && c == 0) {
+                    bars.emplace_back();
+                    barPosition.push_back(o);
+                }
                 for (int cmd = 0; cmd < 6; ++cmd) {
                     content.push_back(module.get_pattern_row_channel_command(p, r, c, cmd));
                     bars.back().push_back(content.back());
@@ -104,7 +113,10 @@ TScore Score(openmpt::module& module) {
     }
     for (size_t i = 0, run = 0; i < bars.size(); ++i) {
         run = i > 0 && bars[i] == bars[i - 1] ? run + 1 : 1;
-        s.LongestBarRun = std::max(s.LongestBarRun, static_cast<int>(run));
+        if (static_cast<int>(run) > s.LongestBarRun) {
+            s.LongestBarRun = static_cast<int>(run);
+            s.LongestBarRunEnd = barPosition[i];
+        }
     }
     for (int32_t c = 0; c < channels; ++c)
         if (pitches[c].size() > pitches[s.LeadChannel].size()) s.LeadChannel = c;
@@ -121,11 +133,12 @@ void TableRow(const std::string& name, openmpt::module_ext& module) {
     const size_t frames = x.size() / 2;
     const size_t minute = std::min<size_t>(frames, 60 * Rate);
     const TScore s = Score(module);
-    std::printf("| %s | %.2f | %d | %d | %d (bars %d) | ch %d: %d notes, %d pitches, %d semitones | %.1f | "
+    std::printf("| %s | %.2f | %d | %d | %d (bars %d, to position %d) | ch %d: %d notes, %d pitches, %d "
+                "semitones | %.1f | "
                 "%.1f | %.1f "
                 "| %.1f |\n",
                 name.c_str(), module.get_duration_seconds(), s.Positions, s.Distinct, s.LongestRun,
-                s.LongestBarRun, s.LeadChannel, s.LeadNotes, s.LeadPitches, s.LeadSpan,
+                s.LongestBarRun, s.LongestBarRunEnd, s.LeadChannel, s.LeadNotes, s.LeadPitches, s.LeadSpan,
                 qv::LoudnessRange(x.data(), frames, Rate), qv::LoudnessRange(x.data(), minute, Rate),
                 qv::TruePeakDb(x.data(), frames), qv::IntegratedLoudness(x.data(), frames, Rate));
 }
