@@ -74,6 +74,7 @@ TInstruments AddInstruments(TModule& m) {
                              .Seconds = 0.7,
                              .Voices = 4,
                              .DetuneCents = 18,
+                             .DriftCents = 5,
                              .Filter = TFilter::LowPass,
                              .CutoffStart = 1300,
                              .CutoffEnd = 1300,

@@ -49,6 +49,7 @@ TInstruments AddInstruments(TModule& m) {
                           .Triangle = 1.0f,
                           .Voices = 3,
                           .DetuneCents = 14,
+                          .DriftCents = 5,
                           .Filter = TFilter::LowPass,
                           .CutoffStart = 1200,
                           .CutoffEnd = 1200,
