@@ -6,9 +6,9 @@
 // DIR, each channel's K-weighted mean square before panning, per second, into DIR/<file>.txt (one
 // line per channel), for trying out stage positions. With --table, instead, one Markdown row per
 // module: the pass's length, order positions and distinct patterns (by content), the longest run of
-// one pattern played unchanged, the lead (the highest line of eight pitches or more: its notes,
-// pitches and span), loudness range of the pass and of its first minute, true peak and integrated
-// loudness.
+// one pattern (and of one bar) played unchanged, the lead (the highest line of eight pitches or
+// more, or channel N for a module given as FILE:N: its notes, pitches and span), loudness range of
+// the pass and of its first minute, true peak and integrated loudness.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,7 +69,7 @@ struct TScore {
     int LeadChannel = 0, LeadNotes = 0, LeadPitches = 0, LeadSpan = 0;
 };
 
-TScore Score(openmpt::module& module) {
+TScore Score(openmpt::module& module, int leadChannel) {
     TScore s;
     std::map<std::vector<int>, int> ids;
     std::vector<int> order;
@@ -141,6 +141,7 @@ TScore Score(openmpt::module& module) {
     }
     const auto highest = std::max_element(median.begin(), median.end());
     if (*highest >= 0) s.LeadChannel = static_cast<int>(highest - median.begin());
+    if (leadChannel >= 0 && leadChannel < channels) s.LeadChannel = leadChannel;
     s.LeadNotes = notes[s.LeadChannel];
     s.LeadPitches = static_cast<int>(pitches[s.LeadChannel].size());
     if (!pitches[s.LeadChannel].empty())
@@ -149,11 +150,11 @@ TScore Score(openmpt::module& module) {
 }
 
 // One Markdown row of the module's figures.
-void TableRow(const std::string& name, openmpt::module_ext& module) {
+void TableRow(const std::string& name, openmpt::module_ext& module, int leadChannel) {
     const std::vector<float> x = Render(module, -1);
     const size_t frames = x.size() / 2;
     const size_t minute = std::min<size_t>(frames, 60 * Rate);
-    const TScore s = Score(module);
+    const TScore s = Score(module, leadChannel);
     std::printf("| %s | %.2f | %d | %d | %d (bars %d, to position %d) | ch %d: %d notes, %d pitches, %d "
                 "semitones | %.1f | "
                 "%.1f | %.1f "
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
             files.push_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: tune_figures <module>... [--timeline | --table] [--dump DIR]\n");
+        std::fprintf(stderr,
+                     "usage: tune_figures <module>[:lead channel]... [--timeline | --table] [--dump DIR]\n");
         return 2;
     }
     if (table) {
@@ -191,11 +193,20 @@ int main(int argc, char** argv) {
         std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         try {
             for (const std::string& file : files) {
-                std::ifstream in(file, std::ios::binary);
+                // "FILE:N" names the lead's channel where the highest line is not the melody.
+                std::string path = file;
+                int lead = -1;
+                const size_t colon = file.find_last_of(':');
+                if (colon != std::string::npos && colon + 1 < file.size() &&
+                    file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+                    lead = std::stoi(file.substr(colon + 1));
+                    path = file.substr(0, colon);
+                }
+                std::ifstream in(path, std::ios::binary);
                 const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                               std::istreambuf_iterator<char>()};
                 openmpt::module_ext module(bytes);
-                TableRow(file.substr(file.find_last_of('/') + 1), module);
+                TableRow(path.substr(path.find_last_of('/') + 1), module, lead);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tune_figures: %s\n", e.what());
