@@ -1,0 +1,39 @@
+// Voices and phrase helpers shared by tunes 1 to 4 and 10: lush detuned pads, and the line writers
+// their arrangements use beyond the common notation.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/music/Compose.h"
+#include "tools/music/Module.h"
+#include "tools/music/Synth.h"
+
+namespace qv::music {
+
+// Bars of notation joined into one line, in the order given.
+std::string Line(const std::vector<std::string_view>& bars);
+
+// A chord pad of many detuned saw and triangle voices per chord tone behind a gently opening
+// low-pass, crossfade-looped: the wide, moving chorus of a pad (`spread` cents between the outer
+// voices of each tone).
+TSample LushPad(double rate, double hz, const std::vector<int>& intervals, float cutoff, float spread,
+                uint32_t seed);
+
+// A volume slide down on one channel on every `every`th row of a span whose effect slot is free:
+// `param` is the A0y of each such row, so the voice decays by y per tick towards silence.
+void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int every = 1);
+
+// Swells a channel in from its first note: the note starts at `start` volume and an A x0 slide
+// raises it on the rows after until `rows` rows have passed.
+void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_t param);
+
+// The rows the song's closing pattern holds so that one pass lasts at least `seconds` and less
+// than a row more.
+int RowsToClose(const TModule& module, int seconds);
+
+// Silence from `row` to the pattern's end: every channel's voice stopped there.
+void CutToSilence(TPattern& p, int row);
+
+} // namespace qv::music
