@@ -46,14 +46,27 @@ void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param
         PutEffect(p, row, channel, FxVolumeSlide, param);
 }
 
+void FadeOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume) {
+    const int perSlide = std::max(1, module.Speed - 1);
+    const int slides = (volume + perSlide - 1) / perSlide;
+    const int span = std::max(1, toRow - fromRow);
+    for (int k = 0; k < slides; ++k)
+        PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
+}
+
 void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_t param) {
     p.At(row, channel).Volume = start;
     for (int r = row + 1; r < std::min(row + rows, p.Rows); ++r)
         PutEffect(p, r, channel, FxVolumeSlide, param);
 }
 
+// Players round each tick to whole output frames (up to 0.2% short at low rates): half a second
+// over the play length keeps every render of the pass at least that long.
+constexpr double CloseMargin = 0.5;
+
 int RowsToClose(const TModule& module, int seconds) {
-    const int total = static_cast<int>(std::ceil(seconds * module.Tempo / (2.5 * module.Speed) - 1e-9));
+    const int total =
+        static_cast<int>(std::ceil((seconds + CloseMargin) * module.Tempo / (2.5 * module.Speed)));
     const int left = total - RowsPlayed(module);
     if (left < 1) throw std::runtime_error(module.Name + " is longer than its play length");
     return left;

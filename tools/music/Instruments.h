@@ -25,12 +25,16 @@ TSample LushPad(double rate, double hz, const std::vector<int>& intervals, float
 // `param` is the A0y of each such row, so the voice decays by y per tick towards silence.
 void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int every = 1);
 
+// Fades a channel from `volume` to silence between two rows: single-step slides (A01) spread
+// evenly over the span, as many as the module's speed needs to bring that volume to 0.
+void FadeOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume);
+
 // Swells a channel in from its first note: the note starts at `start` volume and an A x0 slide
 // raises it on the rows after until `rows` rows have passed.
 void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_t param);
 
-// The rows the song's closing pattern holds so that one pass lasts at least `seconds` and less
-// than a row more.
+// The rows the song's closing pattern holds so that one pass lasts at least `seconds`, whatever
+// the player's rounding, and at most about a second more.
 int RowsToClose(const TModule& module, int seconds);
 
 // Silence from `row` to the pattern's end: every channel's voice stopped there.
