@@ -72,6 +72,10 @@ int RowsToClose(const TModule& module, int seconds) {
     return left;
 }
 
+int SilentRows(const TModule& module) {
+    return static_cast<int>(std::ceil((CloseMargin + 1.0) * module.Tempo / (2.5 * module.Speed)));
+}
+
 void CutToSilence(TPattern& p, int row) {
     for (int ch = 0; ch < p.Channels; ++ch) {
         TCell& c = p.At(row, ch);

@@ -37,6 +37,10 @@ void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_
 // the player's rounding, and at most about a second more.
 int RowsToClose(const TModule& module, int seconds);
 
+// The rows of silence that end a pass closed by RowsToClose: about a second before the play length
+// runs out, so the change to the next tune always lands in silence.
+int SilentRows(const TModule& module);
+
 // Silence from `row` to the pattern's end: every channel's voice stopped there.
 void CutToSilence(TPattern& p, int row);
 

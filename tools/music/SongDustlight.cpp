@@ -283,7 +283,7 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrums(end, 0, 0, "X", s.Kit);
     WriteMelody(end, 0, "8 - - - ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~", s.HighLead, s.Key);
     WriteArpeggio(end, 16, 16, "5 - 4 - 3 - 2 - 1 - - - 0 - - -", s.Piano, s.Key, home, 0, 57);
-    const int cut = rows - 8; // about a second of silence before the play length runs out
+    const int cut = rows - SilentRows(m);
     WriteChordSamples(end, 0, cut, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
     FadeOut(m, end, 3, 8, cut, s.Pad.Volume);
     FadeOut(m, end, 1, 18, cut - 8, s.Bass.Volume);
