@@ -113,4 +113,52 @@ TEST(Compose, ArpeggioChordsCarryTheChordInTheEffect) {
     EXPECT_TRUE(pc == 9 || pc == 0 || pc == 4) << p.At(4, 3).Note;
 }
 
+// A pass closed on a small song: one sustained note per channel in a pattern the order list plays
+// twice (rows of 0.12 s at speed 6, tempo 125).
+TEST(Compose, ClosePassFadesTheLastCopyAndAppendsTheSilentTail) {
+    TModule m;
+    m.Samples.resize(1);
+    m.Samples[0].Volume = 48;
+    TPattern p(64, 4);
+    for (int ch = 0; ch < 4; ++ch) {
+        p.At(0, ch) = {.Note = 60, .Instrument = 1};
+        p.At(8, ch).Effect = FxVibrato;
+        p.At(8, ch).Param = 0x34;
+    }
+    p.At(62, 0) = {.Note = 64, .Instrument = 1};
+    m.Order = {m.AddPattern(p), 0};
+    const TModule before = m;
+    // 128 rows are 15.36 s: the music fits a play length of 16 s.
+    TModule tooLong = m;
+    EXPECT_THROW(ClosePass(tooLong, 15), std::runtime_error);
+    ClosePass(m, 16);
+    EXPECT_TRUE(EndsInSilence(m));
+    EXPECT_THROW(ClosePass(m, 16), std::runtime_error);
+    // The first pass of the pattern plays as written; the second is a faded copy.
+    ASSERT_EQ(m.Order.size(), 3u);
+    EXPECT_EQ(m.Order[0], 0);
+    EXPECT_EQ(m.Patterns[0], before.Patterns[0]);
+    const TPattern& faded = m.Patterns.at(static_cast<size_t>(m.Order[1]));
+    // Two seconds are 17 rows: rows 47..63 slide down, the vibrato keeping its slot as 6xy; the note
+    // on row 62 comes in all but silent.
+    EXPECT_EQ(faded.At(46, 1), TCell{});
+    EXPECT_EQ(faded.At(47, 1).Effect, FxVolumeSlide);
+    EXPECT_EQ(faded.At(8, 1).Effect, FxVibrato);
+    int slid = 0;
+    for (int row = 47; row < 64; ++row)
+        slid += (faded.At(row, 2).Param & 0x0F) * (m.Speed - 1);
+    EXPECT_GE(slid, 64);
+    EXPECT_LE(faded.At(62, 0).Volume, 1);
+    // The tail: every channel at volume 0, then empty rows to the play length plus PassOverrun.
+    const TPattern& tail = m.Patterns.at(static_cast<size_t>(m.Order[2]));
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(tail.At(0, ch), (TCell{.Effect = FxSetVolume, .Param = 0}));
+    const double seconds = (128 + tail.Rows) * RowSeconds(m);
+    EXPECT_GE(seconds, 16 + PassOverrun);
+    EXPECT_LT(seconds, 16 + PassOverrun + RowSeconds(m));
+    // Music ending more than a tail pattern before the play length is a composing fault.
+    TModule tooShort = before;
+    EXPECT_THROW(ClosePass(tooShort, 30), std::runtime_error);
+}
+
 } // namespace

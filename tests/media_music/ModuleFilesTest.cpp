@@ -171,39 +171,103 @@ TEST_F(ModuleFiles, FormatSizeSignatureAndTitle) {
     }
 }
 
-TEST_F(ModuleFiles, OnePassLastsAMinuteAndFitsThePlayLength) {
+// The jukebox moves on after a tune's play length: one pass lasts at least that long, so the
+// player never loops back into the tune's opening before the move, and at most 2 s longer.
+TEST_F(ModuleFiles, OnePassLastsFromThePlayLengthToTwoSecondsMore) {
     for (size_t i = 0; i < 10; ++i) {
         SCOPED_TRACE(Expected[i].File);
-        EXPECT_GE((*Tunes)[i].Seconds, 60.0);
-        EXPECT_LE((*Tunes)[i].Seconds, qv::TuneTable[i].Seconds);
+        const double play = qv::TuneTable[i].Seconds;
+        EXPECT_GE((*Tunes)[i].Seconds, play);
+        EXPECT_LE((*Tunes)[i].Seconds, play + 2.0);
+        // What the player renders of one pass, its last row included.
+        const double rendered = static_cast<double>((*Tunes)[i].BlockEnergy.size()) / 100.0;
+        EXPECT_GE(rendered, play);
+        EXPECT_LE(rendered, play + 2.0 + 0.01);
     }
 }
 
-// The jukebox moves on after a tune's play length: one pass ends there, within a beat, so the
-// tune's own close is what the listener hears at the move (or at the loop) and not its restart.
-TEST_F(ModuleFiles, OnePassEndsWithinABeatOfThePlayLength) {
-    for (size_t i = 0; i < 10; ++i) {
-        SCOPED_TRACE(Expected[i].File);
-        const TTune& t = (*Tunes)[i];
-        ASSERT_GT(t.BeatSeconds, 0.0);
-        EXPECT_LT(t.BeatSeconds, 1.0);
-        // What the player renders of one pass (its last row included).
-        const double rendered = static_cast<double>(t.BlockEnergy.size()) / 100.0;
-        EXPECT_NEAR(rendered, qv::TuneTable[i].Seconds, t.BeatSeconds);
+// The same rule from the generator's own modules: the rows of the order list at the speed and tempo
+// in force on each row (Fxx below 32 sets the speed, from 32 the tempo), with no jump, break or row
+// delay that would make the order list lie about the pass.
+TEST(ModulePass, OrderListRowsLastFromThePlayLengthToTwoSecondsMore) {
+    const std::vector<qv::music::TModule> songs = qv::music::BuildSongs();
+    ASSERT_EQ(songs.size(), 10u);
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const qv::music::TModule& m = songs[i];
+        SCOPED_TRACE(m.Name);
+        int speed = m.Speed, tempo = m.Tempo;
+        double seconds = 0;
+        for (int index : m.Order) {
+            const qv::music::TPattern& p = m.Patterns.at(static_cast<size_t>(index));
+            for (int row = 0; row < p.Rows; ++row) {
+                for (int ch = 0; ch < p.Channels; ++ch) {
+                    const qv::music::TCell& c = p.At(row, ch);
+                    EXPECT_NE(c.Effect, qv::music::FxJump);
+                    EXPECT_NE(c.Effect, qv::music::FxBreak);
+                    EXPECT_FALSE(c.Effect == qv::music::FxExtended && (c.Param >> 4) == 0xE);
+                    if (c.Effect == qv::music::FxSpeed && c.Param != 0)
+                        (c.Param < 32 ? speed : tempo) = c.Param;
+                }
+                seconds += 2.5 * speed / tempo;
+            }
+        }
+        EXPECT_GE(seconds, qv::TuneTable[i].Seconds);
+        EXPECT_LE(seconds, qv::TuneTable[i].Seconds + 2.0);
     }
 }
 
-// No dead air anywhere in a pass, its end included: no stretch longer than 100 ms where both
-// channels stay below -60 dBFS RMS (two overlapping 100 ms windows, 10 ms apart, both silent).
-TEST_F(ModuleFiles, NoDeadAirInAPass) {
+// Mean of the block energies over [from, to) s of the pass.
+double MeanEnergy(const std::vector<double>& e, double from, double to) {
+    const size_t a = static_cast<size_t>(std::max(0.0, from) * 100.0 + 0.5);
+    const size_t b = std::min(e.size(), static_cast<size_t>(to * 100.0 + 0.5));
+    double sum = 0;
+    for (size_t k = a; k < b; ++k)
+        sum += e[k];
+    return b > a ? sum / static_cast<double>(b - a) : 0.0;
+}
+
+// The music closes before the play length: its last 300 ms there at least 30 dB below the tune's
+// level, the rest of the pass silent (below -60 dBFS), and the close a decay, not a cut: from 10 dB
+// below the tune's level to 30 dB below takes at least 100 ms of 50 ms windows.
+TEST_F(ModuleFiles, MusicDecaysBeforeThePlayLengthAndTheRestOfThePassIsSilent) {
+    constexpr double Silent = 1e-6; // -60 dBFS as a mean square
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(Expected[i].File);
+        const std::vector<double>& e = (*Tunes)[i].BlockEnergy;
+        const double play = qv::TuneTable[i].Seconds;
+        ASSERT_GE(e.size(), static_cast<size_t>(play * 100.0));
+        const double level = MeanEnergy(e, 0.0, play);
+        EXPECT_LE(10.0 * std::log10(MeanEnergy(e, play - 0.3, play) / level), -30.0);
+        double loudestAfter = 0;
+        for (size_t k = static_cast<size_t>(play * 100.0); k < e.size(); ++k)
+            loudestAfter = std::max(loudestAfter, e[k]);
+        EXPECT_LE(loudestAfter, Silent);
+        size_t lastLoud = 0;
+        for (size_t k = 5; k <= static_cast<size_t>(play * 100.0); ++k)
+            if (MeanEnergy(e, (k - 5) / 100.0, k / 100.0) >= 0.1 * level) lastLoud = k;
+        size_t quiet = lastLoud;
+        while (quiet < e.size() && MeanEnergy(e, (quiet - 5) / 100.0, quiet / 100.0) > 1e-3 * level)
+            ++quiet;
+        EXPECT_GE(quiet - lastLoud, 10u) << "cut at " << lastLoud / 100.0 << " s";
+    }
+}
+
+// No dead air while the music plays: up to where its close has decayed 20 dB below the tune's level, no
+// stretch longer than 100 ms where both channels stay below -60 dBFS RMS (two overlapping 100 ms
+// windows, 10 ms apart, both silent).
+TEST_F(ModuleFiles, NoDeadAirWhileTheMusicPlays) {
     constexpr double Silent = 1e-6; // -60 dBFS as a mean square
     for (size_t i = 0; i < 10; ++i) {
         SCOPED_TRACE(Expected[i].File);
         const std::vector<double>& e = (*Tunes)[i].BlockEnergy;
         ASSERT_GT(e.size(), 20u);
+        const double level = MeanEnergy(e, 0.0, qv::TuneTable[i].Seconds);
+        size_t end = 0;
+        for (size_t k = 10; k <= e.size(); ++k)
+            if (MeanEnergy(e, (k - 10) / 100.0, k / 100.0) >= 1e-2 * level) end = k;
         bool previousSilent = false;
         double window = 0;
-        for (size_t k = 0; k < e.size(); ++k) {
+        for (size_t k = 0; k < end; ++k) {
             window += e[k];
             if (k >= 10) window -= e[k - 10];
             if (k + 1 < 10) continue;

@@ -568,4 +568,109 @@ void SoftenCuts(TModule& module, uint8_t slide) {
     }
 }
 
+void FadeOut(TModule& module, double seconds) {
+    const int rows = static_cast<int>(std::ceil(seconds / RowSeconds(module) - 1e-9));
+    if (rows < 1) return;
+    // Volume units each channel slides down per tick so that a full 64 is at 0 after 90 % of the
+    // fade, and its last rows are silence.
+    const int ticks = std::max(1, (module.Speed - 1) * std::max(1, rows * 9 / 10));
+    const uint8_t slide = static_cast<uint8_t>(std::clamp((64 + ticks - 1) / ticks, 1, 15));
+    int left = rows; // rows of the fade before the current order position's end
+    for (size_t pos = module.Order.size(); pos-- > 0 && left > 0;) {
+        TPattern p = module.Patterns.at(static_cast<size_t>(module.Order[pos]));
+        const int from = std::max(0, p.Rows - left);
+        const int covered = p.Rows - from;
+        for (int row = from; row < p.Rows; ++row) {
+            // The row's place in the fade, 0..rows-1 (the order list is walked from its end).
+            const int k = left - covered + (row - from);
+            const double rest = std::max(0.0, 1.0 - (k + 1.0) / (0.9 * rows));
+            const double gain = rest * rest;
+            for (int ch = 0; ch < p.Channels; ++ch) {
+                TCell& c = p.At(row, ch);
+                const bool strikes = c.Note >= 0 && c.Instrument != 0;
+                const bool droppable = c.Effect == FxArpeggio || c.Effect == FxVibrato ||
+                                       c.Effect == FxVibratoVolSlide || c.Effect == FxVolumeSlide;
+                if (strikes) {
+                    // A MOD cell holds one command: the volume takes the slot from an arpeggio,
+                    // a vibrato or a slide; any other effect keeps the note at its own volume.
+                    if (module.Format == TFormat::Mod && c.HasEffect()) {
+                        if (!droppable) continue;
+                        c.Effect = 0;
+                        c.Param = 0;
+                    }
+                    const int base = c.Volume >= 0 ? c.Volume : module.Samples.at(c.Instrument - 1u).Volume;
+                    c.Volume = static_cast<int>(std::lround(base * gain));
+                    continue;
+                }
+                if (c.Volume >= 0) {
+                    c.Volume = static_cast<int>(std::lround(c.Volume * gain));
+                    continue;
+                }
+                // The last row of a short MOD pattern keeps its free slots for the writer's break.
+                if (c.Note == NoteOff || (module.Format == TFormat::Mod && p.Rows < 64 && row == p.Rows - 1))
+                    continue;
+                if (c.Effect == FxSetVolume) {
+                    c.Param = static_cast<uint8_t>(std::lround(c.Param * gain));
+                } else if (c.Effect == FxVibrato || c.Effect == FxVibratoVolSlide) {
+                    c.Effect = FxVibratoVolSlide;
+                    c.Param = slide;
+                } else if (c.Effect == FxTonePorta || c.Effect == FxTonePortaVolSlide) {
+                    c.Effect = FxTonePortaVolSlide;
+                    c.Param = slide;
+                } else if (!c.HasEffect() || c.Effect == FxArpeggio || c.Effect == FxVolumeSlide) {
+                    c.Effect = FxVolumeSlide;
+                    c.Param = slide;
+                }
+            }
+        }
+        left -= covered;
+        module.Patterns.push_back(std::move(p));
+        module.Order[pos] = static_cast<int>(module.Patterns.size()) - 1;
+    }
+}
+
+namespace {
+
+// The silent tail: every channel's volume set to 0 on its first row, nothing else in the pattern.
+bool IsSilentTail(const TPattern& p) {
+    for (int row = 0; row < p.Rows; ++row)
+        for (int ch = 0; ch < p.Channels; ++ch) {
+            const TCell& c = p.At(row, ch);
+            const bool silencer = row == 0 && c.Effect == FxSetVolume && c.Param == 0 && c.Note == NoteNone &&
+                                  c.Volume < 0 && c.Instrument == 0;
+            if (!(silencer || c == TCell{})) return false;
+            if (row == 0 && !silencer) return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool EndsInSilence(const TModule& module) {
+    return !module.Order.empty() &&
+           IsSilentTail(module.Patterns.at(static_cast<size_t>(module.Order.back())));
+}
+
+void ClosePass(TModule& module, int playSeconds, double fadeSeconds) {
+    if (EndsInSilence(module)) throw std::runtime_error(module.Name + " is closed already");
+    int played = 0;
+    for (int index : module.Order)
+        played += module.Patterns.at(static_cast<size_t>(index)).Rows;
+    const double row = RowSeconds(module);
+    if (played * row > playSeconds + 1e-9)
+        throw std::runtime_error(module.Name + "'s music runs past its play length");
+    if (row > 1.0) throw std::runtime_error(module.Name + ": rows longer than a second");
+    FadeOut(module, fadeSeconds);
+    const int total = static_cast<int>(std::ceil((playSeconds + PassOverrun) / row - 1e-9));
+    // At least two rows: a MOD's short pattern ends in a break on its last row, beside the silencers.
+    const int tail = std::max(2, total - played);
+    if (tail > 64) throw std::runtime_error(module.Name + "'s music ends too long before its play length");
+    TPattern p(tail, module.Channels);
+    for (int ch = 0; ch < p.Channels; ++ch) {
+        p.At(0, ch).Effect = FxSetVolume;
+        p.At(0, ch).Param = 0;
+    }
+    module.Order.push_back(module.AddPattern(p));
+}
+
 } // namespace qv::music

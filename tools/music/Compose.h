@@ -123,4 +123,31 @@ void SlideVolume(TPattern& p, int channel, int rowFrom, int rowTo, uint8_t param
 // effect slot is taken, and notes that slide into the next (tone portamento), are left as they are.
 void SoftenCuts(TModule& module, uint8_t slide = 4);
 
+// Seconds one row lasts at the song's opening speed and tempo (a tick lasts 2.5 s / tempo).
+inline double RowSeconds(const TModule& module) {
+    return 2.5 * module.Speed / module.Tempo;
+}
+
+// How far one pass runs past its play length, in silence, at the least: the jukebox moves on at
+// the play length, so its move lands in the silence and the player's loop back to the start is
+// never heard.
+inline constexpr double PassOverrun = 0.5;
+
+// Brings the last `seconds` of the song's music (its order list so far) down to silence: each new
+// note's volume follows a falling curve, and every channel slides its volume down (Axy, or the
+// volume half of 6xy and 5xy where vibrato or a slide to a note holds the slot; arpeggios give way
+// to the slide) so that what still rings is at 0 by the music's end. The patterns touched are
+// copied first, so the same patterns elsewhere in the order list play as written.
+void FadeOut(TModule& module, double seconds);
+
+// True when the order list already ends in the silent tail ClosePass writes.
+bool EndsInSilence(const TModule& module);
+
+// Ends one pass: the music (the order list so far, which must fit the play length) faded over its
+// last `fadeSeconds` (0 for a song whose written ending has already decayed), then every channel
+// silenced in one pattern of empty rows up to the play length plus PassOverrun (at most one row
+// more), so the pass lasts at least `playSeconds` and less than two seconds longer. The music must
+// end within 64 rows of that; the song keeps one speed and tempo.
+void ClosePass(TModule& module, int playSeconds, double fadeSeconds = 2.0);
+
 } // namespace qv::music

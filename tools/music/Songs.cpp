@@ -30,6 +30,8 @@ std::vector<TModule> BuildSongs() {
     constexpr double MasterVolume[10] = {1.0, 0.653, 0.676, 0.537, 0.776, 1.0, 0.804, 0.653, 0.708, 0.902};
     for (size_t i = 0; i < songs.size(); ++i) {
         songs[i].MasterVolume = MasterVolume[i];
+        // A song that does not close its own pass fades its last two seconds into the silence.
+        if (!EndsInSilence(songs[i])) ClosePass(songs[i], TuneTable[i].Seconds);
         SoftenCuts(songs[i]);
     }
     for (size_t i = 0; i < songs.size(); ++i) {

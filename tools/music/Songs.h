@@ -71,9 +71,9 @@ inline int RowsPlayed(const TModule& module) {
     return rows;
 }
 
-// The rows a song still needs after its order list so far so that one pass lasts `seconds` to the
-// row (a row of speed s at tempo t lasts 2.5 s / t ticks): what its closing pattern holds. The song
-// keeps one speed and tempo throughout.
+// The rows a song's music may still fill after its order list so far and end by `seconds` (a row of
+// speed s at tempo t lasts 2.5 s / t ticks): what its closing pattern holds. ClosePass then adds
+// the silence that runs the pass past the play length. The song keeps one speed and tempo.
 inline int RowsLeft(const TModule& module, int seconds) {
     const int total = static_cast<int>(std::floor(seconds * module.Tempo / (2.5 * module.Speed) + 1e-9));
     const int left = total - RowsPlayed(module);
