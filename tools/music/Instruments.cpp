@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "tools/music/Songs.h"
 
@@ -46,7 +45,7 @@ void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param
         PutEffect(p, row, channel, FxVolumeSlide, param);
 }
 
-void FadeOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume) {
+void FadeChannelOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume) {
     const int perSlide = std::max(1, module.Speed - 1);
     const int slides = (volume + perSlide - 1) / perSlide;
     const int span = std::max(1, toRow - fromRow);
@@ -54,33 +53,25 @@ void FadeOut(const TModule& module, TPattern& p, int channel, int fromRow, int t
         PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
 }
 
-void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_t param) {
-    p.At(row, channel).Volume = start;
-    for (int r = row + 1; r < std::min(row + rows, p.Rows); ++r)
-        PutEffect(p, r, channel, FxVolumeSlide, param);
+void SwellChannel(const TModule& module, TPattern& p, int channel, int row, int start, int target, int rows) {
+    TCell& c = p.At(row, channel);
+    c.Volume = start;
+    const int from = start >= 0 ? start : module.Samples.at(c.Instrument - 1u).Volume;
+    const int perSlide = std::max(1, module.Speed - 1);
+    const int slides = std::max(0, target - from) / perSlide;
+    for (int k = 0; k < slides; ++k)
+        PutEffect(p, row + 1 + k * rows / std::max(slides, 1), channel, FxVolumeSlide, 0x10);
 }
 
-// Players round each tick to whole output frames (up to 0.2% short at low rates): half a second
-// over the play length keeps every render of the pass at least that long.
-constexpr double CloseMargin = 0.5;
-
-int RowsToClose(const TModule& module, int seconds) {
-    const int total =
-        static_cast<int>(std::ceil((seconds + CloseMargin) * module.Tempo / (2.5 * module.Speed)));
-    const int left = total - RowsPlayed(module);
-    if (left < 1) throw std::runtime_error(module.Name + " is longer than its play length");
-    return left;
-}
-
-int SilentRows(const TModule& module) {
-    return static_cast<int>(std::ceil((CloseMargin + 1.0) * module.Tempo / (2.5 * module.Speed)));
+int QuietRows(const TModule& module) {
+    return static_cast<int>(std::ceil(0.4 / RowSeconds(module)));
 }
 
 void CutToSilence(TPattern& p, int row) {
     for (int ch = 0; ch < p.Channels; ++ch) {
         TCell& c = p.At(row, ch);
         c = TCell{};
-        c.Note = NoteOff;
+        c.Volume = 0;
         for (int r = row + 1; r < p.Rows; ++r)
             p.At(r, ch) = TCell{};
     }

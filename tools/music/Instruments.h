@@ -27,21 +27,18 @@ void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param
 
 // Fades a channel from `volume` to silence between two rows: single-step slides (A01) spread
 // evenly over the span, as many as the module's speed needs to bring that volume to 0.
-void FadeOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume);
+void FadeChannelOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume);
 
-// Swells a channel in from its first note: the note starts at `start` volume and an A x0 slide
-// raises it on the rows after until `rows` rows have passed.
-void SwellChannel(TPattern& p, int channel, int row, int start, int rows, uint8_t param);
+// Swells a channel in from the note on `row`: it starts at `start` volume (-1: the sample's own),
+// and single-step slides up (A10) spread over the next `rows` rows bring it to `target`.
+void SwellChannel(const TModule& module, TPattern& p, int channel, int row, int start, int target, int rows);
 
-// The rows the song's closing pattern holds so that one pass lasts at least `seconds`, whatever
-// the player's rounding, and at most about a second more.
-int RowsToClose(const TModule& module, int seconds);
+// The rows of silence that end a closing pattern: the last 0.4 s before the play length, so the
+// music has died away before the jukebox moves on.
+int QuietRows(const TModule& module);
 
-// The rows of silence that end a pass closed by RowsToClose: about a second before the play length
-// runs out, so the change to the next tune always lands in silence.
-int SilentRows(const TModule& module);
-
-// Silence from `row` to the pattern's end: every channel's voice stopped there.
+// Silence from `row` to the pattern's end: every channel's volume set to 0 there (a key-off would
+// leave an XM envelope's release ringing).
 void CutToSilence(TPattern& p, int row);
 
 } // namespace qv::music

@@ -283,11 +283,11 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrums(end, 0, 0, "X", s.Kit);
     WriteMelody(end, 0, "8 - - - ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~", s.HighLead, s.Key);
     WriteArpeggio(end, 16, 16, "5 - 4 - 3 - 2 - 1 - - - 0 - - -", s.Piano, s.Key, home, 0, 57);
-    const int cut = rows - SilentRows(m);
+    const int cut = rows - QuietRows(m);
     WriteChordSamples(end, 0, cut, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
-    FadeOut(m, end, 3, 8, cut, s.Pad.Volume);
-    FadeOut(m, end, 1, 18, cut - 8, s.Bass.Volume);
-    FadeOut(m, end, 2, 32, cut, s.Piano.Volume);
+    FadeChannelOut(m, end, 3, 8, cut, s.Pad.Volume);
+    FadeChannelOut(m, end, 1, 18, cut - 8, s.Bass.Volume);
+    FadeChannelOut(m, end, 2, 32, cut, s.Piano.Volume);
     CutToSilence(end, cut);
     return p;
 }
@@ -332,10 +332,11 @@ TModule BuildDustlight() {
          {&intro1, &intro2, &a1,   &a2, &b1, &b2, &a1,     &a2,     &break1, &break2, &break3,
           &break4, &a1Up,   &a2Up, &b1, &b2, &b1, &b2Last, &break3, &break4, &a1,     &a2})
         Play(m, *p);
-    const auto [outro1, outro2] = Outro(m, s, RowsToClose(m, TuneTable[9].Seconds) - 64);
+    const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
     SetStage(m, {0x70, 0x68, 0x60, 0xE0});
+    ClosePass(m, TuneTable[9].Seconds, 0.0);
     m.TargetBytes = 201712;
     return m;
 }

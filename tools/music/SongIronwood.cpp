@@ -312,14 +312,14 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     s.Drums(p[0], Half, Half, FillToms);
     WriteMelody(p[0], 0, Line({Hook1, Hook2, Answer1, "2 - - - ~ ~ ~ ~ 5, - - - 7, - - -"}), s.Horn, s.Key);
     const std::vector<TChord> home = s.Progression("i i i i");
-    const int cut = rows - SilentRows(m);
+    const int cut = rows - QuietRows(m);
     WriteChordSamples(p[1], 0, cut, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
     WriteDrums(p[1], 0, 0, "G", s.Kit);
     WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
     WriteMelody(p[1], 0, "1 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Horn, s.Key);
-    FadeOut(m, p[1], 3, 4, cut, s.String.Volume);
-    FadeOut(m, p[1], 1, 2, cut - 4, s.Bass.Volume);
-    FadeOut(m, p[1], 2, 16, cut - 2, s.Horn.Volume);
+    FadeChannelOut(m, p[1], 3, 4, cut, s.String.Volume);
+    FadeChannelOut(m, p[1], 1, 2, cut - 4, s.Bass.Volume);
+    FadeChannelOut(m, p[1], 2, 16, cut - 2, s.Horn.Volume);
     CutToSilence(p[1], cut);
     return p;
 }
@@ -363,10 +363,11 @@ TModule BuildIronwood() {
          {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1,     &b2,     &break1, &break2, &c1,  &c2,  &c3, &c2,
           &a1m,    &a2m,    &b3, &b2, &b1,  &b2,  &break1, &break2, &c1,     &c3,     &a1g, &a2m, &b3, &b2})
         Play(m, *p);
-    const auto [outro1, outro2] = Outro(m, s, RowsToClose(m, TuneTable[2].Seconds) - 64);
+    const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
     SetStage(m, {0x30, 0xA0, 0x70, 0x90});
+    ClosePass(m, TuneTable[2].Seconds, 0.0);
     m.TargetBytes = 186038;
     return m;
 }

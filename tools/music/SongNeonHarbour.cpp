@@ -240,10 +240,10 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
 
 // Intro: the pad swells in alone with the arpeggio, long bass notes from the third bar; then the
 // four-to-the-floor kick under the hook's first bar on the soft lead, and a fill.
-std::array<TPattern, 2> Intro(const TMaterial& s) {
+std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 6), TPattern(64, 6)};
     s.Pads(p[0], s.ChordsA);
-    SwellChannel(p[0], 5, 0, 10, 16, 0x20);
+    SwellChannel(m, p[0], 5, 0, 10, s.Pad.Volume, 15);
     s.Arp(p[0], s.ChordsA, s.SoftArpeggio);
     TVoice lowBass = s.Bass;
     lowBass.Volume = 34;
@@ -324,7 +324,7 @@ TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteChordSamples(p, 64, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, tag, 0, 52);
     WriteMelody(p, 64, Line({Hook1, "- - - - 7 - 5 - - - 7 - 2' - - -"}), s.Lead, s.Key);
     const int last = 96;
-    const int cut = rows - SilentRows(m);
+    const int cut = rows - QuietRows(m);
     const std::vector<TChord> home = s.Progression("i i i i i i i i i i i i i i i i");
     WriteChordSamples(p, last, cut - last, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 52);
     WriteArpeggio(p, last, 32, "4 - 3 - 2 - 1 - 3 - 2 - 1 - 0 -", s.SoftArpeggio, s.Key, home, 0, 52);
@@ -332,9 +332,9 @@ TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrums(p, 0, last, "K", s.Kicks);
     WriteDrums(p, 1, last, "o", s.Tops);
     WriteMelody(p, last, "8 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Lead, s.Key);
-    FadeOut(m, p, 5, last + 2, cut, s.Pad.Volume);
-    FadeOut(m, p, 3, last + 8, cut - 2, s.Lead.Volume);
-    FadeOut(m, p, 2, last + 4, cut - 6, s.Bass.Volume);
+    FadeChannelOut(m, p, 5, last + 2, cut, s.Pad.Volume);
+    FadeChannelOut(m, p, 3, last + 8, cut - 2, s.Lead.Volume);
+    FadeChannelOut(m, p, 2, last + 4, cut - 6, s.Bass.Volume);
     CutToSilence(p, cut);
     return p;
 }
@@ -350,7 +350,7 @@ TModule BuildNeonHarbour() {
     m.Tempo = 118;
     const TMaterial s(AddInstruments(m));
 
-    const auto [intro1, intro2] = Intro(s);
+    const auto [intro1, intro2] = Intro(m, s);
     const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
     const std::string themeA2 = Line({Hook1, Hook2Turn, Home1, Home2});
     const TPattern a1 = Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn});
@@ -364,7 +364,8 @@ TModule BuildNeonHarbour() {
     const TPattern a1Push = Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn});
     for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1Push, &a2, &b1, &b2})
         Play(m, *p);
-    Play(m, Outro(m, s, RowsToClose(m, TuneTable[0].Seconds)));
+    Play(m, Outro(m, s, RowsLeft(m, TuneTable[0].Seconds)));
+    ClosePass(m, TuneTable[0].Seconds, 0.0);
     m.TargetBytes = 195014;
     return m;
 }

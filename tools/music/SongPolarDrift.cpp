@@ -60,7 +60,7 @@ TInstruments AddInstruments(TModule& m) {
 
     const TFmRecipe bellRecipe{.Rate = ModRate(0),
                                .Frequency = MidiHz(60, ModA4),
-                               .Seconds = 1.9,
+                               .Seconds = 1.85,
                                .Ratio = 3.5f,
                                .Index = 1.8f,
                                .IndexDecay = 0.35f,
@@ -70,9 +70,9 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
 
     const uint8_t padMajor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 40);
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 8);
     const uint8_t padMinor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 40);
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 8);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
 
@@ -145,6 +145,7 @@ TModule BuildPolarDrift() {
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 55);
     };
+    // The pads' own volume is the intro's quiet start; every written chord sets its level.
     const auto drums = [&](TPattern& p, std::string_view a, std::string_view b, std::string_view last) {
         WriteDrumBars(p, 0, kit, {.First = a, .Second = b, .Last = last});
     };
@@ -165,9 +166,11 @@ TModule BuildPolarDrift() {
     // bass come in and the hook is heard whole, still quiet, a roll leading to the band.
     TPattern intro1(64, 4);
     pads(intro1, chordsA);
-    std::swap(intro1.At(0, 3), intro1.At(1, 3)); // row 0 takes the channel's pan
-    SwellChannel(intro1, 3, 1, 8, 12, 0x10);
-    WriteMelody(intro1, 16, Line({Hook1, Hook2, "8 - . 5 - - ~ ~ . . . . . . . ."}), farBell, key);
+    SwellChannel(m, intro1, 3, 0, -1, padVoice.Volume, 8); // from the pad's own quiet volume
+    // The bell from the bass's place near the middle, which is free until the bass comes in.
+    TVoice middleBell = farBell;
+    middleBell.Channel = 1;
+    WriteMelody(intro1, 16, Line({Hook1, Hook2, "8 - . 5 - - ~ ~ . . . . . . . ."}), middleBell, key);
     TPattern intro2(64, 4);
     pads(intro2, chordsA);
     bassBars(intro2, BassLong, chordsA);
@@ -199,22 +202,24 @@ TModule BuildPolarDrift() {
 
     // The close: the hook once more over i, the last bar landing on the tonic, struck with the
     // kick; the bell rings out over the fading pad and bass, then silence to the end of the pass.
-    const int rows = RowsToClose(m, TuneTable[1].Seconds);
+    const int rows = RowsLeft(m, TuneTable[1].Seconds);
     if (rows < 48 || rows > 64) throw std::runtime_error("Polar Drift: close of 48..64 rows");
     TPattern outro(rows, 4);
+    const int cut = rows - QuietRows(m);
     const std::vector<TChord> home = progression("IV III,IV i i");
-    WriteChordSamples(outro, 0, 48, padVoice, padMajor, padMinor, key, home, 0, 55);
+    WriteChordSamples(outro, 0, cut, padVoice, padMajor, padMinor, key, home, 0, 55);
     WriteBass(outro, 0,
               Line({BassLong, "1 - - - . . . . 1 - - - - - - -", "- - - - - - - - - - - - - - - -"}),
               bassVoice, key, home, 0, bassLow);
     WriteMelody(outro, 0, Line({"6 - . 8 - - 7 - 6 - - - . . 4 5", "3 - . 4 - - 2 - 1 - - - - - - -"}),
                 bellVoice, key);
     WriteDrums(outro, 0, 0, "K.h.h.K.S.h.h.h.K.h.h.K.S.s.S.S.K", kit);
-    FadeChannel(outro, 3, 26, 48, 0x01, 2);
-    FadeChannel(outro, 1, 28, 48, 0x01, 2);
-    CutToSilence(outro, 48);
+    FadeChannel(outro, 3, 26, cut, 0x01, 2);
+    FadeChannel(outro, 1, 28, cut, 0x01, 2);
+    CutToSilence(outro, cut);
     Play(m, outro);
     SetStage(m, {0x20, 0x70, 0xD0, 0x70});
+    ClosePass(m, TuneTable[1].Seconds, 0.0);
     m.TargetBytes = 122822;
     return m;
 }
