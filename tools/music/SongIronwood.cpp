@@ -227,7 +227,7 @@ std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     s.Ostinato(p[0], s.Pizz, s.ChordsA);
     p[0].At(0, 3) = TCell{}; // the gong alone on the downbeat, where the channel's pan goes
     for (int bar = 0; bar < 4; ++bar)
-        ScaleVolumes(m, p[0], 0.4 + 0.15 * bar, bar * 16, bar * 16 + 16);
+        ScaleVolumes(m, p[0], 0.55 + 0.12 * bar, bar * 16, bar * 16 + 16);
     WriteDrums(p[0], 0, 0, "G", s.Kit);
     s.Ostinato(p[1], s.Pizz, s.ChordsA);
     s.Drums(p[1], Half, Half, FillToms);
