@@ -47,6 +47,7 @@ TInstruments AddInstruments(TModule& m) {
                           .Seconds = 0.4,
                           .Voices = 5,
                           .DetuneCents = 34,
+                          .DriftCents = 5,
                           .Filter = TFilter::LowPass,
                           .CutoffStart = 3500,
                           .CutoffEnd = 3500,
@@ -95,7 +96,7 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t chopEe = chop(2, 0, "vox ee-ah - pipa", 62);
     TSample riser = SynthCymbal(ModRate(12), 1.8, 0.9f, 71);
     riser.Padding = true;
-    const uint8_t crash = AddInstrument(m, riser, "crash", 60, 40);
+    const uint8_t crash = AddInstrument(m, riser, "crash", 60, 22);
     return {kick, clap, hat, bass, sawMinor, sawMajor, lead, pluck, chopAh, chopEe, crash};
 }
 
@@ -112,141 +113,202 @@ TModule BuildLastLighthouse() {
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 64,
+                              .GhostKickVolume = 40,
                               .Snare = clap,
                               .SnareVolume = 52,
                               .GhostSnareVolume = 26,
                               .Hat = hat,
-                              .HatVolume = 30},
-                             {{'C', {.Instrument = crash, .Note = 60, .Volume = 44}}});
-    const TKit hats = MakeKit({.Hat = hat, .HatVolume = 30, .AccentHatVolume = 40});
+                              .HatVolume = 30,
+                              .AccentHatVolume = 40},
+                             {{'C', {.Instrument = crash, .Note = 60, .Volume = 44}},
+                              {'c', {.Instrument = crash, .Note = 60, .Volume = -1}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i VII VI VII");
+    const std::vector<TChord> chordsA2 = progression("i VII VI v");
     const std::vector<TChord> chordsB = progression("VI VII III i");
+    const std::vector<TChord> chordsB2 = progression("VI VII iv V");
 
-    const TVoice bassVoice{.Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 56};
-    const TVoice chopVoice{.Channel = 2, .Instrument = chopAh, .StepRows = 1, .Volume = 50};
+    const TVoice bassVoice{
+        .Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 56, .Accent = 62, .Soft = 40};
+    const TVoice chopVoice{
+        .Channel = 2, .Instrument = chopAh, .StepRows = 1, .Volume = 50, .Accent = 58, .Soft = 34};
     TVoice chopVoice2 = chopVoice;
     chopVoice2.Instrument = chopEe;
     const TVoice leadVoice{.Channel = 2,
                            .Instrument = lead,
-                           .StepRows = 4,
+                           .StepRows = 2,
                            .Volume = 46,
                            .Accent = 56,
-                           .Soft = 30,
+                           .Soft = 32,
                            .Vibrato = 0x35,
                            .Porta = 0x28,
                            .Fade = 0x03,
                            .Transpose = -12};
     const TVoice padVoice{.Channel = 3, .Instrument = sawMajor, .StepRows = 1, .Volume = 36};
-    const TVoice arpVoice{.Channel = 3, .Instrument = pluck, .StepRows = 1, .Volume = 34};
+    const TVoice arpVoice{
+        .Channel = 3, .Instrument = pluck, .StepRows = 1, .Volume = 34, .Accent = 40, .Soft = 24};
     const int bassLow = 41;
-    const std::string four = "K...K...K...K...";
-    const std::string drive = "K.h.K.h.K.h.K.h.";
+    const std::string drive = "K.h.K.h.K.h.K.hh";
+    const std::string drive2 = "K.h.K.h.K.h.K.H.";
     const std::string fill = "K.h.K.h.K.S.SSRR";
+    const std::string fill2 = "K.h.K.hkK.S.S.SS";
     const std::string offbeat = ". . 1 . . . 1 . . . 1 . . . 1 .";
     const std::string rolling = ". 1 1 . . 1 1 . . 1 1 . . 1 8 .";
+    const std::string rolling2 = ". 1 1 . . 1 1 . . 1 1 . 5 . 8 .";
 
-    // Kick and clap share the drum channel with the hats, the clap on the backbeat of the kick.
     const auto beat = [&](TPattern& p, const std::string& bar, const std::string& last) {
-        WriteDrumBars(p, 0, kit, {.First = bar, .Last = last});
+        WriteDrumBars(p, 0, kit, {.First = bar, .Second = drive2, .Last = last});
     };
-    const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
-        WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57);
+    const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, std::string_view rhythm = {}) {
+        WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57, rhythm);
     };
-    const std::string chopsA = "5 . . 5 . . 3 . 1 . 3 . . 5 . . | 4 . . 4 . . 2 . 7, . 2 . . 4 . . | "
-                               "3 . . 3 . . 1 . 6, . 1 . . 3 . . | 4 . . 4 . . 5 . 7 . 5 . . 4 . .";
+    // The hook: a sung call in 3 + 3 + 2 over i and VII, sequenced a step down, then an answer
+    // falling home and a pickup climbing to the octave.
+    const std::string hook = "5! . . 5 . . 8 . 7 - . 5 . . 3 . | 4! . . 4 . . 7 . 6 - . 4 . . 2 . | "
+                             "3! . . 3 . . 6 . 5 - . 3 . . 1 . | 2 . 3 . 5 . 7 . 8! - - - . . . .";
+    const std::string hook2 = "5! . . 5 . . 8 . 7 - . 5 . . 3 . | 4! . . 4 . . 7 . 6 - . 4 . . 2 . | "
+                              "3! . . 3 . . 6 . 5 - . 8 . . 7 . | 5 - . 4 . . 2 . #7,! - - - . . 5, .";
 
-    // Intro: a soft four-to-the-floor after the downbeat's kick, the pad swelling in over it.
+    // Intro: the pads swell in alone with a soft pluck figure, the hats join in the second bar, a
+    // soft hook sketch in the fourth; then the kick and the bass come in under the full arpeggio.
     TPattern intro1(64, 4);
-    beat(intro1, four, "K...K...K.K.KKKK");
-    ScaleVolumes(m, intro1, 0.5, 1, 48);
-    pads(intro1, chordsA);
-    // The pad fades in from a row after the downbeat, which sets the stage.
-    std::swap(intro1.At(0, 3), intro1.At(1, 3));
-    intro1.At(1, 3).Volume = 16;
-    for (int r = 4; r < 40; r += 4)
-        PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
+    // Row 0 sets the stage: the pads and the pluck come in a row later.
+    // The pads on the left, the pluck on the right, the hook's sketch in the middle.
+    TVoice leftPad = padVoice;
+    leftPad.Channel = 2;
+    WriteChordSamples(intro1, 1, 63, leftPad, sawMajor, sawMinor, key, chordsA, 1, 57);
+    intro1.At(1, 2).Volume = 12;
+    for (int r = 2; r < 47; r += 3)
+        PutEffect(intro1, r, 2, FxVolumeSlide, 0x10);
+    TVoice softArp = arpVoice;
+    softArp.Volume = 18;
+    WriteArpeggio(intro1, 2, 62, "0 . 2 . 1 . 2 . 0 . 2 . 3 . 2 .", softArp, key, chordsA, 2, 57);
+    // A soft cymbal swell opens the tune on the downbeat.
+    WriteDrums(intro1, 0, 0, "c", kit);
+    WriteDrums(intro1, 0, 16, "..h...h...h...h...h...h...h.h.h...h...h...hhHHHH", kit);
+    TVoice farChop = chopVoice;
+    farChop.Channel = 1;
+    farChop.Volume = 26;
+    farChop.Accent = 30;
+    WriteMelody(intro1, 48, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
+    ScaleVolumes(m, intro1, 0.8, 16);
     TPattern intro2(64, 4);
-    WriteArpeggio(intro2, 0, 64, "0 1 2 3 2 1 0 2", arpVoice, key, chordsA, 0, 57);
-    beat(intro2, drive, fill);
-    WriteBass(intro2, 0, Bars(offbeat), bassVoice, key, chordsA, 0, bassLow);
+    // The arpeggio on the left of the stage, against the bass on the right.
+    TVoice leftArp = arpVoice;
+    leftArp.Channel = 2;
+    WriteArpeggio(intro2, 0, 64, "0 1 2 3 2 1 0 2 0 1 2 3 4 3 2 1", leftArp, key, chordsA, 0, 57);
+    TVoice softPad = padVoice;
+    softPad.Volume = 22;
+    WriteChordSamples(intro2, 0, 64, softPad, sawMajor, sawMinor, key, chordsA, 0, 57,
+                      "x - - - - - - - - - - - - - - - x - - - - - - - - - - - - - - -");
+    WriteDrumBars(intro2, 0, kit, {.First = "K...K...K...K...", .Second = "K.h.K.h.K.h.K.h.", .Last = fill});
+    WriteBass(intro2, 0, Bars(offbeat, 3) + " " + rolling, bassVoice, key, chordsA, 0, bassLow);
+    WriteDrums(intro2, 0, 0, "c", kit);
+    ScaleVolumes(m, intro2, 0.85, 0, 32);
 
-    const auto drop = [&](const std::vector<TChord>& chords, const std::string& last, bool chops, bool arp) {
+    // The drop: the hook on the chops over the arpeggio or the pads.
+    const auto drop = [&](const std::vector<TChord>& chords, const std::string& melody, const TVoice& voice,
+                          const std::string& last, bool arp) {
         TPattern p(64, 4);
         beat(p, drive, last);
         WriteDrums(p, 0, 0, "C", kit);
-        WriteBass(p, 0, Bars(rolling), bassVoice, key, chords, 0, bassLow);
-        if (chops) WriteMelody(p, 0, chopsA, chopVoice, key);
+        WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, melody, voice, key);
         if (arp)
-            WriteArpeggio(p, 0, 64, "0 1 2 3 2 1 0 2", arpVoice, key, chords, 0, 57);
+            WriteArpeggio(p, 0, 64, "0 1 2 3 2 1 0 2 0 1 2 3 4 3 2 1", arpVoice, key, chords, 0, 57);
+        else
+            pads(p, chords, "x - - - - - - - - - x - - - - - x - - - - - - - - - x - - - - -");
+        return p;
+    };
+    const TPattern a1 = drop(chordsA, hook, chopVoice, fill2, true);
+    const TPattern a2 = drop(chordsA2, hook2, chopVoice, fill, false);
+    const TPattern a3 = drop(chordsA, hook, chopVoice2, fill2, false);
+    const TPattern a4 = drop(chordsA2, hook2, chopVoice2, fill, true);
+
+    // Break: no kick, the pads alone and the lead's second idea in long notes, the hook's rhythm
+    // echoed by the pluck; then the build with a clap roll rising.
+    TPattern break1(64, 4);
+    pads(break1, chordsB);
+    TVoice slowLead = leadVoice;
+    slowLead.StepRows = 4;
+    WriteMelody(break1, 0, "3 - ~ ~ | 2 - . 1 | 5 - ~ ~ | 3 - ~ >", slowLead, key);
+    TVoice echoArp = arpVoice;
+    echoArp.Channel = 1;
+    echoArp.Volume = 22;
+    WriteArpeggio(break1, 0, 64, "2 . . 2 . . 4 . 3 - . 2 . . 1 .", echoArp, key, chordsB, 0, 57);
+    WriteDrumBars(break1, 0, kit, {.First = "..h...h...h...h.", .Last = "..h...h...h.h.hh"});
+    ScaleVolumes(m, break1, 0.55);
+    TPattern build(64, 4);
+    pads(build, chordsB2);
+    WriteMelody(build, 0, "3 - ~ ~ ~ ~ 2 - | 1 - ~ ~ . 7, 1 2 | 4 - ~ ~ 3 - 2 - | /#7 - ~ ~ ~ ~ . .",
+                leadVoice, key);
+    WriteDrums(build, 0, 0, "S...S...S...S...S...S...S...S...S.S.S.S.S.S.S.S.SSSSSSSSRRRRRRRR", kit);
+    for (int r = 0; r < 64; r += 2)
+        if (build.At(r, 0).Effect == 0) build.At(r, 0).Volume = 12 + r * 3 / 4;
+    WriteBass(build, 48, "1 . 1 . 1 . 1 . 1 1 1 1 8 8 8 8", bassVoice, key, chordsB2, 48, bassLow);
+
+    // The second idea in full: a lead theme in dotted eighths over the B chords, answering the
+    // hook's fall with a climb; the second time it reaches the high tonic.
+    const auto theme = [&](const std::vector<TChord>& chords, const std::string& melody,
+                           const std::string& last, bool chops) {
+        TPattern p(64, 4);
+        beat(p, drive, last);
+        WriteDrums(p, 0, 0, "C", kit);
+        WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, melody, leadVoice, key);
+        if (chops)
+            WriteArpeggio(p, 0, 64, "0 1 2 3 2 1 0 2 0 1 2 3 4 3 2 1", arpVoice, key, chords, 0, 57);
         else
             pads(p, chords);
         return p;
     };
-    const TPattern a1 = drop(chordsA, drive, true, true);
-    const TPattern a2 = drop(chordsA, fill, true, false);
-    TPattern a3 = drop(chordsA, fill, false, true);
-    WriteMelody(a3, 0, chopsA, chopVoice2, key);
-
-    // Break: no kick, the supersaws alone, the lead enters; then the build with a clap roll.
-    TPattern break1(64, 4);
-    pads(break1, chordsB);
-    WriteMelody(break1, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - ~ ~ | 3 - ~ ~", leadVoice, key);
-    WriteDrumBars(break1, 0, hats, {.First = "..h...h...h...h."});
-    ScaleVolumes(m, break1, 0.55);
-    TPattern build(64, 4);
-    pads(build, chordsB);
-    WriteMelody(build, 0, "3 - ~ ~ | 2 - ~ ~ | 5 - 4 - | /5 - ~ ~", leadVoice, key);
-    WriteDrums(build, 0, 0, "S...S...S...S...S...S...S...S...S.S.S.S.S.S.S.S.SSSSSSSSRRRRRRRR", kit);
-    for (int r = 0; r < 64; r += 2)
-        if (build.At(r, 0).Effect == 0) build.At(r, 0).Volume = 12 + r * 3 / 4;
-
-    const auto theme = [&](const std::string& melody, const std::string& last) {
-        TPattern p(64, 4);
-        beat(p, drive, last);
-        WriteDrums(p, 0, 0, "C", kit);
-        WriteBass(p, 0, Bars(rolling), bassVoice, key, chordsB, 0, bassLow);
-        WriteMelody(p, 0, melody, leadVoice, key);
-        pads(p, chordsB);
-        return p;
-    };
-    // The B theme in eighths: a climbing call over VI and VII, an answer up to the fifth over III,
-    // home on the tonic; the second time it reaches the high tonic.
-    TVoice runLead = leadVoice;
-    runLead.StepRows = 2;
-    const auto themeRun = [&](const std::string& melody, const std::string& last) {
-        TPattern p = theme("1", last);
-        for (int r = 0; r < 64; ++r)
-            p.At(r, 2) = TCell{};
-        WriteMelody(p, 0, melody, runLead, key);
-        return p;
-    };
     const TPattern b1 =
-        themeRun("3' - 2' 1' - 6 8 - | 2' - 7 5 - 7 2' - | 3' - 5' - 4' 3' 2' - | 1' - ~ ~ 7 1' 3' -", drive);
+        theme(chordsB, "3' - - 2' 1' - 6 - | 7 - - 1' 2' - 5 - | 5' - - 4' 3' - 2' 1' | 2' - ~ ~ . . 7 8",
+              drive, false);
     const TPattern b2 =
-        themeRun("3' - 2' 1' - 6 8 - | 2' - 7 5 - 7 4' - | 5' - 4' 3' 2' - 3' 5' | 8' - ~ ~ ~ ~ > >", fill);
+        theme(chordsB2, "3' - - 2' 1' - 6 - | 7 - - 1' 2' - 5' - | 6' - - 5' 4' - 3' 2' | #7 - ~ ~ ~ ~ . 5",
+              fill, false);
+    const TPattern b3 =
+        theme(chordsB, "3' - - 2' 1' - 6 - | 7 - - 1' 2' - 5 - | 5' - - 6' 5' - 4' 3' | 1' - ~ ~ . 8 1' 2'",
+              fill2, true);
+    const TPattern b4 =
+        theme(chordsB2, "3' - - 5' 4' - 3' 2' | 1' - - 2' 3' - 5' - | 6' - 5' - 4' - 3' - | 2' - ~ ~ ~ ~ . .",
+              fill, true);
 
-    // The drop, the break and the B theme twice; the A drop once more, a second break into the B
-    // theme, then the close: the chops over the tonic, the lead's long high tonic ringing over the
-    // rows the play length leaves.
+    // The close: the drums fall away bar by bar under the hook's last call, then the tonic chord
+    // struck once with the crash and the lead's high tonic ringing out into the silence.
+    TPattern outro1(64, 4);
+    pads(outro1, chordsA, "x - - - - - - - - - - - - - - - x - - - - - - - - - - - - - - -");
+    WriteMelody(outro1, 0, hook, chopVoice, key);
+    WriteDrums(outro1, 0, 0, "C...K.h.K.h.K.h.K.h.K.h.K.h.K...K...K...K.....h...h...h...h...", kit);
+    WriteBass(outro1, 0,
+              Bars(offbeat, 2) + " 1 - - - - - - - - - - - - - - - 1 - - - - - - - . . . . . . . .",
+              bassVoice, key, chordsA, 0, bassLow);
+    ScaleVolumes(m, outro1, 0.85, 32);
+
     for (const TPattern* p :
-         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a1, &a3, &break1, &build, &b1,
-                                                &b2, &b1, &b2, &a1, &a2, &break1, &build, &b1, &b2})
+         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &break1, &build, &b1, &b2, &b3,
+                                                &b4, &a3, &a4, &a1, &break1, &build, &b3, &b4, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[6].Seconds);
     if (rows < 24 || rows > 64) throw std::runtime_error("Last Lighthouse: close of 24..64 rows");
-    TPattern outro(rows, 4);
-    WriteChordSamples(outro, 0, rows, padVoice, sawMajor, sawMinor, key, progression("i i i i"), 0, 57);
-    WriteDrums(outro, 0, 0, "C...K...K...K...K", kit);
-    WriteMelody(outro, 0, "5 . . 5 . . 3 . 1 . . . . . . .", chopVoice, key);
-    std::string hold = "8";
-    for (int r = 20; r + 4 <= rows; r += 4)
-        hold += " ~";
-    WriteMelody(outro, 16, hold, leadVoice, key);
-    EaseOut(m, outro, 3, 8, 16);
-    EaseOut(m, outro, 2, 24, 12);
-    Play(m, outro);
+    TPattern outro2(rows, 4);
+    WriteChordSamples(outro2, 0, rows, padVoice, sawMajor, sawMinor, key, progression("i i i i"), 0, 57, "x");
+    WriteDrums(outro2, 0, 0, "C", kit);
+    WriteBass(outro2, 0, "1", bassVoice, key, progression("i"), 0, bassLow);
+    TVoice lastLead = leadVoice;
+    lastLead.Fade = 0x01;
+    std::string ring = "8";
+    for (int r = 2; r + 2 <= 16; r += 2)
+        ring += " ~";
+    for (int r = 16; r + 2 <= rows; r += 2)
+        ring += " >";
+    WriteMelody(outro2, 0, ring, lastLead, key);
+    EaseOut(m, outro2, 3, 2, 40);
+    EaseOut(m, outro2, 1, 2, 40);
+    Play(m, outro2);
     SetStage(m, {0x70, 0xA0, 0x60, 0xE0});
+    ClosePass(m, TuneTable[6].Seconds, 1.0);
     m.TargetBytes = 117516;
     return m;
 }

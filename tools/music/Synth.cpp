@@ -150,7 +150,7 @@ TSample SynthTone(const TToneRecipe& recipe) {
         const double period = recipe.Rate / recipe.Frequency;
         cycleFrames = static_cast<size_t>(std::lround(period));
         if (std::fabs(period - static_cast<double>(cycleFrames)) > 1e-6 || voices != 1 || recipe.Noise != 0 ||
-            recipe.PulseSweep != 0)
+            recipe.PulseSweep != 0 || recipe.DriftCents != 0 || recipe.PulseLfoDepth != 0)
             throw std::runtime_error("a cycle loop needs one steady voice at a whole-frame period");
         if (recipe.Sub != 0) cycleFrames *= 2;
         periodFrames = cycleFrames;
@@ -177,9 +177,17 @@ TSample SynthTone(const TToneRecipe& recipe) {
     for (size_t i = 0; i < total; ++i) {
         const double t = std::min(static_cast<double>(i) / recipe.Rate, freezeAt);
         double x = 0;
-        const double width = std::clamp(recipe.PulseWidth + recipe.PulseSweep * t, 0.05, 0.95);
+        const double width = std::clamp(recipe.PulseWidth + recipe.PulseSweep * t +
+                                            recipe.PulseLfoDepth * std::sin(2.0 * Pi * recipe.PulseLfoHz * t),
+                                        0.05, 0.95);
         for (int v = 0; v < voices; ++v) {
-            const double dt = dts[v];
+            // Each voice wanders at its own slow rate, so the unison beats unevenly, as a chorus.
+            const double drift =
+                recipe.DriftCents == 0
+                    ? 1.0
+                    : std::pow(2.0, recipe.DriftCents * std::sin(2.0 * Pi * (0.29 + 0.13 * v) * t + 1.7 * v) /
+                                        1200.0);
+            const double dt = dts[v] * drift;
             double y = 0;
             if (recipe.Saw != 0) y += recipe.Saw * osc[v].Saw(dt);
             if (recipe.Square != 0) y += recipe.Square * osc[v].Square(dt, width);

@@ -56,6 +56,9 @@ struct TToneRecipe {
     float Sub = 0;           // square one octave down
     int Voices = 1;          // unison voices
     float DetuneCents = 0;   // spread of the unison voices, total
+    float DriftCents = 0;    // each unison voice's slow pitch wander, a chorus (loops crossfaded)
+    float PulseLfoHz = 0;    // pulse width wobble: rate (Hz) and depth (width units), a slow
+    float PulseLfoDepth = 0; // shimmer on held notes
     TFilter Filter = TFilter::None;
     float CutoffStart = 8000, CutoffEnd = 8000;          // Hz
     float CutoffTime = 0.1f;                             // s, exponential glide from start to end

@@ -4,7 +4,11 @@
 // the correlation of the two sides, and each channel's own loudness and lean when played alone.
 // With --timeline, also the short-term loudness and the side-to-side lean every 5 s; with --dump
 // DIR, each channel's K-weighted mean square before panning, per second, into DIR/<file>.txt (one
-// line per channel), for trying out stage positions.
+// line per channel), for trying out stage positions. With --table, instead, one Markdown row per
+// module: the pass's length, order positions and distinct patterns (by content), the longest run of
+// one pattern played unchanged, the lead (the channel with the most distinct pitches: its notes,
+// pitches and span), loudness range of the pass and of its first minute, true peak and integrated
+// loudness.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,8 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,23 +61,126 @@ void Balance(const std::vector<float>& x, double& whole, double& worst) {
         if (std::max(l[i], r[i]) > -60.0 && std::fabs(l[i] - r[i]) > std::fabs(worst)) worst = l[i] - r[i];
 }
 
+// The order list as the player reads it: each position's pattern content, and each channel's notes.
+struct TScore {
+    int Positions = 0, Distinct = 0, LongestRun = 0;
+    int LongestBarRun = 0;    // the same 16 rows (one bar), all channels, played unchanged in a row
+    int LongestBarRunEnd = 0; // the order position where that run ends
+    int LeadChannel = 0, LeadNotes = 0, LeadPitches = 0, LeadSpan = 0;
+};
+
+TScore Score(openmpt::module& module) {
+    TScore s;
+    std::map<std::vector<int>, int> ids;
+    std::vector<int> order;
+    std::vector<std::vector<int>> bars;
+    std::vector<int> barPosition; // order position of each bar
+    const int32_t channels = module.get_num_channels();
+    std::vector<int> notes(channels, 0);
+    std::vector<std::set<int>> pitches(channels);
+    for (int32_t o = 0; o < module.get_num_orders(); ++o) {
+        const int32_t p = module.get_order_pattern(o);
+        if (p < 0 || p >= module.get_num_patterns()) continue;
+        std::vector<int> content;
+        // A break ends the pattern early: the rows after it are never played.
+        bool broken = false;
+        for (int32_t r = 0; r < module.get_pattern_num_rows(p) && !broken; ++r)
+            for (int32_t c = 0; c < channels; ++c) {
+                broken = broken || module.format_pattern_row_channel_command(
+                                       p, r, c, openmpt::module::command_effect) == "D";
+                if (r % 16 == 0 && c == 0) {
+                    bars.emplace_back();
+                    barPosition.push_back(o);
+                }
+                for (int cmd = 0; cmd < 6; ++cmd) {
+                    content.push_back(module.get_pattern_row_channel_command(p, r, c, cmd));
+                    bars.back().push_back(content.back());
+                }
+                const int note =
+                    module.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
+                if (note > 0 && note < 120) {
+                    ++notes[c];
+                    pitches[c].insert(note);
+                }
+            }
+        order.push_back(ids.emplace(content, static_cast<int>(ids.size())).first->second);
+    }
+    s.Positions = static_cast<int>(order.size());
+    s.Distinct = static_cast<int>(ids.size());
+    for (size_t i = 0, run = 0; i < order.size(); ++i) {
+        run = i > 0 && order[i] == order[i - 1] ? run + 1 : 1;
+        s.LongestRun = std::max(s.LongestRun, static_cast<int>(run));
+    }
+    for (size_t i = 0, run = 0; i < bars.size(); ++i) {
+        run = i > 0 && bars[i] == bars[i - 1] ? run + 1 : 1;
+        if (static_cast<int>(run) > s.LongestBarRun) {
+            s.LongestBarRun = static_cast<int>(run);
+            s.LongestBarRunEnd = barPosition[i];
+        }
+    }
+    for (int32_t c = 0; c < channels; ++c)
+        if (pitches[c].size() > pitches[s.LeadChannel].size()) s.LeadChannel = c;
+    s.LeadNotes = notes[s.LeadChannel];
+    s.LeadPitches = static_cast<int>(pitches[s.LeadChannel].size());
+    if (!pitches[s.LeadChannel].empty())
+        s.LeadSpan = *pitches[s.LeadChannel].rbegin() - *pitches[s.LeadChannel].begin();
+    return s;
+}
+
+// One Markdown row of the module's figures.
+void TableRow(const std::string& name, openmpt::module_ext& module) {
+    const std::vector<float> x = Render(module, -1);
+    const size_t frames = x.size() / 2;
+    const size_t minute = std::min<size_t>(frames, 60 * Rate);
+    const TScore s = Score(module);
+    std::printf("| %s | %.2f | %d | %d | %d (bars %d, to position %d) | ch %d: %d notes, %d pitches, %d "
+                "semitones | %.1f | "
+                "%.1f | %.1f "
+                "| %.1f |\n",
+                name.c_str(), module.get_duration_seconds(), s.Positions, s.Distinct, s.LongestRun,
+                s.LongestBarRun, s.LongestBarRunEnd, s.LeadChannel, s.LeadNotes, s.LeadPitches, s.LeadSpan,
+                qv::LoudnessRange(x.data(), frames, Rate), qv::LoudnessRange(x.data(), minute, Rate),
+                qv::TruePeakDb(x.data(), frames), qv::IntegratedLoudness(x.data(), frames, Rate));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool timeline = false;
+    bool timeline = false, table = false;
     std::string dump;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--timeline") == 0)
             timeline = true;
+        else if (std::strcmp(argv[i], "--table") == 0)
+            table = true;
         else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             dump = argv[++i];
         else
             files.push_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: tune_figures <module>... [--timeline]\n");
+        std::fprintf(stderr, "usage: tune_figures <module>... [--timeline | --table] [--dump DIR]\n");
         return 2;
+    }
+    if (table) {
+        std::printf(
+            "| module | pass s | positions | distinct patterns | longest unchanged run | lead | LRA LU "
+            "| LRA first minute LU | true peak dBTP | integrated LUFS |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        try {
+            for (const std::string& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+                openmpt::module_ext module(bytes);
+                TableRow(file.substr(file.find_last_of('/') + 1), module);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tune_figures: %s\n", e.what());
+            return 1;
+        }
+        return 0;
     }
     std::printf("%-10s %7s %6s %6s %5s %5s %6s %6s %5s  channels: LUFS/lean\n", "file", "pass", "I", "I60",
                 "LRA", "LRA60", "bal", "bal10", "corr");
