@@ -26,6 +26,7 @@ TSample LushPad(double rate, double hz, const std::vector<int>& intervals, float
                              .Triangle = 0.6f,
                              .Voices = 5,
                              .DetuneCents = spread,
+                             .DriftCents = 5,
                              .Filter = TFilter::LowPass,
                              .CutoffStart = cutoff * 0.45f,
                              .CutoffEnd = cutoff,

@@ -15,9 +15,9 @@ namespace qv::music {
 // Bars of notation joined into one line, in the order given.
 std::string Line(const std::vector<std::string_view>& bars);
 
-// A chord pad of many detuned saw and triangle voices per chord tone behind a gently opening
-// low-pass, crossfade-looped: the wide, moving chorus of a pad (`spread` cents between the outer
-// voices of each tone).
+// A chord pad of many detuned saw and triangle voices per chord tone, each drifting slowly in pitch,
+// behind a gently opening low-pass, crossfade-looped: the wide, moving chorus of a pad (`spread`
+// cents between the outer voices of each tone).
 TSample LushPad(double rate, double hz, const std::vector<int>& intervals, float cutoff, float spread,
                 uint32_t seed);
 

@@ -99,6 +99,7 @@ TInstruments AddInstruments(TModule& m) {
                              .Triangle = 0.4f,
                              .Voices = 5,
                              .DetuneCents = 20,
+                             .DriftCents = 4,
                              .Filter = TFilter::LowPass,
                              .CutoffStart = 1600,
                              .CutoffEnd = 1600,

@@ -124,6 +124,7 @@ TInstruments AddInstruments(TModule& m) {
                                 .Triangle = 0.6f,
                                 .Voices = 5,
                                 .DetuneCents = 24,
+                                .DriftCents = 5,
                                 .Filter = TFilter::LowPass,
                                 .CutoffStart = 1300,
                                 .CutoffEnd = 2000,
