@@ -195,6 +195,11 @@ constexpr std::string_view B3 = "2' - - 1' - - 7 - - - 5 - 7 - 1' -";
 constexpr std::string_view B4 = "1' - - - ~ ~ ~ ~ ~ ~ . . . . 7 -";
 constexpr std::string_view B3Up = "5' - - 3' - - 2' - - - 1' - 2' - 3' -";
 constexpr std::string_view B4Up = "1' - - - ~ ~ ~ ~ > > > > . . 5 7";
+// The pluck's counter-melody under theme B's second time: the hook's offbeat rise, low, answering
+// each of the lead's long notes.
+constexpr std::string_view CounterB =
+    ". . 5, - 8, - - 7, - - 5, - 3, - - 2, | - - - - 3, - 5, - 7, - - - . . . . | "
+    ". . 5, - 8, - - 7, - - 8, - 2 - - 3 | - - - - 2 - 1 - 7, - - - 5, - - -";
 constexpr std::string_view BassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
 constexpr std::string_view BassPush = "1 - . 1 - . 8 - 1 - . 1 8 - 5 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
@@ -264,6 +269,7 @@ struct TVerseLines {
     std::string_view Bass = BassDrive;
     std::string_view Kick = KickMain, KickLast = KickPush;
     std::string_view Top = TopMain, TopLast = TopFill;
+    std::string Counter = {}; // the pluck's counter-melody in place of the arpeggio
 };
 
 // The whole band: drums, driving bass, the lead's melody, arpeggio and pad.
@@ -273,7 +279,10 @@ TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVer
     WriteDrumBars(p, 1, s.Tops, {.First = lines.Top, .Last = lines.TopLast});
     s.BassLine(p, lines.Bass, chords);
     WriteMelody(p, 0, lines.Melody, s.Lead, s.Key);
-    s.Arp(p, chords, s.Arpeggio);
+    if (lines.Counter.empty())
+        s.Arp(p, chords, s.Arpeggio);
+    else
+        WriteMelody(p, 0, lines.Counter, s.Arpeggio, s.Key);
     s.Pads(p, chords);
     return p;
 }
@@ -358,8 +367,11 @@ TModule BuildNeonHarbour() {
     const TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
     const TPattern b1 = Verse(
         s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopTurn});
-    const TPattern b2 =
-        Verse(s, s.ChordsB2, {.Melody = Line({B1, B2, B3Up, B4Up}), .Bass = BassPush, .Top = TopB});
+    const TPattern b2 = Verse(s, s.ChordsB2,
+                              {.Melody = Line({B1, B2, B3Up, B4Up}),
+                               .Bass = BassPush,
+                               .Top = TopB,
+                               .Counter = std::string(CounterB)});
     const auto [break1, build] = Break(s);
     // The return: theme A with the pushed bass, then B again.
     const TPattern a1Push = Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn});
