@@ -122,11 +122,12 @@ constexpr std::string_view BassSync = "1 - - 1 . 1 8 . 1 - - 1 . 5 8 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
 constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
 
-// The lead in sixteenths, one bar per group. Theme A: a call that leaps up an octave in a
-// three-three-two rhythm and an answer falling from the third, over I iii IV iv; the second time
-// it turns over ii and V.
+// The lead in sixteenths, one bar per group. Theme A, over I iii IV iv: the hook, a call that
+// leaps up an octave in a three-three-two rhythm and its echo falling from the third; then an
+// answer that comes in late over IV and a fall through the borrowed sixth. The second time it
+// turns over ii and V.
 constexpr std::string_view MelodyA1 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
-                                      "4' - . 3' - . 8 - 6 - 4 - ~ ~ . . | 8 - 7 - b6 - - 4 - - 5 - ~ ~ . .";
+                                      ". . 4' - 3' - 8 - - 6 - 4 - ~ ~ . | 8 - 7 - b6 - - 4 - - 5 - ~ ~ . .";
 constexpr std::string_view MelodyA2 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
                                       "9 - . 6 - . 4 - 2 - 4 - 6 - 9 - | 7 - ~ ~ 5 - . 2 - . 3 - 5 - - -";
 constexpr std::string_view MelodyA2Up =
