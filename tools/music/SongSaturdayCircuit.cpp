@@ -49,7 +49,22 @@ TInstruments AddInstruments(TModule& m) {
                                  .Loop = TLoop::Cycle};
         return AddInstrument(m, SynthTone(recipe), name, 60, volume);
     };
-    const uint8_t lead = pulse(32, 0.25f, "pulse 25%", 40);
+    // The lead's pulse width swings slowly, twice per loop; the loop holds whole periods of both the
+    // wave and the swing, so it joins seamlessly.
+    constexpr int LoopPeriods = 208;
+    const double leadRate = ModRate(0);
+    const TToneRecipe leadRecipe{.Rate = leadRate,
+                                 .Frequency = leadRate / 32.0,
+                                 .Seconds = 0.05,
+                                 .Saw = 0,
+                                 .Square = 1.0f,
+                                 .PulseWidth = 0.3f,
+                                 .PulseLfoHz = static_cast<float>(2.0 * leadRate / (32.0 * LoopPeriods)),
+                                 .PulseLfoDepth = 0.14f,
+                                 .Attack = 0.001f,
+                                 .Loop = TLoop::Crossfade,
+                                 .LoopSeconds = 32.0 * LoopPeriods / leadRate};
+    const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "pwm pulse", 60, 40);
     const uint8_t chords = pulse(32, 0.125f, "pulse 12.5%", 30);
     // The same wave at a lower volume for the quiet passages: tracker chords carry their arpeggio
     // in the effect slot, so they play at their instrument's own volume.
