@@ -265,8 +265,8 @@ std::array<TPattern, 4> Break(const TModule& m, const TMaterial& s) {
 }
 
 // Outro: the hook a last time over the full band, turning to V with a fill; then the written
-// ending over `rows` rows: the call's leap struck on the tonic with kick and crash, the lead's
-// octave and the pad ringing out over a falling arpeggio, faded to nothing, then silence.
+// ending over `rows` rows: the tonic struck with kick and crash, the lead's octave and the pad
+// ringing out over a falling e-piano arpeggio, faded to nothing, then silence.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 40 || rows > 64) throw std::runtime_error("Dustlight: ending of 40..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};

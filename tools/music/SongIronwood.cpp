@@ -302,8 +302,8 @@ std::array<TPattern, 3> MarchSection(const TMaterial& s) {
 }
 
 // Outro: the hook a last time on the horn over the strings and the half-time drums, its answer
-// landing on the tonic; then the written ending over `rows` rows: the last chord struck with the
-// gong, the horn and strings held and faded to nothing, and silence to the end of the pass.
+// held on V and leading to the tonic; then the written ending over `rows` rows: the last chord struck with
+// the gong, the horn and strings held and faded to nothing, and silence to the end of the pass.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 32 || rows > 64) throw std::runtime_error("Ironwood: last chord of 32..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};

@@ -287,8 +287,8 @@ TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVer
     return p;
 }
 
-// Break: no drums, a low pulse of bass, the hook's answer on the soft lead over the pad and the
-// quiet arpeggio; then the kick comes back, half time then straight, and a snare roll swells.
+// Break: no drums, a low pulse of bass, theme B on the soft lead over the pad and the quiet
+// arpeggio; then the hook over the kick coming back, half time then straight, and a swelling roll.
 std::array<TPattern, 2> Break(const TMaterial& s) {
     TPattern quiet(64, 6);
     s.Pads(quiet, s.ChordsB);

@@ -184,11 +184,13 @@ TModule BuildPolarDrift() {
     const TPattern b2 = full(chordsB, Line({B1, B2, B3Turn, B4Turn}), BassSync, Turn);
 
     // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, hushed,
-    // while the hook's first bar echoes an octave down; a roll brings the band back.
+    // then the hook comes back an octave down over i and v; a roll brings the band back.
     TPattern break1(64, 4);
     pads(break1, chordsB);
     bassBars(break1, BassLong, chordsB);
-    WriteArpeggio(break1, 0, 64, "0 - 2 - 1 3 - 2 4 - 3 - 1 - 2 -", farBell, key, chordsB, 0, 57);
+    WriteArpeggio(break1, 0, 32, "0 - 2 - 1 3 - 2 4 - 3 - 1 - 2 -", farBell, key, chordsB, 0, 57);
+    WriteMelody(break1, 32, "5, - . 1 - - 7, - 6, - - - . . 4, 5, | 6, - - - ~ ~ 5, - ~ ~ . . . . . .",
+                farBell, key);
     WriteDrumBars(break1, 0, kit,
                   {.First = "h...h...h...h...", .Second = "h...h...h...h.h.", .Last = "h.h.h.h.S.h.SRRR"});
     ScaleVolumes(m, break1, 0.6, 0, 48);

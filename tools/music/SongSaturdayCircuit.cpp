@@ -1,4 +1,4 @@
-// Tune 4, "Saturday Circuit": a bright chiptune in C major at 140 BPM: pulse waves, tracker
+// Tune 4, "Saturday Circuit": a bright chiptune in C major at 138 BPM: pulse waves, tracker
 // arpeggio chords, a triangle bass and noise drums, with a key change for the last round.
 #include "tools/music/Songs.h"
 
@@ -146,7 +146,7 @@ TModule BuildSaturdayCircuit() {
     const std::string grooveB = "K.h.S.hhK.h.S.hK";
     // The lead in sixteenths, one bar per group. The hook (bars 1 and 2): a bounce off the octave to
     // the ninth, pushed a sixteenth early, falling through the fifth; the answer runs the same
-    // figure down a fifth over IV and stops on V with a pickup. The second time the hook's second bar
+    // rhythm over IV and stops on V with a pickup. The second time the hook's second bar
     // leaps to the high third and the answer climbs on to the high second.
     const std::string hook1 = "8 - 5 - 8 - 9 - - 8 - 5 - 3 - 5";
     const std::string melodyA1 = Line({hook1, "6 - - - 5 - 6 - . . 3 - 5 - - -",
