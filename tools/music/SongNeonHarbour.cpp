@@ -45,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                    .Clap = true};
     TSample snareSample = SynthSnare(snareRecipe);
     snareSample.SixteenBit = true;
-    snareSample.Panning = 108;
+    snareSample.Panning = 118;
     const uint8_t snare = AddInstrument(m, snareSample, "clap snare", 60, 52);
 
     THatRecipe hatRecipe{.Rate = 33075, .Seconds = 0.05, .Decay = 0.015f, .Cutoff = 8000};
@@ -57,7 +57,7 @@ TInstruments AddInstruments(TModule& m) {
     hatRecipe.Decay = 0.1f;
     hatRecipe.Seed = 41;
     TSample openHatSample = SynthHat(hatRecipe);
-    openHatSample.Panning = 64;
+    openHatSample.Panning = 84;
     const uint8_t openHat = AddInstrument(m, openHatSample, "open hat", 60, 28);
 
     // Bass: a whole-period loop, so the rate is chosen to hold exactly 128 frames per cycle.
@@ -80,7 +80,7 @@ TInstruments AddInstruments(TModule& m) {
     bassSample.SixteenBit = true;
     bassSample.VolumeEnvelope = Adsr(0, 12, 44);
     bassSample.Fadeout = 2000;
-    bassSample.Panning = 140;
+    bassSample.Panning = 156;
     const uint8_t bass = AddInstrument(m, bassSample, "harbour bass", 40, 56);
 
     const TToneRecipe leadRecipe{.Rate = 22050,
@@ -100,7 +100,7 @@ TInstruments AddInstruments(TModule& m) {
     leadSample.SixteenBit = true;
     leadSample.VolumeEnvelope = Adsr(2, 30, 46);
     leadSample.Fadeout = 900;
-    leadSample.Panning = 116;
+    leadSample.Panning = 96;
     leadSample.VibratoType = 0;
     leadSample.VibratoSweep = 60;
     leadSample.VibratoDepth = 4;
