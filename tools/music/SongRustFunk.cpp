@@ -87,6 +87,9 @@ TInstruments AddInstruments(TModule& m) {
                                  .PulseWidth = 0.35f,
                                  .Voices = 2,
                                  .DetuneCents = 7,
+                                 .DriftCents = 4,
+                                 .PulseLfoHz = 2.5f,
+                                 .PulseLfoDepth = 0.12f,
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 3000,
                                  .CutoffEnd = 1800,
@@ -146,102 +149,133 @@ TModule BuildRustFunk() {
     TVoice softClavVoice = clavVoice;
     softClavVoice.Instrument = softClav;
     const TVoice brassVoice{.Channel = 3, .Instrument = brassMajor, .StepRows = 1, .Volume = 46};
+    TVoice hookVoice = leadVoice;
+    hookVoice.StepRows = 1;
     const int bassLow = 40;
     const std::string groove = "K.hsS.hKs.K.S.hs";
     const std::string groove2 = "K.hsS.hKs.KoS.Hs";
     const std::string fill = "K.hsS.sSK.SsSRRR";
+    const std::string fill2 = "K.hsS.hKs.K.SsSS";
     const std::string bassFunk = "1! - . 1? . . 8 . . 1 . 5? 7 . 8 .";
     const std::string bassFunk2 = "1! - . 1? . 8? . 1 . 7 . 8 . 5 /7 .";
+    const std::string bassFunk3 = "1! - . 1? . . 8 . 5 . 7 . /8 - 7 5";
     const std::string clavRhythm = ". x . x . . x . . x . x . . x .";
 
-    const std::string melodyA1 = "8 - 7 - 5 - /3 - | 4 - 3 - 1 - ~ ~ | . 5 - 7 8 - 7 5 | 6 - ~ ~ 5 - . .";
-    const std::string melodyA2 = "8 - 7 - 5 - /3 - | 4 - 3 - 1 - ~ ~ | . 5 - 7 /3' - 2' 8 | 7 - 6 - 5 - 4 -";
-    const std::string melodyB1 = "5 - 5 - 7 - 8 - | 2' - 8 - 6 - 5 - | 5 - ~ ~ 3 - 1 - | . . 1 3 4 #4 5 -";
-    const std::string melodyB2 = "5 - 5 - 7 - 8 - | 2' - 8 - 6 - 5 - | 3' - ~ ~ 2' - 8 - | 8 - ~ ~ ~ ~ . .";
+    // The hook: a syncopated call from the high tonic that falls to the fifth, answered by a blue
+    // note sliding into the fifth and held; the second half turns it upwards or back home.
+    const std::string hook = ". . 8! . 7 8 . 5 - . 7 . 5 3 . . | 1 - . 3 . 4 b5 /5 - - ~ ~ . . . . | "
+                             ". . 8! . 7 8 . 5 - . 7 . 5 3 . . | 4 - . 3 . 1 . . 7, - . 1 - - . .";
+    const std::string hook2 = ". . 8! . 7 8 . 5 - . 7 . 5 3 . . | 1 - . 3 . 4 b5 /5 - - ~ ~ . . . . | "
+                              ". . 8! . 7 8 . 2' - . 3' . 2' 8 . . | 7 - 5 . 4 . 3 . /5 - - ~ ~ ~ . .";
+    // The second idea: long notes over the B chords, each answered by the brass a bar later.
+    const std::string second = "5 - - - - - 4 3 . . 4 . 5 . . . | . . . . . . . . . . . . 3? 4 5 . | "
+                               "7 - - - - - 5 4 . . 3 . 1 . . . | . . . . . . . . . . 5, 7, 1 . 3 .";
+    const std::string second2 = "5 - - - - - 4 3 . . 4 . 5 . . . | . . . . . . . . . . . . 3? 4 5 . | "
+                                "8 - - - ~ ~ 7 5 . . 7 . 8 . . . | 2' - . 8 . 7 . . 5 - - ~ ~ . . .";
 
     const auto drums = [&](TPattern& p, const std::string& last) {
         WriteDrumBars(p, 0, kit, {.First = groove, .Second = groove2, .Last = last});
     };
     const auto funk = [&](TPattern& p, const std::vector<TChord>& chords) {
-        WriteBass(p, 0, bassFunk + " " + bassFunk2 + " " + bassFunk + " " + bassFunk2, bassVoice, key, chords,
+        WriteBass(p, 0, bassFunk + " " + bassFunk2 + " " + bassFunk + " " + bassFunk3, bassVoice, key, chords,
                   0, bassLow);
     };
-    const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
+    const auto full = [&](const std::vector<TChord>& chords, const std::string& melody, const TVoice& voice,
                           const std::string& last, bool brass) {
         TPattern p(64, 4);
         drums(p, last);
         funk(p, chords);
-        WriteMelody(p, 0, melody, leadVoice, key);
+        WriteMelody(p, 0, melody, voice, key);
         if (brass)
             WriteChordSamples(p, 0, 64, brassVoice, brassMajor, brassMinor, key, chords, 0, 52,
-                              "x . . x . . . . x . . . . . x .");
+                              ". . . . . . . . . . . . . . . . x . . x . . . . . . . . . . . . "
+                              ". . . . . . . . . . . . . . . . x . . x . . . . x . . . . . . .");
         else
             WriteArpChords(p, 0, 64, clavVoice, key, chords, 0, 55, 70, clavRhythm);
         return p;
     };
 
+    // Intro: the clav alone on the offbeats with the hats ticking, the bass sliding in on the third
+    // bar, the kick and snare on the fourth with a fill: the groove builds in.
     TPattern intro1(64, 4);
-    drums(intro1, fill);
-    ScaleVolumes(m, intro1, 0.6, 1); // the downbeat's kick full, then the opening holds back
-    // The clav's chords and a long soft bass under the drums, coming in on the second sixteenth
-    // (the downbeat is the kick's alone): the opening never falls silent.
     WriteArpChords(intro1, 1, 63, softClavVoice, key, chordsA, 1, 55, 70,
-                   "x - - - - - - " + Bars("x - - - - - - -", 7) + " x");
+                   ". . x . . x . . x . x . . x . " + Bars(". . x . . x . . x . x . . x . .", 3));
+    // One kick on the downbeat (its row sets the stage), then the hats alone.
+    WriteDrums(intro1, 0, 0, "K.h.h.h.h.h.h.h.h.hsh.h.h.hsh.h.h.h.h.h.h.hsh.K.hsS.hKs.K.SsSRRR", kit);
+    ScaleVolumes(m, intro1, 0.7, 1, 48);
+    // Under them the lead hums the tonic, then the fifth, very quietly.
+    TVoice hum = leadVoice;
+    hum.Volume = 14;
+    WriteMelody(intro1, 2, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 5, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ > > >", hum, key);
     TVoice softBass = bassVoice;
-    softBass.Volume = 30;
-    WriteBass(intro1, 1, "1 " + Bars("1 - - - - - 8 - 1 - - - - - 5 -").substr(4), softBass, key, chordsA, 1,
+    softBass.Volume = 40;
+    WriteBass(intro1, 32, "1 - - - - - 8 . . 1 . 5? 7 . 8 . " + bassFunk3, softBass, key, chordsA, 32,
               bassLow);
     TPattern intro2(64, 4);
     drums(intro2, fill);
     funk(intro2, chordsA);
-    WriteArpChords(intro2, 32, 32, clavVoice, key, chordsA, 32, 55, 70, clavRhythm);
+    WriteArpChords(intro2, 0, 56, clavVoice, key, chordsA, 0, 55, 70, clavRhythm);
+    // A brass pickup into the hook, in place of the clav's last half bar.
+    WriteChordSamples(intro2, 56, 8, brassVoice, brassMajor, brassMinor, key, progression("IV7"), 0, 52,
+                      ". . x . . . x .");
 
-    const TPattern a1 = full(chordsA, melodyA1, groove2, false);
-    const TPattern a2 = full(chordsA, melodyA2, fill, false);
-    const TPattern b1 = full(chordsB, melodyB1, groove2, true);
-    const TPattern b2 = full(chordsB, melodyB2, fill, true);
+    const TPattern a1 = full(chordsA, hook, hookVoice, groove2, false);
+    const TPattern a2 = full(chordsA, hook2, hookVoice, fill, false);
+    const TPattern a3 = full(chordsA, hook, hookVoice, fill2, true);
+    const TPattern b1 = full(chordsB, second, hookVoice, groove2, true);
+    const TPattern b2 = full(chordsB, second2, hookVoice, fill, true);
 
-    // Breakdown: bass and drums trade bars; the clav answers, the brass punctuates.
+    // Breakdown: bass and drums trade bars; the clav answers with the hook's rhythm.
     TPattern break1(64, 4);
-    WriteDrumBars(break1, 0, kit, {.First = "K.....K...K.....", .Second = "....S.......S..."});
+    WriteDrumBars(break1, 0, kit,
+                  {.First = "K.....K...K.....", .Second = "....S.......S...", .Last = "K.....K...K.SsSS"});
     funk(break1, chordsA);
-    WriteArpChords(break1, 0, 64, softClavVoice, key, chordsA, 0, 55, 70, ". . . . . . x . . x . . . . x x");
-    // Under the trading bars the lead hums the tonic, quietly.
+    WriteArpChords(break1, 0, 64, softClavVoice, key, chordsA, 0, 55, 70, ". . x . x x . x - . x . x . . .");
     TVoice drone = leadVoice;
     drone.Volume = 18;
-    WriteMelody(break1, 0, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~", drone,
+    WriteMelody(break1, 0, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ . . | 5, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ . .", drone,
                 key);
     ScaleVolumes(m, break1, 0.5);
     TPattern break2(64, 4);
     drums(break2, fill);
     funk(break2, chordsA);
     WriteChordSamples(break2, 0, 64, brassVoice, brassMajor, brassMinor, key, chordsA, 0, 52,
-                      "x . . . . . . . . . x . . . . .");
-    WriteMelody(break2, 32, ". . . . 8 - 7 5 | 4 - 3 - 1 - ~ ~", leadVoice, key);
+                      "x . . . . . . . . . x . . . . . x . . . . . . . . . x . . x . .");
+    WriteMelody(break2, 32, ". . 8! . 7 8 . 5 - . 7 . 5 3 . . | 1 - . 3 . 4 b5 /5 - - ~ ~ . . . .", hookVoice,
+                key);
 
-    // Twice round with the breaks between, the second A answered once more; then the close: a bar
-    // of the groove, two brass stabs on the tonic and the bass ringing over the rows the play
-    // length leaves.
+    // The close: the hook once more, then the band stops on the one of the second bar: a brass
+    // stab, the kick and the bass's low tonic ringing out, the clav's last chord fading after it.
+    TPattern outro1(64, 4);
+    drums(outro1, "K.hsS.hKs.K.S.SR");
+    funk(outro1, chordsA);
+    WriteMelody(outro1, 0, hook2, hookVoice, key);
+    WriteArpChords(outro1, 0, 64, clavVoice, key, chordsA, 0, 55, 70, clavRhythm);
+
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &break2, &a1, &a2, &b1, &b2, &a2})
+             &intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &break2, &a3, &a2, &b1, &b2, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[5].Seconds);
-    if (rows < 48 || rows > 64) throw std::runtime_error("Rust Funk: close of 48..64 rows");
+    if (rows < 40 || rows > 64) throw std::runtime_error("Rust Funk: close of 40..64 rows");
     TPattern outro(rows, 4);
-    WriteDrums(outro, 0, 0, groove, kit);
-    WriteDrums(outro, 0, 16, "K.......K.......K", kit);
+    WriteDrums(outro, 0, 0, "K.hsS.hKs.K.SRRRK", kit);
     std::string hold = bassFunk + " 1!";
-    for (int r = 17; r < rows; ++r)
+    for (int r = 17; r < 36; ++r)
         hold += " -";
     WriteBass(outro, 0, hold, bassVoice, key, progression("i7 i7 i7 i7"), 0, bassLow);
-    WriteChordSamples(outro, 16, rows - 16, brassVoice, brassMajor, brassMinor, key, progression("i7 i7"), 0,
-                      52, "x - - - - - - - - - - - - - - - x");
-    TVoice lastClav = clavVoice;
-    lastClav.Channel = 2;
-    WriteArpChords(outro, 32, rows - 32, lastClav, key, progression("i7 i7"), 0, 55, 70, "x");
-    EaseOut(m, outro, 1, 36, 16);
+    // The brass's last stab rings on.
+    std::string stabs = ". . . . . . . . . . x - - x - - x";
+    for (int r = 17; r < rows; ++r)
+        stabs += " -";
+    WriteChordSamples(outro, 0, rows, brassVoice, brassMajor, brassMinor, key, progression("IV7 i7 i7"), 0,
+                      52, stabs);
+    WriteMelody(outro, 0, ". . 8! . 7 8 . 5 - . 7 . 5 3 . . 1! - - - ~ ~ ~ ~ > > > > > > > >", hookVoice,
+                key);
+    EaseOut(m, outro, 1, 17, 40);
+    EaseOut(m, outro, 2, 28, 40);
     Play(m, outro);
     SetStage(m, {0x80, 0x78, 0xC0, 0x20});
+    ClosePass(m, TuneTable[5].Seconds, 1.0);
     m.TargetBytes = 141110;
     return m;
 }

@@ -134,11 +134,14 @@ TModule BuildTundraLullaby() {
     const std::string waltzDrums = "K...S.h.S.h.";
     const std::string boxOrder = "0 2 4 3 4 2";
 
-    const std::string melodyA1 = "3 - - 2 1 - | 4 - - 3 2 - | 3 - 5 - 8 - | 7 - ~ ~ 5 -";
-    const std::string melodyA2 = "3 - - 2 1 - | 4 - - 3 2 - | 2 - 3 - 7, - | 1 - ~ ~ ~ -";
-    const std::string melodyB1 = "3 - 5 - 6 - | 7 - ~ ~ 5 - | 4 - 3 - 1 - | 2 - ~ ~ ~ -";
-    const std::string melodyB2 = "3 - 5 - 6 - | 7 - ~ ~ 8 - | 6 - 5 - 4 - | 2 - ~ ~ 7, -";
-
+    // The hook: a falling third answered by a held sixth and a pickup, then the same fall climbing
+    // an octave; the verses run from D4 to B5 over the two ideas.
+    const std::string melodyA1 = "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 2' - ~ ~ 7 -";
+    const std::string melodyA2 = "3 - - 2 1 - | 6 - ~ ~ . 5 | 7 - - 5 2' - | 3' - 2' - 8 -";
+    const std::string melodyA3 = "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 2' 3' - | 3' - ~ ~ 2' -";
+    // The second idea: low, in the flute's breathy register, rising by a pickup into each bar.
+    const std::string melodyB1 = "6, - - 7, 1 - | 7, - ~ ~ . 5, | 6, - 8, - 3 - | 2 - ~ ~ ~ .";
+    const std::string melodyB2 = "6, - - 7, 1 - | 3 - ~ ~ . 5 | 6 - 4 - 2 - | 5 - ~ ~ 7, -";
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, Rows, padVoice, padMajor, padMinor, key, chords, 0, 55);
     };
@@ -166,6 +169,7 @@ TModule BuildTundraLullaby() {
     const TPattern b1 = verse(chordsB, melodyB1, false);
     const TPattern b2 = verse(chordsB2, melodyB2, false);
     const TPattern a1d = verse(chordsA, melodyA1, true);
+    const TPattern a3d = verse(chordsA, melodyA3, true);
     const TPattern a2d = verse(chordsA2, melodyA2, true);
     const TPattern b1d = verse(chordsB, melodyB1, true);
     const TPattern b2d = verse(chordsB2, melodyB2, true);
@@ -198,7 +202,7 @@ TModule BuildTundraLullaby() {
     // then the home chord with the music box's high tonic over the rows the play length leaves.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
              &intro1, &intro2, &a1, &a2, &b1,  &b2,  &a1d, &a2d, &b1d, &b2d, &break1, &break2,
-             &a1d,    &a2d,    &b1, &b2, &b1d, &b2d, &a1d, &a2d, &a1,  &a2,  &outro})
+             &a3d,    &a2d,    &b1, &b2, &b1d, &b2d, &a1d, &a2d, &a3d, &a2,  &outro})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[7].Seconds);
     if (rows < 24 || rows > 64) throw std::runtime_error("Tundra Lullaby: close of 24..64 rows");
@@ -213,6 +217,7 @@ TModule BuildTundraLullaby() {
     EaseOut(m, last, 2, 12, 20);
     Play(m, last);
     SetStage(m, {0x70, 0xA0, 0x70, 0x20});
+    ClosePass(m, TuneTable[7].Seconds, 1.0);
     m.TargetBytes = 130204;
     return m;
 }

@@ -67,6 +67,7 @@ TInstruments AddInstruments(TModule& m) {
                           .Seconds = 0.8,
                           .Voices = 4,
                           .DetuneCents = 26,
+                          .DriftCents = 6,
                           .Filter = TFilter::LowPass,
                           .CutoffStart = 900,
                           .CutoffEnd = 900,
@@ -87,6 +88,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .PulseWidth = 0.2f,
                                  .Voices = 2,
                                  .DetuneCents = 12,
+                                 .DriftCents = 3,
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 2600,
                                  .CutoffEnd = 2600,
@@ -121,7 +123,8 @@ TModule BuildUnderChromeMoon() {
                               .Hat = hat,
                               .HatVolume = 24,
                               .AccentHatVolume = 40},
-                             {{'C', {.Instrument = cymbal, .Note = 60, .Volume = 44}}});
+                             {{'C', {.Instrument = cymbal, .Note = 60, .Volume = 44}},
+                              {'c', {.Instrument = cymbal, .Note = 60, .Volume = -1}}});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i II i i");
     const std::vector<TChord> chordsB = progression("VI vii i i");
@@ -146,34 +149,63 @@ TModule BuildUnderChromeMoon() {
                            .Fade = 0x03};
     const TVoice stabVoice{.Channel = 2, .Instrument = stabMajor, .StepRows = 1, .Volume = 48};
     const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 38};
+    TVoice hookVoice = leadVoice;
+    hookVoice.StepRows = 1;
     const int bassLow = 36;
     const std::string acid1 = "1! 1 8 1 /8 1 3 1 1! 8 1 /5 1 8 /7 1";
     const std::string acid2 = "1! . 1 8! . 1 /3 . 1 1 8 . /7! 5 1 .";
+    const std::string acid3 = "1! . 8 1 . 1 /3 . 1! 8 . 1 /5 . 7 p";
     const std::string beat = "K.h.S.hKK.h.S.hh";
     const std::string beat2 = "K.hHS.hKK.hkS.Hh";
     const std::string fill = "K.h.S.hKS.SSSRRR";
+    const std::string fill2 = "K.h.S.hKK.hkS.SS";
     const std::string stabs = "x . . x . . x . . . x . . x . .";
 
     const auto drums = [&](TPattern& p, const std::string& last) {
         WriteDrumBars(p, 0, kit, {.First = beat, .Second = beat2, .Last = last});
     };
     const auto acidLine = [&](TPattern& p, const std::vector<TChord>& chords) {
-        WriteBass(p, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid2, acidVoice, key, chords, 0, bassLow);
+        WriteBass(p, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid3, acidVoice, key, chords, 0, bassLow);
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 54);
     };
 
-    // Intro: the acid line alone and soft, as from the next room.
+    // The hook: a dotted rise from the fifth to the Phrygian flat second above the octave, falling
+    // back to the fifth; then the same call reaching higher and coming home to the tonic.
+    const std::string hook = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . . . 3 - 4 - | "
+                             "5! - - 6 - - 5 - 2' - - - 3' - 2' - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+    const std::string hook2 = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
+                              "5! - - 6 - - 8 - 7 - 6 - 5 - 4 - | 2 - - - 1 - - - ~ ~ ~ ~ . . 5, 7,";
+    // The second idea: long tied notes against the stabs, answering from above.
+    const std::string second = "3' - - - - - 2' - - - 1' - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . 6 7 1' - 2' - | "
+                               "3' - - - ~ ~ 2' 1' - - 7 - - - 5 - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+    const std::string third = "4 - . 5 . 6 - - 6 - 5 - 3 - - - | 6 - . 5 . 3 - - 2 - - - ~ ~ . . | "
+                              "2 - . 3 . 4 - - 6 - 5 - 4 - 2 - | 1 - - - ~ ~ ~ ~ ~ ~ > > > > . .";
+
+    // Intro: the pads swell in across the stage with a cymbal, the acid line comes in from afar
+    // in the third bar, the hats in the fourth; then the kick under the full acid line.
     TPattern intro1(64, 4);
+    TVoice swell = padVoice;
+    swell.Volume = 14;
+    WriteChordSamples(intro1, 1, 63, swell, padMajor, padMinor, key, chordsA, 1, 54);
+    TVoice swell2 = swell;
+    swell2.Channel = 2;
+    WriteChordSamples(intro1, 1, 63, swell2, padMajor, padMinor, key, chordsA, 1, 66);
+    for (int r = 2; r < 40; r += 2) {
+        PutEffect(intro1, r, 2, FxVolumeSlide, 0x10);
+        PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
+    }
+    WriteDrums(intro1, 0, 0, "c", kit);
+    WriteDrums(intro1, 0, 48, "..h...h...h.hhHH", kit);
     TVoice farAcid = acidVoice;
-    farAcid.Volume = 24;
-    farAcid.Accent = 34;
-    farAcid.Soft = 16;
-    WriteBass(intro1, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid2, farAcid, key, chordsA, 0, bassLow);
+    farAcid.Volume = 22;
+    farAcid.Accent = 32;
+    farAcid.Soft = 14;
+    WriteBass(intro1, 32, acid1 + " " + acid2, farAcid, key, chordsA, 32, bassLow);
     TPattern intro2(64, 4);
     acidLine(intro2, chordsA);
-    drums(intro2, fill);
+    WriteDrumBars(intro2, 0, kit, {.First = "K...K...K...K...", .Second = "K.h.K.h.K.h.K.hh", .Last = fill});
     pads(intro2, chordsA);
 
     const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
@@ -186,49 +218,64 @@ TModule BuildUnderChromeMoon() {
         if (withStabs)
             WriteChordSamples(p, 0, 64, stabVoice, stabMajor, stabMinor, key, chords, 0, 54, stabs);
         else
-            WriteMelody(p, 0, melody, leadVoice, key);
+            WriteMelody(p, 0, melody, hookVoice, key);
         return p;
     };
-    const std::string melodyA = "5 - ~ ~ ~ ~ 4 - | 3 - ~ ~ 2 - ~ ~ | 1 - ~ ~ 2 - 3 - | 5 - ~ ~ ~ ~ . .";
-    const std::string melodyA2 = "5 - ~ ~ ~ ~ 4 - | 3 - ~ ~ 2 - ~ ~ | 1 - 2 - 3 - 5 - | 8 - ~ ~ 7 - ~ ~";
-    const std::string melodyB = "6 - ~ ~ 5 - 3 - | 7 - ~ ~ 6 - 4 - | 5 - ~ ~ ~ ~ 4 - | 2 - 1 - ~ ~ . .";
-    const std::string melodyC = "4 - 5 - 6 - ~ ~ | 6 - 5 - 3 - ~ ~ | 2 - 3 - 4 - 2 - | 1 - ~ ~ ~ ~ > >";
     const TPattern a1 = full(chordsA, "", beat2, true);
-    const TPattern a2 = full(chordsA, melodyA, beat2, false);
-    const TPattern a3 = full(chordsA, melodyA2, fill, false);
-    const TPattern b1 = full(chordsB, melodyB, beat2, false);
+    const TPattern a2 = full(chordsA, hook, fill2, false);
+    const TPattern a3 = full(chordsA, hook2, fill, false);
+    const TPattern b1 = full(chordsB, second, fill2, false);
     const TPattern b2 = full(chordsB, "", fill, true);
-    const TPattern c1 = full(chordsC, melodyC, fill, false);
+    const TPattern c1 = full(chordsC, third, fill, false);
 
-    // Break: the drums drop out, the acid line rings alone under the pad and the lead.
+    // Break: the drums drop out, the acid line rings alone under the pad, the lead echoes the hook.
     TPattern break1(64, 4);
     acidLine(break1, chordsB);
     pads(break1, chordsB);
-    WriteMelody(break1, 0, melodyB, leadVoice, key);
-    ScaleVolumes(m, break1, 0.45);
+    WriteMelody(break1, 0,
+                "5 - - 6 - - 5 - . . . . . . . . | . . . . . . . . 2' - - - 1' - 7 - | "
+                "5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > > | . . . . . . . . . . . . . . . .",
+                hookVoice, key);
+    ScaleVolumes(m, break1, 0.4);
     TPattern build(64, 4);
     acidLine(build, chordsA);
     pads(build, chordsA);
-    WriteDrumBars(build, 0, kit, {.First = "K...K...K...K...", .Last = "S.S.S.S.SSSSRRRR"});
-    ScaleVolumes(m, build, 0.55, 0, 32);
+    WriteDrumBars(build, 0, kit,
+                  {.First = "K...K...K...K...", .Second = "K...K...K...K.K.", .Last = "S.S.S.S.SSSSRRRR"});
+    ScaleVolumes(m, build, 0.5, 0, 32);
     ScaleVolumes(m, build, 0.75, 32);
 
-    // The A theme returns once more before its last variation; then the close: the acid line's
-    // last two bars over the home chord and the pad ringing over the rows the play length leaves.
+    // The close: the hook's call once more over thinning drums, then the tonic struck with the
+    // cymbal and left to ring.
+    TPattern outro1(64, 4);
+    WriteDrumBars(outro1, 0, kit, {.First = beat, .Second = "K...K...K...K...", .Last = "K.......K......."});
+    WriteDrums(outro1, 0, 0, "C", kit);
+    acidLine(outro1, chordsA);
+    pads(outro1, chordsA);
+    WriteMelody(outro1, 0, hook, hookVoice, key);
+    ScaleVolumes(m, outro1, 0.8, 32);
+
     for (const TPattern* p :
-         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a1, &a3, &b1, &b2, &break1,
-                                                &build, &a1, &a2, &c1, &b1, &b2, &a1, &a2, &a3})
+         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a3, &b1, &b2, &break1, &build,
+                                                &a2, &a3, &c1, &b1, &b2, &a1, &a2, &a3, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[8].Seconds);
-    if (rows < 32 || rows > 64) throw std::runtime_error("Under Chrome Moon: close of 32..64 rows");
+    if (rows < 24 || rows > 64) throw std::runtime_error("Under Chrome Moon: close of 24..64 rows");
     TPattern outro(rows, 4);
-    WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, progression("i i i i"), 0, 54);
-    WriteBass(outro, 0, acid1 + " " + acid2, acidVoice, key, progression("i i"), 0, bassLow);
-    WriteDrums(outro, 0, 0, beat + "K...............K", kit);
-    EaseOut(m, outro, 1, 16, 24);
-    EaseOut(m, outro, 3, 8, 16);
+    WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, progression("i i i i"), 0, 54, "x");
+    WriteBass(outro, 0, "1! - - - - - - - - - - - - - - -", acidVoice, key, progression("i"), 0, bassLow);
+    WriteDrums(outro, 0, 0, "C", kit);
+    TVoice lastLead = hookVoice;
+    lastLead.Fade = 0x01;
+    std::string ring = "1'";
+    for (int r = 1; r < rows; ++r)
+        ring += r < 8 ? " -" : " >";
+    WriteMelody(outro, 0, ring, lastLead, key);
+    EaseOut(m, outro, 1, 2, 48);
+    EaseOut(m, outro, 3, 2, 40);
     Play(m, outro);
     SetStage(m, {0x60, 0x90, 0x20, 0xE0});
+    ClosePass(m, TuneTable[8].Seconds, 1.0);
     m.TargetBytes = 257900;
     return m;
 }

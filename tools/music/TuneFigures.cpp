@@ -6,7 +6,7 @@
 // DIR, each channel's K-weighted mean square before panning, per second, into DIR/<file>.txt (one
 // line per channel), for trying out stage positions. With --table, instead, one Markdown row per
 // module: the pass's length, order positions and distinct patterns (by content), the longest run of
-// one pattern played unchanged, the lead (the channel with the most distinct pitches: its notes,
+// one pattern played unchanged, the lead (the highest line of eight pitches or more: its notes,
 // pitches and span), loudness range of the pass and of its first minute, true peak and integrated
 // loudness.
 #include <algorithm>
@@ -118,8 +118,29 @@ TScore Score(openmpt::module& module) {
             s.LongestBarRunEnd = barPosition[i];
         }
     }
-    for (int32_t c = 0; c < channels; ++c)
+    // The lead: the highest line (by median pitch) of those with eight pitches or more, so that
+    // neither the drums nor chord samples played on their roots count; failing that, the channel
+    // with the most pitches.
+    std::vector<int> median(channels, -1);
+    std::vector<std::vector<int>> played(channels);
+    for (int32_t o = 0; o < module.get_num_orders(); ++o) {
+        const int32_t p = module.get_order_pattern(o);
+        if (p < 0 || p >= module.get_num_patterns()) continue;
+        for (int32_t r = 0; r < module.get_pattern_num_rows(p); ++r)
+            for (int32_t c = 0; c < channels; ++c) {
+                const int note =
+                    module.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
+                if (note > 0 && note < 120) played[c].push_back(note);
+            }
+    }
+    for (int32_t c = 0; c < channels; ++c) {
         if (pitches[c].size() > pitches[s.LeadChannel].size()) s.LeadChannel = c;
+        if (pitches[c].size() < 8) continue;
+        std::nth_element(played[c].begin(), played[c].begin() + played[c].size() / 2, played[c].end());
+        median[c] = played[c][played[c].size() / 2];
+    }
+    const auto highest = std::max_element(median.begin(), median.end());
+    if (*highest >= 0) s.LeadChannel = static_cast<int>(highest - median.begin());
     s.LeadNotes = notes[s.LeadChannel];
     s.LeadPitches = static_cast<int>(pitches[s.LeadChannel].size());
     if (!pitches[s.LeadChannel].empty())
