@@ -216,8 +216,8 @@ TModule BuildPolarDrift() {
     WriteMelody(outro, 0, Line({"6 - . 8 - - 7 - 6 - - - . . 4 5", "3 - . 4 - - 2 - 1 - - - - - - -"}),
                 bellVoice, key);
     WriteDrums(outro, 0, 0, "K.h.h.K.S.h.h.h.K.h.h.K.S.s.S.S.K", kit);
-    FadeChannel(outro, 3, 26, cut, 0x01, 2);
-    FadeChannel(outro, 1, 28, cut, 0x01, 2);
+    FadeChannelOut(m, outro, 3, 26, cut, padVoice.Volume);
+    FadeChannelOut(m, outro, 1, 28, cut - 2, bassVoice.Volume);
     CutToSilence(outro, cut);
     Play(m, outro);
     SetStage(m, {0x20, 0x70, 0xD0, 0x70});
