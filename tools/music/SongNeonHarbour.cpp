@@ -178,8 +178,9 @@ struct TMaterial {
 };
 
 // The lead in sixteenths, one bar per group. The hook (bars 1 and 2 of theme A): in on the
-// offbeat, up to the octave, a syncopated step to the ninth and the tenth tied over the bar line,
-// falling to the seventh; its answer climbs the same way over G and comes to rest over D.
+// offbeat, up to the octave, a syncopated step up to the ninth and back, the octave tied over the
+// bar line, falling to the seventh and the fifth; its answer leaps the same way over G and comes to
+// rest over D.
 constexpr std::string_view Hook1 = ". . 5 - 8 - - 7 - - 8 - 2' - - 1'";
 constexpr std::string_view Hook2 = "- - - - ~ ~ 7 - 5 - - - . . . .";
 constexpr std::string_view Hook2Turn = "- - - - 7 - 8 - 2' - 3' - - - 2' -";
