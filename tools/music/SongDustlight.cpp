@@ -266,7 +266,7 @@ std::array<TPattern, 4> Break(const TModule& m, const TMaterial& s) {
 
 // Outro: the hook a last time over the full band, turning to V with a fill; then the written
 // ending over `rows` rows: the tonic struck with kick and crash, the lead's octave and the pad
-// ringing out over a falling e-piano arpeggio, faded to nothing, then silence.
+// ringing out, then a falling e-piano figure echoing away over the fading pad, and silence.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 40 || rows > 64) throw std::runtime_error("Dustlight: ending of 40..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
@@ -283,12 +283,14 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteBass(end, 0, "1 - - - - - - - - - - - - - - - 8", s.Bass, s.Key, home, 0, s.BassLow);
     WriteDrums(end, 0, 0, "X", s.Kit);
     WriteMelody(end, 0, "8 - - - ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~", s.HighLead, s.Key);
-    WriteArpeggio(end, 16, 16, "5 - 4 - 3 - 2 - 1 - - - 0 - - -", s.Piano, s.Key, home, 0, 57);
     const int cut = rows - QuietRows(m);
+    // The e-piano's falling figure over and over, each note softer, like an echo dying away.
+    WriteArpeggio(end, 16, cut - 16, "5 - 4 - 3 - 2 - 1 - - - 0 - - -", s.Piano, s.Key, home, 0, 57);
+    for (int r = 17; r < cut; ++r)
+        ScaleVolumes(m, end, 1.0 - static_cast<double>(r - 16) / (cut - 16), r, r + 1);
     WriteChordSamples(end, 0, cut, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
     FadeChannelOut(m, end, 3, 8, cut, s.Pad.Volume);
     FadeChannelOut(m, end, 1, 18, cut - 8, s.Bass.Volume);
-    FadeChannelOut(m, end, 2, 32, cut, s.Piano.Volume);
     CutToSilence(end, cut);
     return p;
 }
