@@ -302,8 +302,9 @@ std::array<TPattern, 3> MarchSection(const TMaterial& s) {
 }
 
 // Outro: the hook a last time on the horn over the strings and the half-time drums, its answer
-// held on V and leading to the tonic; then the written ending over `rows` rows: the last chord struck with
-// the gong, the horn and strings held and faded to nothing, and silence to the end of the pass.
+// held on V and leading to the tonic; then the written ending over `rows` rows: the last chord
+// struck with the gong under the horn, the intro's pizzicato taking over and dying away over the
+// fading strings, and silence to the end of the pass.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 32 || rows > 64) throw std::runtime_error("Ironwood: last chord of 32..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
@@ -318,9 +319,15 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrums(p[1], 0, 0, "G", s.Kit);
     WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
     WriteMelody(p[1], 0, "1 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Horn, s.Key);
+    FadeChannelOut(m, p[1], 2, 16, 24, s.Horn.Volume / 2);
+    // The intro's pizzicato ostinato takes over from the horn and dies away, each note softer.
+    TVoice lastPizz = s.Pizz;
+    lastPizz.Channel = 2;
+    WriteArpeggio(p[1], 24, cut - 24, "0 0 1 0 2 0 1 0", lastPizz, s.Key, home, 0, 48);
+    for (int r = 25; r < cut; ++r)
+        ScaleVolumes(m, p[1], 1.0 - static_cast<double>(r - 24) / (cut - 24), r, r + 1);
     FadeChannelOut(m, p[1], 3, 4, cut, s.String.Volume);
     FadeChannelOut(m, p[1], 1, 2, cut - 4, s.Bass.Volume);
-    FadeChannelOut(m, p[1], 2, 16, cut - 2, s.Horn.Volume);
     CutToSilence(p[1], cut);
     return p;
 }
