@@ -48,7 +48,7 @@ TInstruments AddInstruments(TModule& m) {
 
     const TFmRecipe glassRecipe{.Rate = ModRate(0),
                                 .Frequency = MidiHz(60, ModA4),
-                                .Seconds = 2.2,
+                                .Seconds = 2.0,
                                 .Ratio = 2.0f,
                                 .Index = 1.2f,
                                 .IndexDecay = 0.5f,
@@ -140,11 +140,13 @@ TModule BuildGlassCathedral() {
     const std::string bassWalk = "1 - - - - - - - 5 - - - 3 - p -";
     const std::string bassLong = "1 - - - - - - - - - - - - - - -";
 
-    const std::string melodyA1 = "3 - ~ ~ 2 - 1 - | 3 - ~ ~ 5 - 3 - | 6 - ~ ~ 5 - 3 - | 4 - ~ ~ ~ ~ . .";
-    const std::string melodyA2 = "3 - ~ ~ 2 - 1 - | 3 - ~ ~ 7 - 8 - | 6 - 5 - 4 - 3 - | 4 - ~ ~ 2 - 1 -";
-    const std::string melodyB1 = "8 - ~ ~ 7 - 6 - | 7 - ~ ~ 6 - 5 - | 5 - ~ ~ 3 - ~ ~ | 6 - ~ ~ ~ ~ . .";
-    const std::string melodyB2 = "4 - ~ ~ 5 - 6 - | 7 - ~ ~ 9 - 8 - | 8 - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ > > > >";
-
+    // The hook: the home chord climbed in a dotted rise to the octave, the seventh held over iii
+    // with a pickup; its second half falls by steps. The second time it reaches the ninth.
+    const std::string melodyA1 = "1 - - 3 5 - 8 - | 7 - ~ ~ 5 - . 3 | 6 - - 5 4 - 3 - | 4 - ~ ~ ~ ~ . 5,";
+    const std::string melodyA2 = "1 - - 3 5 - 8 - | 7 - ~ ~ 9 - 8 - | 6 - - 5 4 - 2 - | 1 - ~ ~ ~ ~ . .";
+    // The second idea: long notes entering off the beat, answering the hook from above.
+    const std::string melodyB1 = "8 - - - 7 - 6 - | . 5 - - 6 - 7 - | 5 - ~ ~ 3 - 2 - | 3 - ~ ~ ~ ~ . 5";
+    const std::string melodyB2 = "4 - - 5 6 - 8 - | 7 - - 6 5 - 9 - | 8 - ~ ~ ~ ~ 7 6 | 8 - ~ ~ > > > >";
     const auto strings = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, stringVoice, strMajor, strMinor, key, chords, 0, 53);
     };
@@ -158,23 +160,36 @@ TModule BuildGlassCathedral() {
         return p;
     };
 
-    // Intro: strings and a slow glass arpeggio, softly, at the instruments' own volumes.
+    // Intro: the glass arpeggio from the first beat, the strings swelling in under it, the bass
+    // in the second bar and the choir's pickup into the hook in the fourth: at the tune's level
+    // by the third bar.
     TPattern intro(64, 4);
-    TVoice softStrings = stringVoice;
-    softStrings.Volume = -1;
-    WriteChordSamples(intro, 0, 64, softStrings, strMajor, strMinor, key, chordsA, 0, 53);
     TVoice farGlass = glassVoice;
     farGlass.Volume = 30;
     TVoice softGlass = glassVoice;
     softGlass.Volume = -1;
-    WriteArpeggio(intro, 0, 64, "0 1 2 4 3 2 1 2", softGlass, key, chordsA, 0, 53);
-    TPattern intro2 = intro;
+    WriteArpeggio(intro, 0, 56, "0 1 2 4 3 2 1 2", softGlass, key, chordsA, 0, 53);
+    WriteChordSamples(intro, 1, 63, stringVoice, strMajor, strMinor, key, chordsA, 1, 53);
+    intro.At(1, 3).Volume = 24;
+    for (int r = 2; r < 14; r += 2)
+        PutEffect(intro, r, 3, FxVolumeSlide, 0x10);
+    WriteBass(intro, 16, Bars(bassLong, 3), bassVoice, key, chordsA, 16, bassLow);
+    WriteMelody(intro, 56, ". 5, 6, 7,", choirVoice, key);
+    // The first two bars hold back; the choir's first verse too, so the drums' entry lifts.
+    ScaleVolumes(m, intro, 0.6, 1, 32);
+    TPattern intro2(64, 4);
+    WriteChordSamples(intro2, 0, 64, stringVoice, strMajor, strMinor, key, chordsA, 0, 53);
+    WriteArpeggio(intro2, 0, 56, "0 1 2 4 3 2 1 2", farGlass, key, chordsA, 0, 53);
     WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    WriteDrums(intro2, 0, 56, "....S.RR", kit);
+    WriteDrums(intro2, 0, 48, "K...r...S...SRRR", kit);
+    WriteMelody(intro2, 56, ". 5, 6, 7,", choirVoice, key);
     ScaleVolumes(m, intro2, 0.8);
 
     const TPattern a1 = section(chordsA, melodyA1, choirVoice, false, "");
     const TPattern a2 = section(chordsA, melodyA2, choirVoice, false, "");
+    TPattern a1q = a1, a2q = a2;
+    ScaleVolumes(m, a1q, 0.7);
+    ScaleVolumes(m, a2q, 0.75);
     const TPattern b1 = section(chordsB, melodyB1, choirVoice, true, ballad2);
     const TPattern b2 = section(chordsB2, melodyB2, choirVoice, true, fill);
     const TPattern a1g = section(chordsA, melodyA1, glassVoice, true, ballad2);
@@ -191,22 +206,37 @@ TModule BuildGlassCathedral() {
     ScaleVolumes(m, break1, 0.5);
 
     // After the break the B theme twice, then the A theme once more on glass and the choir's A to
-    // close: the home chord rings on over the rows the play length leaves, easing down.
+    // close: the home chord struck once more and left to ring out, the glass slowing over it.
     for (const TPattern* p :
-         std::initializer_list<const TPattern*>{&intro, &intro2, &a1, &a2, &b1, &b2, &a1g, &a2g, &break1,
-                                                &intro2, &b1, &b2, &b1, &b2, &a1g, &a2g, &a1, &a2})
+         std::initializer_list<const TPattern*>{&intro, &a1q, &a2q, &b1, &b2, &a1g, &a2g, &break1, &intro2,
+                                                &b1, &b2, &a1, &a2, &b1, &b2, &a1g, &a2g, &a1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[4].Seconds);
     if (rows < 32 || rows > 64) throw std::runtime_error("Glass Cathedral: close of 32..64 rows");
     TPattern outro(rows, 4);
-    const std::vector<TChord> home = progression("I I I I");
-    WriteChordSamples(outro, 0, rows, stringVoice, strMajor, strMinor, key, home, 0, 53);
-    WriteArpeggio(outro, 0, rows, "0 1 2 4 3 2 1 2", farGlass, key, home, 0, 53);
-    WriteBass(outro, 0, "1", bassVoice, key, home, 0, bassLow);
-    EaseOut(m, outro, 3, 8, 20);
-    EaseOut(m, outro, 1, 8, 24);
+    const std::vector<TChord> home = progression("IV I I I");
+    // The stage rearranged for the close: the choir in the middle, the glass that rings longest on
+    // the left against the strings and the bass on the right.
+    TVoice lastStrings = stringVoice;
+    lastStrings.Channel = 3;
+    lastStrings.Volume = 30;
+    TVoice lastChoir = choirVoice;
+    lastChoir.Channel = 1;
+    WriteChordSamples(outro, 0, rows, lastStrings, strMajor, strMinor, key, home, 0, 53);
+    WriteMelody(outro, 0, "4 - ~ ~ 3 - 2 - | 1 - ~ ~ ~ ~ > > | > > > > > > > >", lastChoir, key);
+    TVoice lastGlass = farGlass;
+    lastGlass.Channel = 2;
+    lastGlass.Volume = 38;
+    TVoice lastBass = bassVoice;
+    lastBass.Channel = 0;
+    WriteArpeggio(outro, 0, 32, "0 1 2 4 3 2 1 2", lastGlass, key, home, 0, 53);
+    WriteArpeggio(outro, 32, rows - 32, "4 - - - 2 - - - 1 - - - 0 - - -", lastGlass, key, home, 32, 53);
+    WriteBass(outro, 0, "1 - - - - - - - - - - - - - - - 1", lastBass, key, home, 0, bassLow);
+    EaseOut(m, outro, 3, 16, 40);
+    EaseOut(m, outro, 0, 16, 40);
     Play(m, outro);
     SetStage(m, {0xE0, 0x78, 0x60, 0xE0});
+    ClosePass(m, TuneTable[4].Seconds, 1.5);
     m.TargetBytes = 108954;
     return m;
 }
