@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 
@@ -55,23 +56,10 @@ TInstruments AddInstruments(TModule& m) {
                                  .Loop = TLoop::Cycle};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "finger bass", 48, 58);
 
-    TToneRecipe padRecipe{.Rate = ModRate(12),
-                          .Frequency = MidiHz(60, ModA4),
-                          .Seconds = 0.7,
-                          .Voices = 3,
-                          .DetuneCents = 16,
-                          .Filter = TFilter::LowPass,
-                          .CutoffStart = 900,
-                          .CutoffEnd = 2100,
-                          .CutoffTime = 0.4f,
-                          .Attack = 0.18f,
-                          .Decay = 0.6f,
-                          .Sustain = 0.8f,
-                          .Loop = TLoop::Crossfade,
-                          .LoopSeconds = 1.6};
-    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "warm pad maj", 60, 40);
-    padRecipe.Seed = 5;
-    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "warm pad min", 60, 40);
+    const uint8_t padMajor = AddInstrument(
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 2000, 22, 3), "warm pad maj", 60, 40);
+    const uint8_t padMinor = AddInstrument(
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 12}, 2000, 22, 5), "warm pad min", 60, 40);
 
     const TToneRecipe leadRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(60, ModA4),
@@ -134,11 +122,12 @@ constexpr std::string_view BassSync = "1 - - 1 . 1 8 . 1 - - 1 . 5 8 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
 constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
 
-// The lead in sixteenths, one bar per group. Theme A: a call that leaps up an octave in a
-// three-three-two rhythm and an answer falling from the third, over I iii IV iv; the second time
-// it turns over ii and V.
+// The lead in sixteenths, one bar per group. Theme A, over I iii IV iv: the hook, a call that
+// leaps up an octave in a three-three-two rhythm and its echo falling from the third; then an
+// answer that comes in late over IV and a fall through the borrowed sixth. The second time it
+// turns over ii and V.
 constexpr std::string_view MelodyA1 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
-                                      "4' - . 3' - . 8 - 6 - 4 - ~ ~ . . | 8 - . b6 - . 4 - 5 - - - ~ ~ . .";
+                                      ". . 4' - 3' - 8 - - 6 - 4 - ~ ~ . | 8 - 7 - b6 - - 4 - - 5 - ~ ~ . .";
 constexpr std::string_view MelodyA2 = "1 - . 5 - . 8 - 7 - 8 - - - . . | 3' - . 2' - . 7 - 5 - 7 - ~ ~ . . | "
                                       "9 - . 6 - . 4 - 2 - 4 - 6 - 9 - | 7 - ~ ~ 5 - . 2 - . 3 - 5 - - -";
 constexpr std::string_view MelodyA2Up =
@@ -275,23 +264,34 @@ std::array<TPattern, 4> Break(const TModule& m, const TMaterial& s) {
     return p;
 }
 
-// Outro: the arpeggio alone over the pad, fading, and a half-length last pattern.
-// The last chord rings over `rows` rows, easing down but never to silence.
+// Outro: the hook a last time over the full band, turning to V with a fill; then the written
+// ending over `rows` rows: the tonic struck with kick and crash, the lead's octave and the pad
+// ringing out, then a falling e-piano figure echoing away over the fading pad, and silence.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
-    if (rows < 32 || rows > 64) throw std::runtime_error("Dustlight: last chord of 32..64 rows");
+    if (rows < 40 || rows > 64) throw std::runtime_error("Dustlight: ending of 40..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
-    s.Pads(p[0], s.ChordsA);
-    s.BassLine(p[0], BassLong, s.ChordsA);
-    WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(p[0], 0, b * 16, b == 0 ? "X...h...K...h..." : "K...h...K...h...", s.Kit);
+    const std::vector<TChord> last = s.Progression("I iii IV V");
+    s.Drums(p[0], Groove, Fill, true);
+    s.BassLine(p[0], BassOctaves, last);
+    s.Pads(p[0], last);
+    WriteMelody(p[0], 0,
+                Line({"1 - . 5 - . 8 - 7 - 8 - - - . .", "3' - . 2' - . 7 - 5 - 7 - ~ ~ . .",
+                      "4' - . 3' - . 8 - 6 - 4 - 3 - 4 -", "5 - - 2' - - 7 - ~ ~ 5 - 6 - 7 -"}),
+                s.Lead, s.Key);
+    TPattern& end = p[1];
     const std::vector<TChord> home = s.Progression("I I I I");
-    WriteChordSamples(p[1], 0, rows, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
-    WriteArpeggio(p[1], 0, rows, ArpOrder, s.Piano, s.Key, home, 0, 57);
-    WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
-    EaseOut(m, p[1], 3, 8, 16);
-    EaseOut(m, p[1], 1, 8, 20);
-    EaseOut(m, p[1], 2, 16, 16);
+    WriteBass(end, 0, "1 - - - - - - - - - - - - - - - 8", s.Bass, s.Key, home, 0, s.BassLow);
+    WriteDrums(end, 0, 0, "X", s.Kit);
+    WriteMelody(end, 0, "8 - - - ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~", s.HighLead, s.Key);
+    const int cut = rows - QuietRows(m);
+    // The e-piano's falling figure over and over, each note softer, like an echo dying away.
+    WriteArpeggio(end, 16, cut - 16, "5 - 4 - 3 - 2 - 1 - - - 0 - - -", s.Piano, s.Key, home, 0, 57);
+    for (int r = 17; r < cut; ++r)
+        ScaleVolumes(m, end, 1.0 - static_cast<double>(r - 16) / (cut - 16), r, r + 1);
+    WriteChordSamples(end, 0, cut, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 55);
+    FadeChannelOut(m, end, 3, 8, cut, s.Pad.Volume);
+    FadeChannelOut(m, end, 1, 18, cut - 8, s.Bass.Volume);
+    CutToSilence(end, cut);
     return p;
 }
 
@@ -339,6 +339,7 @@ TModule BuildDustlight() {
     Play(m, outro1);
     Play(m, outro2);
     SetStage(m, {0x70, 0x68, 0x60, 0xE0});
+    ClosePass(m, TuneTable[9].Seconds, 0.0);
     m.TargetBytes = 201712;
     return m;
 }

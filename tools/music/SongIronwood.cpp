@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 
@@ -67,8 +68,8 @@ TInstruments AddInstruments(TModule& m) {
                                  .Seconds = 0.4,
                                  .Saw = 1.0f,
                                  .Square = 0.2f,
-                                 .Voices = 2,
-                                 .DetuneCents = 6,
+                                 .Voices = 3,
+                                 .DetuneCents = 10,
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 500,
                                  .CutoffEnd = 1800,
@@ -94,8 +95,11 @@ TInstruments AddInstruments(TModule& m) {
     TToneRecipe stringRecipe{.Rate = ModRate(12),
                              .Frequency = MidiHz(60, ModA4),
                              .Seconds = 0.6,
-                             .Voices = 3,
-                             .DetuneCents = 14,
+                             .Saw = 0.8f,
+                             .Triangle = 0.4f,
+                             .Voices = 5,
+                             .DetuneCents = 20,
+                             .DriftCents = 4,
                              .Filter = TFilter::LowPass,
                              .CutoffStart = 1600,
                              .CutoffEnd = 1600,
@@ -151,16 +155,31 @@ constexpr std::string_view Roll = "S.s.S.s.SSSSRRRR";
 constexpr std::string_view BassMarch = "1 - - 1 5 - 1 - 1 - - 1 8 - 5 -";
 constexpr std::string_view BassLong = "1 - - - - - - - 5 - - - - - - -";
 
-constexpr std::string_view MelodyA1 =
-    "1 - - 2 3 - 5 - | 6 - 5 - 4 - 3 - | 2 - 7, - 5, - 7, - | 1 - ~ ~ ~ ~ . .";
-constexpr std::string_view MelodyA2 =
-    "5 - - 6 5 - 3 - | 4 - 3 - 2 - 1 - | 7, - 2 - 5 - 4 - | 3 - ~ ~ 1 - ~ ~";
-constexpr std::string_view MelodyB1 =
+// The horn in sixteenths, one bar per group. The hook (bars 1 and 2): a fanfare up a fourth and
+// a fifth from the low G in a dotted rhythm, stepping down to the minor third and held; its
+// answer rises through V and comes home with a pickup. The second time the hook's fall turns up
+// to the octave over VI and the answer ends open on the leading note.
+constexpr std::string_view Hook1 = "5, - - 1 - - 5 - - - - - 4 - 3 -";
+constexpr std::string_view Hook2 = "4 - - - 3 - 2 - 3 - ~ ~ . . . .";
+constexpr std::string_view Hook2Up = "6 - - - 5 - 6 - 8 - ~ ~ . . 8 7";
+constexpr std::string_view Answer1 = ". . 7, - 2 - 5 - - - 4 - 2 - 7, -";
+constexpr std::string_view Answer2 = "1 - - - ~ ~ ~ ~ . . . . 5, - 7, -";
+constexpr std::string_view Open1 = ". . 4 - 6 - 8 - - - 6 - 4 - 3 -";
+constexpr std::string_view Open2 = "2 - - - ~ ~ 7, - ~ ~ . . . . 5, 7,";
+// The choir's theme over VI bVII i V, in half notes, and its climb the second time.
+constexpr std::string_view ChoirB1 =
     "8 - ~ ~ 6 - ~ ~ | b7 - ~ ~ 4 - ~ ~ | 5 - ~ ~ 3 - ~ ~ | 7, - ~ ~ 2 - ~ ~";
-constexpr std::string_view MelodyB2 =
+constexpr std::string_view ChoirB2 =
     "3' - ~ ~ 8 - ~ ~ | 4' - ~ ~ 2' - ~ ~ | 5' - ~ ~ 3' - ~ ~ | 2' - ~ ~ 7 - ~ ~";
-constexpr std::string_view MelodyC2 =
-    "8 - 8 8 8 - 7 - | 6 - 6 6 6 - 5 - | 4 - 4 4 3 - 4 - | 5 - ~ ~ ~ ~ 7, -";
+// The same theme on the horn, in dotted rhythm with a pickup into each bar.
+constexpr std::string_view HornB = "8 - - - - - 6 - ~ ~ . . . . 5 6 | b7 - - - - - 4 - ~ ~ . . . . 4 5 | "
+                                   "5 - - - - - 3 - ~ ~ 4 - 3 - 2 - | 7, - - - ~ ~ 2 - ~ ~ . . . . 5, 7,";
+// The march's horn line over i i VI V: the hook's rhythm hammered out on one note, then a fall.
+constexpr std::string_view MarchHorn = "8 - - 8 - - 8 - - - 7 - 8 - - - | 5 - - 5 - - 5 - - - 4 - 3 - - - | "
+                                       "6 - - 6 - - 6 - - - 5 - 4 - 3 - | 2 - - - ~ ~ ~ ~ 5, - - - 7, - - -";
+// The choir sings the hook slowly over the march.
+constexpr std::string_view ChoirHook =
+    "5 - ~ ~ 8 - ~ ~ | 7 - ~ ~ 6 - 5 - | 6 - ~ ~ 4 - ~ ~ | 2 - ~ ~ 7, - ~ ~";
 
 TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Kit = MakeKit({.Kick = In.Kick,
@@ -182,7 +201,7 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Bass = {.Channel = 1, .Instrument = In.Bass, .StepRows = 1, .Volume = 54, .Accent = 62, .Soft = 40};
     Horn = {.Channel = 2,
             .Instrument = In.Horn,
-            .StepRows = 2,
+            .StepRows = 1,
             .Volume = 50,
             .Accent = 60,
             .Soft = 36,
@@ -202,30 +221,40 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     String = {.Channel = 3, .Instrument = In.StringsMajor, .StepRows = 1, .Volume = 40};
 }
 
-// Intro: the pizzicato ostinato alone, then with the drums of war.
-std::array<TPattern, 2> Intro(const TMaterial& s) {
+// Intro: the pizzicato ostinato alone, swelling out of the gong, then with the drums of war, the
+// bass and the hook's first bar on the horn from far away.
+std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
     s.Ostinato(p[0], s.Pizz, s.ChordsA);
+    p[0].At(0, 3) = TCell{}; // the gong alone on the downbeat, where the channel's pan goes
+    for (int bar = 0; bar < 4; ++bar)
+        ScaleVolumes(m, p[0], 0.55 + 0.12 * bar, bar * 16, bar * 16 + 16);
     WriteDrums(p[0], 0, 0, "G", s.Kit);
     s.Ostinato(p[1], s.Pizz, s.ChordsA);
     s.Drums(p[1], Half, Half, FillToms);
     s.BassLine(p[1], BassLong, s.ChordsA);
+    TVoice farHorn = s.Horn;
+    farHorn.Volume = 30;
+    WriteMelody(p[1], 0, Line({Hook1, Hook2, Answer1, "1 - - - ~ ~ ~ ~ . . . . . . . ."}), farHorn, s.Key);
+    ScaleVolumes(m, p[1], 0.8);
     return p;
 }
 
 // A theme pattern: at half time (Half drums, long bass, the ostinato) or marching (the march, its
 // bass and the strings).
 struct TTheme {
-    std::string_view Melody;
+    std::string Melody;
     std::string_view Groove;  // Half or March
     std::string_view LastBar; // the drums' last bar
     bool Strings = false;     // the strings, else the pizzicato ostinato
+    bool Gong = false;        // the gong on the first beat
 };
 
 TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TVoice& voice, const TTheme& t) {
     TPattern p(64, 4);
     const bool half = t.Groove == Half;
     s.Drums(p, t.Groove, half ? Half : March2, t.LastBar);
+    if (t.Gong) WriteDrums(p, 0, 0, "G", s.Kit);
     s.BassLine(p, half ? BassLong : BassMarch, chords);
     WriteMelody(p, 0, t.Melody, voice, s.Key);
     if (t.Strings)
@@ -236,15 +265,15 @@ TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TVoi
 }
 
 // Break: strings and choir alone and hushed, the drums silent but for a far-off tom, then the kick
-// returns and the band swells back.
+// returns under the hook on the choir and the band swells back.
 std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
     s.Strings(p[0], s.ChordsB);
-    WriteMelody(p[0], 0, MelodyB1, s.SoftChoir, s.Key);
+    WriteMelody(p[0], 0, ChoirB1, s.SoftChoir, s.Key);
     s.BassLine(p[0], BassLong, s.ChordsB);
     WriteDrumBars(p[0], 0, s.Kit, {.First = "t...............", .Last = "t.......t...t.t."});
     s.Strings(p[1], s.ChordsA2);
-    WriteMelody(p[1], 0, MelodyA2, s.SoftChoir, s.Key);
+    WriteMelody(p[1], 0, ChoirHook, s.SoftChoir, s.Key);
     s.BassLine(p[1], BassLong, s.ChordsA2);
     s.Drums(p[1], "K.......K.......", "K.......K...K...", Roll);
     ScaleVolumes(m, p[0], 0.5);
@@ -253,37 +282,53 @@ std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     return p;
 }
 
-// The march: pizzicato takes the tune's place, the strings hold, snare rolls drive it on.
-std::array<TPattern, 2> MarchSection(const TMaterial& s) {
-    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+// The march: pizzicato takes the tune's place, the strings hold, snare rolls drive it on; then
+// the horn hammers the hook's rhythm, and the choir sings the hook slowly over a tom-driven march.
+std::array<TPattern, 3> MarchSection(const TMaterial& s) {
+    std::array<TPattern, 3> p{TPattern(64, 4), TPattern(64, 4), TPattern(64, 4)};
     s.Drums(p[0], March, March2, March2);
     s.BassLine(p[0], BassMarch, s.ChordsC);
     WriteArpeggio(p[0], 0, 64, "0 1 2 3 2 1 0 1", s.PizzLead, s.Key, s.ChordsC, 0, 60);
     s.Strings(p[0], s.ChordsC);
     s.Drums(p[1], March, March2, Roll);
     s.BassLine(p[1], BassMarch, s.ChordsC);
-    WriteMelody(p[1], 0, MelodyC2, s.Horn, s.Key);
+    WriteMelody(p[1], 0, MarchHorn, s.Horn, s.Key);
     s.Strings(p[1], s.ChordsC);
+    s.Drums(p[2], March, "K.k.h.T.S...t.SS", FillToms);
+    s.BassLine(p[2], BassMarch, s.ChordsC);
+    WriteMelody(p[2], 0, ChoirHook, s.Choir, s.Key);
+    s.Strings(p[2], s.ChordsC);
     return p;
 }
 
-// Outro: the intro's ostinato under the strings, then the last chord with the gong.
-// The last chord rings over `rows` rows, easing down but never to silence.
+// Outro: the hook a last time on the horn over the strings and the half-time drums, its answer
+// held on V and leading to the tonic; then the written ending over `rows` rows: the last chord
+// struck with the gong under the horn, the intro's pizzicato taking over and dying away over the
+// fading strings, and silence to the end of the pass.
 std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 32 || rows > 64) throw std::runtime_error("Ironwood: last chord of 32..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
-    s.Strings(p[0], s.ChordsA);
-    s.Ostinato(p[0], s.Pizz, s.ChordsA);
-    s.BassLine(p[0], BassLong, s.ChordsA);
+    const std::vector<TChord> last = s.Progression("i iv V V");
+    s.Strings(p[0], last);
+    s.BassLine(p[0], BassLong, last);
     s.Drums(p[0], Half, Half, FillToms);
-    const std::vector<TChord> home = s.Progression("i i");
-    WriteChordSamples(p[1], 0, rows, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
+    WriteMelody(p[0], 0, Line({Hook1, Hook2, Answer1, "2 - - - ~ ~ ~ ~ 5, - - - 7, - - -"}), s.Horn, s.Key);
+    const std::vector<TChord> home = s.Progression("i i i i");
+    const int cut = rows - QuietRows(m);
+    WriteChordSamples(p[1], 0, cut, s.String, s.In.StringsMajor, s.In.StringsMinor, s.Key, home, 0, 53);
     WriteDrums(p[1], 0, 0, "G", s.Kit);
     WriteBass(p[1], 0, "1", s.Bass, s.Key, home, 0, s.BassLow);
-    WriteMelody(p[1], 0, "1 - ~ ~ ~ ~ ~ ~", s.Horn, s.Key);
-    EaseOut(m, p[1], 3, 8, 24);
-    EaseOut(m, p[1], 1, 8, 24);
-    EaseOut(m, p[1], 2, 16, 24);
+    WriteMelody(p[1], 0, "1 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Horn, s.Key);
+    FadeChannelOut(m, p[1], 2, 16, 24, s.Horn.Volume / 2);
+    // The intro's pizzicato ostinato takes over from the horn and dies away, each note softer.
+    TVoice lastPizz = s.Pizz;
+    lastPizz.Channel = 2;
+    WriteArpeggio(p[1], 24, cut - 24, "0 0 1 0 2 0 1 0", lastPizz, s.Key, home, 0, 48);
+    for (int r = 25; r < cut; ++r)
+        ScaleVolumes(m, p[1], 1.0 - static_cast<double>(r - 24) / (cut - 24), r, r + 1);
+    FadeChannelOut(m, p[1], 3, 4, cut, s.String.Volume);
+    FadeChannelOut(m, p[1], 1, 2, cut - 4, s.Bass.Volume);
+    CutToSilence(p[1], cut);
     return p;
 }
 
@@ -296,29 +341,41 @@ TModule BuildIronwood() {
     m.Tempo = 96;
     const TMaterial s(AddInstruments(m));
 
-    const auto [intro1, intro2] = Intro(s);
-    const TPattern a1 = Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA1, .Groove = Half, .LastBar = Half});
+    const auto [intro1, intro2] = Intro(m, s);
+    const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
+    const std::string themeA2 = Line({Hook1, Hook2Up, Open1, Open2});
+    const TPattern a1 = Theme(s, s.ChordsA, s.Horn, {.Melody = themeA, .Groove = Half, .LastBar = Half});
     const TPattern a2 =
-        Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA2, .Groove = Half, .LastBar = FillToms});
+        Theme(s, s.ChordsA2, s.Horn, {.Melody = themeA2, .Groove = Half, .LastBar = FillToms});
     const TPattern a1m =
-        Theme(s, s.ChordsA, s.Horn, {.Melody = MelodyA1, .Groove = March, .LastBar = March, .Strings = true});
+        Theme(s, s.ChordsA, s.Horn, {.Melody = themeA, .Groove = March, .LastBar = March, .Strings = true});
+    const TPattern a1g =
+        Theme(s, s.ChordsA, s.Horn,
+              {.Melody = themeA, .Groove = March, .LastBar = March, .Strings = true, .Gong = true});
     const TPattern a2m =
-        Theme(s, s.ChordsA2, s.Horn, {.Melody = MelodyA2, .Groove = March, .LastBar = Roll, .Strings = true});
-    const TPattern b1 = Theme(s, s.ChordsB, s.Choir,
-                              {.Melody = MelodyB1, .Groove = March, .LastBar = March, .Strings = true});
-    const TPattern b2 = Theme(s, s.ChordsB, s.Choir,
-                              {.Melody = MelodyB2, .Groove = March, .LastBar = FillToms, .Strings = true});
+        Theme(s, s.ChordsA2, s.Horn, {.Melody = themeA2, .Groove = March, .LastBar = Roll, .Strings = true});
+    const TPattern b1 =
+        Theme(s, s.ChordsB, s.Choir,
+              {.Melody = std::string(ChoirB1), .Groove = March, .LastBar = March, .Strings = true});
+    const TPattern b2 =
+        Theme(s, s.ChordsB, s.Choir,
+              {.Melody = std::string(ChoirB2), .Groove = March, .LastBar = FillToms, .Strings = true});
+    const TPattern b3 =
+        Theme(s, s.ChordsB, s.Horn,
+              {.Melody = std::string(HornB), .Groove = March, .LastBar = March2, .Strings = true});
     const auto [break1, break2] = Break(m, s);
-    const auto [c1, c2] = MarchSection(s);
-    // The march and the themes once more after the second break, then the close.
+    const auto [c1, c2, c3] = MarchSection(s);
+    // Themes A and B, the break and the march; A and B again with the horn taking B first, the
+    // break and the march once more, and A with the gong before the close.
     for (const TPattern* p :
-         {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1,     &b2,     &break1, &break2, &c1,  &c2,  &c1, &c2,
-          &a1m,    &a2m,    &b1, &b2, &b1,  &b2,  &break1, &break2, &c1,     &c2,     &a1m, &a2m, &b1, &b2})
+         {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1,     &b2,     &break1, &break2, &c1,  &c2,  &c3, &c2,
+          &a1m,    &a2m,    &b3, &b2, &b1,  &b2,  &break1, &break2, &c1,     &c3,     &a1g, &a2m, &b3, &b2})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);
     SetStage(m, {0x30, 0xA0, 0x70, 0x90});
+    ClosePass(m, TuneTable[2].Seconds, 0.0);
     m.TargetBytes = 186038;
     return m;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 namespace {
@@ -44,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                    .Clap = true};
     TSample snareSample = SynthSnare(snareRecipe);
     snareSample.SixteenBit = true;
-    snareSample.Panning = 108;
+    snareSample.Panning = 118;
     const uint8_t snare = AddInstrument(m, snareSample, "clap snare", 60, 52);
 
     THatRecipe hatRecipe{.Rate = 33075, .Seconds = 0.05, .Decay = 0.015f, .Cutoff = 8000};
@@ -56,7 +57,7 @@ TInstruments AddInstruments(TModule& m) {
     hatRecipe.Decay = 0.1f;
     hatRecipe.Seed = 41;
     TSample openHatSample = SynthHat(hatRecipe);
-    openHatSample.Panning = 64;
+    openHatSample.Panning = 84;
     const uint8_t openHat = AddInstrument(m, openHatSample, "open hat", 60, 28);
 
     // Bass: a whole-period loop, so the rate is chosen to hold exactly 128 frames per cycle.
@@ -79,7 +80,7 @@ TInstruments AddInstruments(TModule& m) {
     bassSample.SixteenBit = true;
     bassSample.VolumeEnvelope = Adsr(0, 12, 44);
     bassSample.Fadeout = 2000;
-    bassSample.Panning = 140;
+    bassSample.Panning = 156;
     const uint8_t bass = AddInstrument(m, bassSample, "harbour bass", 40, 56);
 
     const TToneRecipe leadRecipe{.Rate = 22050,
@@ -87,8 +88,8 @@ TInstruments AddInstruments(TModule& m) {
                                  .Seconds = 0.2,
                                  .Saw = 1.0f,
                                  .Square = 0.3f,
-                                 .Voices = 3,
-                                 .DetuneCents = 14,
+                                 .Voices = 5,
+                                 .DetuneCents = 18,
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 6000,
                                  .CutoffEnd = 3200,
@@ -99,10 +100,10 @@ TInstruments AddInstruments(TModule& m) {
     leadSample.SixteenBit = true;
     leadSample.VolumeEnvelope = Adsr(2, 30, 46);
     leadSample.Fadeout = 900;
-    leadSample.Panning = 116;
+    leadSample.Panning = 96;
     leadSample.VibratoType = 0;
-    leadSample.VibratoSweep = 40;
-    leadSample.VibratoDepth = 3;
+    leadSample.VibratoSweep = 60;
+    leadSample.VibratoDepth = 4;
     leadSample.VibratoRate = 10;
     const uint8_t lead = AddInstrument(m, leadSample, "neon lead", 72, 50);
 
@@ -119,11 +120,14 @@ TInstruments AddInstruments(TModule& m) {
     const TToneRecipe padRecipe{.Rate = 16726,
                                 .Frequency = MidiHz(60),
                                 .Seconds = 0.12,
-                                .Voices = 3,
-                                .DetuneCents = 20,
+                                .Saw = 0.7f,
+                                .Triangle = 0.6f,
+                                .Voices = 5,
+                                .DetuneCents = 24,
+                                .DriftCents = 5,
                                 .Filter = TFilter::LowPass,
-                                .CutoffStart = 1800,
-                                .CutoffEnd = 1800,
+                                .CutoffStart = 1300,
+                                .CutoffEnd = 2000,
                                 .Attack = 0.01f,
                                 .Loop = TLoop::Crossfade,
                                 .LoopSeconds = 1.0};
@@ -170,21 +174,42 @@ struct TMaterial {
     TKit Kicks, Tops;    // channel 0 and channel 1
     TVoice Bass, Lead, SoftLead, Arpeggio, SoftArpeggio, Pad;
     int BassLow = 40; // MIDI, the lowest root of the bass
-    std::vector<TChord> ChordsA, ChordsB, ChordsB2;
+    std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2;
 };
 
-constexpr std::string_view MelodyA1 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 5 - 3 - | 2 - 3 - 5 - 7 - | 7 - 6 5 4 - ~ ~";
-constexpr std::string_view MelodyA2 = "5 - 3 - 1 - 3 5 | 6 - ~ ~ 8 - 7 - | 7 - 5 - 3 - 2 - | 2 - ~ ~ ~ ~ . .";
-constexpr std::string_view MelodyB1 =
-    "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 1' - 7 - | 1' - ~ ~ 7 - 5 - | 5 - ~ ~ ~ ~ . .";
-constexpr std::string_view MelodyB2 =
-    "3' - ~ ~ 2' - 1' - | 2' - ~ ~ 3' - 5' - | 4' - 3' - 2' - 1' - | 1' - ~ ~ ~ ~ > >";
-constexpr std::string_view MelodyEnd =
-    "5 - 3 - 1 - 3 5 | 6 - ~ ~ 8 - 7 - | 7 - 5 - 2' - 1' - | 2' - ~ ~ 7 - 2' -";
+// The lead in sixteenths, one bar per group. The hook (bars 1 and 2 of theme A): in on the
+// offbeat, up to the octave, a syncopated step up to the ninth and back, the octave tied over the
+// bar line, falling to the seventh and the fifth; its answer leaps the same way over G and comes to
+// rest over D.
+constexpr std::string_view Hook1 = ". . 5 - 8 - - 7 - - 8 - 2' - - 1'";
+constexpr std::string_view Hook2 = "- - - - ~ ~ 7 - 5 - - - . . . .";
+constexpr std::string_view Hook2Turn = "- - - - 7 - 8 - 2' - 3' - - - 2' -";
+constexpr std::string_view Answer1 = ". . 5 - 3' - - 2' - - 1' - 7 - - 4";
+constexpr std::string_view Answer2 = "- - - - ~ ~ 2 - 4 - - - . . . .";
+constexpr std::string_view Home1 = "2' - - - 1' - 7 - - 5 - - 4 - 2 -";
+constexpr std::string_view Home2 = "1 - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 3 5";
+// Theme B over C, D, Bm and Em: long notes falling from the high third, each bar answered by a
+// quick rising figure; the second time it climbs to the high fifth over G.
+constexpr std::string_view B1 = "3' - - - - - 2' - - - 1' - - - 7 -";
+constexpr std::string_view B2 = "2' - - - ~ ~ ~ ~ . . 4 - 7 - 2' -";
+constexpr std::string_view B3 = "2' - - 1' - - 7 - - - 5 - 7 - 1' -";
+constexpr std::string_view B4 = "1' - - - ~ ~ ~ ~ ~ ~ . . . . 7 -";
+constexpr std::string_view B3Up = "5' - - 3' - - 2' - - - 1' - 2' - 3' -";
+constexpr std::string_view B4Up = "1' - - - ~ ~ ~ ~ > > > > . . 5 7";
+// The pluck's counter-melody under theme B's second time: the hook's offbeat rise, low, answering
+// each of the lead's long notes.
+constexpr std::string_view CounterB =
+    ". . 5, - 8, - - 7, - - 5, - 3, - - 2, | - - - - 3, - 5, - 7, - - - . . . . | "
+    ". . 5, - 8, - - 7, - - 8, - 2 - - 3 | - - - - 2 - 1 - 7, - - - 5, - - -";
 constexpr std::string_view BassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
+constexpr std::string_view BassPush = "1 - . 1 - . 8 - 1 - . 1 8 - 5 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
 constexpr std::string_view TopMain = "..h.S.h...h.S.ho";
+constexpr std::string_view TopB = "..h.S.hs..h.S.ho";
 constexpr std::string_view TopFill = "..h.S.h.S.sSS.RR";
+constexpr std::string_view TopTurn = "..h.S.h...h.S.SS";
+constexpr std::string_view KickMain = "K...K...K...K...";
+constexpr std::string_view KickPush = "K...K...K...K.k.";
 
 TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Kicks = MakeKit({.Kick = In.Kick, .KickVolume = 64, .GhostKickVolume = 44});
@@ -200,11 +225,12 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     ChordsA = Progression("i VI III VII");
     ChordsB = Progression("VI VII v i");
     ChordsB2 = Progression("VI VII III i");
+    ChordsA2 = Progression("i VI VII i");
 
     Bass = {.Channel = 2, .Instrument = In.Bass, .StepRows = 1, .Volume = 50, .Accent = 60, .Soft = 36};
     Lead = {.Channel = 3,
             .Instrument = In.Lead,
-            .StepRows = 2,
+            .StepRows = 1,
             .Volume = 48,
             .Accent = 58,
             .Soft = 34,
@@ -219,80 +245,108 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Pad = {.Channel = 5, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 40};
 }
 
-// Intro: pad and arpeggio, long bass notes from the third bar; then the four-to-the-floor kick and
-// a fill.
-std::array<TPattern, 2> Intro(const TMaterial& s) {
+// Intro: the pad swells in alone with the arpeggio, long bass notes from the third bar; then the
+// four-to-the-floor kick under the hook's first bar on the soft lead, and a fill.
+std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 6), TPattern(64, 6)};
     s.Pads(p[0], s.ChordsA);
-    s.Arp(p[0], s.ChordsA, s.Arpeggio);
+    SwellChannel(m, p[0], 5, 0, 10, s.Pad.Volume, 15);
+    s.Arp(p[0], s.ChordsA, s.SoftArpeggio);
     TVoice lowBass = s.Bass;
     lowBass.Volume = 34;
     WriteBass(p[0], 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
     s.Pads(p[1], s.ChordsA);
     s.Arp(p[1], s.ChordsA, s.Arpeggio);
     s.BassLine(p[1], BassLong, s.ChordsA);
-    WriteDrumBars(p[1], 0, s.Kicks, {.First = "K...K...K...K..."});
-    WriteDrums(p[1], 1, 48, TopFill, s.Tops);
+    WriteDrumBars(p[1], 0, s.Kicks, {.First = KickMain});
+    WriteDrumBars(p[1], 1, s.Tops, {.First = "..h...h...h...h.", .Last = TopFill});
+    WriteMelody(p[1], 0, Line({Hook1, Hook2, Answer1, "- - - - ~ ~ 2 - 4 - - - 5 - 7 -"}), s.SoftLead, s.Key);
     return p;
 }
 
+// The lines of one full-band pattern.
+struct TVerseLines {
+    std::string Melody;
+    std::string_view Bass = BassDrive;
+    std::string_view Kick = KickMain, KickLast = KickPush;
+    std::string_view Top = TopMain, TopLast = TopFill;
+    std::string Counter = {}; // the pluck's counter-melody in place of the arpeggio
+};
+
 // The whole band: drums, driving bass, the lead's melody, arpeggio and pad.
-TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, std::string_view melody,
-               std::string_view lastTop) {
+TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVerseLines& lines) {
     TPattern p(64, 6);
-    s.Rhythm(p, "K...K...K...K...", TopMain, lastTop);
-    s.BassLine(p, BassDrive, chords);
-    WriteMelody(p, 0, melody, s.Lead, s.Key);
-    s.Arp(p, chords, s.Arpeggio);
+    WriteDrumBars(p, 0, s.Kicks, {.First = lines.Kick, .Last = lines.KickLast});
+    WriteDrumBars(p, 1, s.Tops, {.First = lines.Top, .Last = lines.TopLast});
+    s.BassLine(p, lines.Bass, chords);
+    WriteMelody(p, 0, lines.Melody, s.Lead, s.Key);
+    if (lines.Counter.empty())
+        s.Arp(p, chords, s.Arpeggio);
+    else
+        WriteMelody(p, 0, lines.Counter, s.Arpeggio, s.Key);
     s.Pads(p, chords);
     return p;
 }
 
-// Break: no drums, a low pulse of bass, the lead alone over the pad and the arpeggio; then the
-// same with the kick coming back and a snare roll swelling.
+// Break: no drums, a low pulse of bass, theme B on the soft lead over the pad and the quiet
+// arpeggio; then the hook over the kick coming back, half time then straight, and a swelling roll.
 std::array<TPattern, 2> Break(const TMaterial& s) {
     TPattern quiet(64, 6);
     s.Pads(quiet, s.ChordsB);
     s.Arp(quiet, s.ChordsB, s.SoftArpeggio);
     s.BassLine(quiet, BassLong, s.ChordsB);
-    WriteMelody(quiet, 0, MelodyB1, s.SoftLead, s.Key);
-    TPattern build = quiet;
+    WriteMelody(quiet, 0, Line({B1, B2, B3, B4}), s.SoftLead, s.Key);
+    TPattern build(64, 6);
+    s.Pads(build, s.ChordsA);
+    s.Arp(build, s.ChordsA, s.Arpeggio);
+    s.BassLine(build, BassLong, s.ChordsA);
+    WriteMelody(build, 0, Line({Hook1, Hook2, Answer1, "- - - - ~ ~ 2 - 4 - 5 - 7 - 2' -"}), s.SoftLead,
+                s.Key);
     for (int b = 0; b < 4; ++b)
-        WriteDrums(build, 0, b * 16, b < 2 ? "K.......K......." : "K...K...K...K...", s.Kicks);
+        WriteDrums(build, 0, b * 16, b < 2 ? "K.......K......." : KickMain, s.Kicks);
     WriteDrums(build, 1, 32, "....S.......S... S.S.S.S.SSSSRRRR", s.Tops);
     for (int r = 32; r < 64; r += 2)
         build.At(r, 1).Volume = std::min(64, 16 + (r - 32) * 3 / 2);
     return {quiet, build};
 }
 
-// Outro over `rows` rows: four bars of the band closing the A theme on the tonic through VI and
-// VII, then the home chord held under the lead's long tonic, the kick and one open hat, the pad
-// and arpeggio easing down (never to silence: the jukebox moves on, or the tune loops, from here).
-TPattern Outro(const TMaterial& s, int rows) {
-    if (rows < 80) throw std::runtime_error("Neon Harbour: outro too short");
+// Outro over `rows` rows: the hook once more with the whole band, its answer turned home over VII
+// to i; then the written ending: the tonic struck with kick, open hat and the lead's octave, the
+// pad, arpeggio and bass fading under it to nothing, and silence to the end of the pass.
+TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
+    if (rows < 120 || rows > 160) throw std::runtime_error("Neon Harbour: outro of 120..160 rows");
     TPattern p(rows, 6);
     const std::vector<TChord> close = s.Progression("i VI VII VII");
-    s.Rhythm(p, "K...K...K...K...", TopMain, TopFill);
+    WriteDrumBars(p, 0, s.Kicks, {.First = KickMain, .Last = KickPush});
+    WriteDrumBars(p, 1, s.Tops, {.First = TopMain, .Last = TopFill});
     WriteBass(p, 0, Bars(std::string(BassDrive)), s.Bass, s.Key, close, 0, s.BassLow);
-    WriteMelody(p, 0, MelodyEnd, s.Lead, s.Key);
+    WriteMelody(
+        p, 0,
+        Line({Hook1, Hook2Turn, "1' - - - 7 - 5 - - 4 - - 2 - 4 -", "5 - - - 7 - - 2' - - 4' - 2' - 7 -"}),
+        s.Lead, s.Key);
     WriteArpeggio(p, 0, 64, TMaterial::ArpOrder, s.Arpeggio, s.Key, close, 0, 52);
     s.Pads(p, close);
-    const int held = rows - 64;
+    // A two-bar tag: the hook's first bar over i and VI, its fall leading to the last note.
+    const std::vector<TChord> tag = s.Progression("i VI");
+    WriteDrumBars(p, 0, s.Kicks, {.First = KickMain}, 2);
+    WriteDrums(p, 1, 64, "..h.S.h...h.S.h...h.S.h.S.sSS.RR", s.Tops);
+    WriteBass(p, 64, Bars(std::string(BassDrive), 2), s.Bass, s.Key, tag, 0, s.BassLow);
+    WriteArpeggio(p, 64, 32, TMaterial::ArpOrder, s.Arpeggio, s.Key, tag, 0, 52);
+    WriteChordSamples(p, 64, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, tag, 0, 52);
+    WriteMelody(p, 64, Line({Hook1, "- - - - 7 - 5 - - - 7 - 2' - - -"}), s.Lead, s.Key);
+    const int last = 96;
+    const int cut = rows - QuietRows(m);
     const std::vector<TChord> home = s.Progression("i i i i i i i i i i i i i i i i");
-    WriteChordSamples(p, 64, held, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 52);
-    WriteArpeggio(p, 64, held, TMaterial::ArpOrder, s.SoftArpeggio, s.Key, home, 0, 52);
-    WriteBass(p, 64, "1", s.Bass, s.Key, home, 0, s.BassLow);
-    WriteDrums(p, 0, 64, "K", s.Kicks);
-    WriteDrums(p, 1, 64, "o", s.Tops);
-    std::string hold = "1'";
-    for (int r = 2; r < held; r += 2)
-        hold += r < 8 ? " -" : " ~";
-    WriteMelody(p, 64, hold, s.Lead, s.Key);
-    for (int r = 72; r < rows; r += 12) {
-        PutEffect(p, r, 5, FxVolumeSlide, 0x01);
-        PutEffect(p, r, 3, FxVolumeSlide, 0x01);
-        PutEffect(p, r + 6 < rows ? r + 6 : r, 2, FxVolumeSlide, 0x01);
-    }
+    WriteChordSamples(p, last, cut - last, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, home, 0, 52);
+    WriteArpeggio(p, last, 32, "4 - 3 - 2 - 1 - 3 - 2 - 1 - 0 -", s.SoftArpeggio, s.Key, home, 0, 52);
+    WriteBass(p, last, "1", s.Bass, s.Key, home, 0, s.BassLow);
+    WriteDrums(p, 0, last, "K", s.Kicks);
+    WriteDrums(p, 1, last, "o", s.Tops);
+    WriteMelody(p, last, "8 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Lead, s.Key);
+    FadeChannelOut(m, p, 5, last + 2, cut, s.Pad.Volume);
+    FadeChannelOut(m, p, 3, last + 8, cut - 2, s.Lead.Volume);
+    FadeChannelOut(m, p, 2, last + 4, cut - 6, s.Bass.Volume);
+    CutToSilence(p, cut);
     return p;
 }
 
@@ -307,15 +361,25 @@ TModule BuildNeonHarbour() {
     m.Tempo = 118;
     const TMaterial s(AddInstruments(m));
 
-    const auto [intro1, intro2] = Intro(s);
-    const TPattern a1 = Verse(s, s.ChordsA, MelodyA1, TopMain);
-    const TPattern a2 = Verse(s, s.ChordsA, MelodyA2, TopFill);
-    const TPattern b1 = Verse(s, s.ChordsB, MelodyB1, TopMain);
-    const TPattern b2 = Verse(s, s.ChordsB2, MelodyB2, TopFill);
+    const auto [intro1, intro2] = Intro(m, s);
+    const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
+    const std::string themeA2 = Line({Hook1, Hook2Turn, Home1, Home2});
+    const TPattern a1 = Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn});
+    const TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
+    const TPattern b1 = Verse(
+        s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopTurn});
+    const TPattern b2 = Verse(s, s.ChordsB2,
+                              {.Melody = Line({B1, B2, B3Up, B4Up}),
+                               .Bass = BassPush,
+                               .Top = TopB,
+                               .Counter = std::string(CounterB)});
     const auto [break1, build] = Break(s);
-    for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1, &a2, &b1, &b2})
+    // The return: theme A with the pushed bass, then B again.
+    const TPattern a1Push = Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn});
+    for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1Push, &a2, &b1, &b2})
         Play(m, *p);
-    Play(m, Outro(s, RowsLeft(m, TuneTable[0].Seconds)));
+    Play(m, Outro(m, s, RowsLeft(m, TuneTable[0].Seconds)));
+    ClosePass(m, TuneTable[0].Seconds, 0.0);
     m.TargetBytes = 195014;
     return m;
 }

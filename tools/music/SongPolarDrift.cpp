@@ -1,9 +1,13 @@
-// Tune 2, "Polar Drift": cold downtempo in D Dorian at 90 BPM, bells over an icy pad.
+// Tune 2, "Polar Drift": cold downtempo in D Dorian at 89 BPM, bells over an icy pad. The hook is
+// a leap from the fifth to the octave that falls back through the Dorian sixth in a dotted
+// rhythm; the second theme climbs over C and G in syncopated thirds.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 
@@ -16,27 +20,39 @@ struct TInstruments {
 
 // Synthesises the tune's samples and adds them to the module as its instruments.
 TInstruments AddInstruments(TModule& m) {
-    const TKickRecipe kickRecipe{
-        .Rate = ModRate(12), .StartHz = 120, .EndHz = 46, .AmpDecay = 0.2f, .Click = 0.1f, .Drive = 0.1f};
+    const TKickRecipe kickRecipe{.Rate = ModRate(12),
+                                 .StartHz = 150,
+                                 .EndHz = 46,
+                                 .PitchDecay = 0.035f,
+                                 .AmpDecay = 0.22f,
+                                 .Click = 0.25f,
+                                 .Drive = 0.3f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "soft kick - moxie", 60, 60);
     const TSnareRecipe rimRecipe{.Rate = ModRate(12),
-                                 .Seconds = 0.15,
-                                 .ToneHz = 420,
-                                 .ToneDecay = 0.02f,
-                                 .NoiseDecay = 0.05f,
-                                 .NoiseLevel = 0.5f,
-                                 .NoiseCutoff = 3000};
-    const uint8_t rim = AddInstrument(m, SynthSnare(rimRecipe), "rim", 60, 44);
+                                 .Seconds = 0.18,
+                                 .ToneHz = 400,
+                                 .ToneDecay = 0.025f,
+                                 .NoiseDecay = 0.07f,
+                                 .NoiseLevel = 0.6f,
+                                 .NoiseCutoff = 2600,
+                                 .Clap = true};
+    const uint8_t rim = AddInstrument(m, SynthSnare(rimRecipe), "rim clap", 60, 46);
     const THatRecipe shakerRecipe{
         .Rate = ModRate(19), .Seconds = 0.09, .Decay = 0.03f, .Metal = 0.1f, .Cutoff = 5000};
     const uint8_t shaker = AddInstrument(m, SynthHat(shakerRecipe), "shaker", 60, 30);
 
+    // A sub with a little saw behind a closing filter: round, with a soft edge on each note.
     const TToneRecipe bassRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(48, ModA4),
                                  .Seconds = 0.6,
-                                 .Saw = 0,
-                                 .Triangle = 0.35f,
+                                 .Saw = 0.35f,
+                                 .Triangle = 0.3f,
                                  .Sine = 1.0f,
+                                 .Filter = TFilter::LowPass,
+                                 .CutoffStart = 1600,
+                                 .CutoffEnd = 380,
+                                 .CutoffTime = 0.09f,
+                                 .Resonance = 0.3f,
                                  .Decay = 0.4f,
                                  .Sustain = 0.8f,
                                  .Loop = TLoop::Cycle};
@@ -44,35 +60,48 @@ TInstruments AddInstruments(TModule& m) {
 
     const TFmRecipe bellRecipe{.Rate = ModRate(0),
                                .Frequency = MidiHz(60, ModA4),
-                               .Seconds = 2.2,
+                               .Seconds = 1.85,
                                .Ratio = 3.5f,
-                               .Index = 1.6f,
-                               .IndexDecay = 0.4f,
-                               .AmpDecay = 1.1f};
+                               .Index = 1.8f,
+                               .IndexDecay = 0.35f,
+                               .AmpDecay = 1.0f};
     TSample bellSample = SynthFm(bellRecipe);
     bellSample.Padding = true;
     const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
 
-    TToneRecipe padRecipe{.Rate = ModRate(12),
-                          .Frequency = MidiHz(60, ModA4),
-                          .Seconds = 0.6,
-                          .Saw = 0.4f,
-                          .Triangle = 1.0f,
-                          .Voices = 4,
-                          .DetuneCents = 22,
-                          .Filter = TFilter::LowPass,
-                          .CutoffStart = 1400,
-                          .CutoffEnd = 1400,
-                          .Attack = 0.4f,
-                          .Decay = 0.5f,
-                          .Sustain = 0.9f,
-                          .Loop = TLoop::Crossfade,
-                          .LoopSeconds = 1.3};
-    const uint8_t padMajor = AddInstrument(m, SynthChord(padRecipe, {0, 4, 7, 12}), "polar pad maj", 60, 40);
-    padRecipe.Seed = 9;
-    const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 10}), "polar pad min7", 60, 40);
+    const uint8_t padMajor = AddInstrument(
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 8);
+    const uint8_t padMinor = AddInstrument(
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 8);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
+
+// The hook (two bars, sixteenths): up from the fifth to the octave, down through the seventh and
+// the sixth in dotted steps, a pickup, then the sixth held.
+constexpr std::string_view Hook1 = "5 - . 8 - - 7 - 6 - - - . . 4 5";
+constexpr std::string_view Hook2 = "6 - - - ~ ~ 5 - ~ ~ . . . . . .";
+// The same bar two answering its own leap: up to the high third instead of resting.
+constexpr std::string_view Hook2Up = "6 - - 8 - - 2' - ~ ~ 1' - 7 - 6 -";
+// Answers: the first stays open on the fifth, the second comes home to the tonic.
+constexpr std::string_view Open1 = "3 - . 4 - - 5 - 1' - - - 7 - 6 -";
+constexpr std::string_view Open2 = "5 - ~ ~ ~ ~ ~ ~ . . . . . . 4 5";
+constexpr std::string_view Home1 = "3 - . 4 - - 5 - 6 - - - 2 - 3 -";
+constexpr std::string_view Home2 = "1 - ~ ~ ~ ~ ~ ~ ~ ~ . . . . . .";
+// Theme B over C, G, Dm, Am: offbeat climbs through each chord, a long note, then a reply.
+constexpr std::string_view B1 = ". . 7 - 2' - 4' - - - 2' - 7 - 2' -";
+constexpr std::string_view B2 = "- - 1' - ~ ~ 6 - ~ ~ . . 4 - 6 -";
+constexpr std::string_view B3 = "8 - - - 5 - 3 - - - 5 - 8 - - -";
+constexpr std::string_view B4 = "7 - ~ ~ ~ ~ 5 - ~ ~ ~ ~ . . . .";
+constexpr std::string_view B3Turn = "8 - - - 2' - 3' - - - 2' - 1' - 7 -";
+constexpr std::string_view B4Turn = "5 - ~ ~ ~ ~ ~ ~ ~ ~ . . . . 4 5";
+
+constexpr std::string_view Groove = "K.h.h.K.S.h.h.h.";
+constexpr std::string_view Groove2 = "K.h.hKh.S.h.K.hs";
+constexpr std::string_view Fill = "K.h.h.K.S.s.SRRR";
+constexpr std::string_view Turn = "K.h.h.K.S.h.S.SS";
+constexpr std::string_view BassGroove = "1 - - - - - - 1 - - 5 - - - - -";
+constexpr std::string_view BassSync = "1 - - - . . 1 - - 8 - - 5 - 1 -";
+constexpr std::string_view BassLong = "1 - - - - - - - - - - - - - - -";
 
 } // namespace
 
@@ -88,7 +117,7 @@ TModule BuildPolarDrift() {
                               .KickVolume = 60,
                               .GhostKickVolume = 36,
                               .Snare = rim,
-                              .SnareVolume = 44,
+                              .SnareVolume = 46,
                               .GhostSnareVolume = 20,
                               .RollRetrigger = 0x92,
                               .Hat = shaker,
@@ -96,90 +125,103 @@ TModule BuildPolarDrift() {
                               .AccentHatVolume = 34});
     const auto progression = [&](std::string_view text) { return ParseProgression(text, key.Scale); };
     const std::vector<TChord> chordsA = progression("i IV III IV");
+    const std::vector<TChord> chordsA2 = progression("i IV III,IV i");
     const std::vector<TChord> chordsB = progression("VII IV i v");
 
     const TVoice bassVoice{
         .Channel = 1, .Instrument = bass, .StepRows = 1, .Volume = 52, .Accent = 60, .Soft = 36};
     const TVoice bellVoice{.Channel = 2,
                            .Instrument = bell,
-                           .StepRows = 2,
+                           .StepRows = 1,
                            .Volume = 46,
                            .Accent = 56,
                            .Soft = 30,
                            .Vibrato = 0x23};
+    TVoice farBell = bellVoice;
+    farBell.Volume = 26;
     const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 40};
     const int bassLow = 38;
-    const std::string groove = "K.h.h.K.S.h.h.h.";
-    const std::string groove2 = "K.h.hKh.S.h.K.hs";
-    const std::string fill = "K.h.h.K.S.s.SRRR";
-    const std::string bassGroove = "1 - - - - - - 1 - - 5 - - - - -";
-    const std::string bassLong = "1 - - - - - - - - - - - - - - -";
-
-    const std::string melodyA1 = "5 - - 3 - - 1 - | 6 - - 5 - - 2 - | 3 - - 5 - - 8 - | 7 - - 6 - ~ ~ ~";
-    const std::string melodyA2 = "5 - - 3 - - 1 - | 2 - - 4 - - 6 - | 8 - 7 - 5 - 3 - | 2 - ~ ~ ~ ~ . .";
-    const std::string melodyB1 = "2' - - - 1' - 7 - | 6 - - - 5 - 4 - | 5 - - - 4 - 3 - | 5 - ~ ~ ~ ~ . .";
-    const std::string melodyB2 = "2' - - - 1' - 7 - | 6 - - - 5 - 4 - | 5 - - - 4 - 3 - | 2 - 3 - 5 - ~ ~";
 
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 55);
     };
-    const auto drums = [&](TPattern& p, const std::string& a, const std::string& b, const std::string& last) {
+    // The pads' own volume is the intro's quiet start; every written chord sets its level.
+    const auto drums = [&](TPattern& p, std::string_view a, std::string_view b, std::string_view last) {
         WriteDrumBars(p, 0, kit, {.First = a, .Second = b, .Last = last});
     };
+    const auto bassBars = [&](TPattern& p, std::string_view bar, const std::vector<TChord>& chords) {
+        WriteBass(p, 0, Bars(std::string(bar)), bassVoice, key, chords, 0, bassLow);
+    };
     const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
-                          const std::string& last) {
+                          std::string_view bassBar, std::string_view last) {
         TPattern p(64, 4);
-        drums(p, groove, groove2, last);
-        WriteBass(p, 0, Bars(bassGroove), bassVoice, key, chords, 0, bassLow);
+        drums(p, Groove, Groove2, last);
+        bassBars(p, bassBar, chords);
         WriteMelody(p, 0, melody, bellVoice, key);
         pads(p, chords);
         return p;
     };
 
+    // Intro: the pad swells in alone under the hook's first bar, far away; then the shaker and the
+    // bass come in and the hook is heard whole, still quiet, a roll leading to the band.
     TPattern intro1(64, 4);
     pads(intro1, chordsA);
-    TVoice farBell = bellVoice;
-    farBell.Volume = 26;
-    WriteMelody(intro1, 0, ". . . . 5 - - - | . . . . 6 - - - | . . . . 8 - - - | . . . . 7 - - -", farBell,
-                key);
+    SwellChannel(m, intro1, 3, 0, -1, padVoice.Volume, 8); // from the pad's own quiet volume
+    // The bell from the bass's place near the middle, which is free until the bass comes in.
+    TVoice middleBell = farBell;
+    middleBell.Channel = 1;
+    WriteMelody(intro1, 16, Line({Hook1, Hook2, "8 - . 5 - - ~ ~ . . . . . . . ."}), middleBell, key);
     TPattern intro2(64, 4);
     pads(intro2, chordsA);
-    WriteBass(intro2, 0, Bars(bassLong), bassVoice, key, chordsA, 0, bassLow);
-    WriteDrumBars(intro2, 0, kit, {.First = "h.h.h.h.h.h.h.h.", .Last = "h.h.h.h.S.h.SRRR"});
-    WriteMelody(intro2, 0, ". . . . 5 - - - | . . . . 6 - - - | . . . . 8 - - - | . . . . 7 - - -", farBell,
-                key);
+    bassBars(intro2, BassLong, chordsA);
+    WriteDrumBars(intro2, 0, kit,
+                  {.First = "h.h.h.h.h.h.h.h.", .Second = "h.h.h.h.h.h.hhh.", .Last = "h.h.h.h.S.h.SRRR"});
+    WriteMelody(intro2, 0, Line({Hook1, Hook2, Open1, Open2}), farBell, key);
 
-    const TPattern a1 = full(chordsA, melodyA1, groove2);
-    const TPattern a2 = full(chordsA, melodyA2, fill);
-    const TPattern b1 = full(chordsB, melodyB1, groove2);
-    const TPattern b2 = full(chordsB, melodyB2, fill);
+    const TPattern a1 = full(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassGroove, Groove2);
+    const TPattern a2 = full(chordsA2, Line({Hook1, Hook2Up, Home1, Home2}), BassGroove, Fill);
+    const TPattern b1 = full(chordsB, Line({B1, B2, B3, B4}), BassSync, Groove2);
+    const TPattern b2 = full(chordsB, Line({B1, B2, B3Turn, B4Turn}), BassSync, Turn);
 
-    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, quietly.
+    // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, hushed,
+    // then the hook comes back an octave down over i and v; a roll brings the band back.
     TPattern break1(64, 4);
     pads(break1, chordsB);
-    WriteBass(break1, 0, Bars(bassLong), bassVoice, key, chordsB, 0, bassLow);
-    WriteArpeggio(break1, 0, 64, "0 2 1 3 2 4 3 1", farBell, key, chordsB, 0, 57);
-    WriteDrumBars(break1, 0, kit, {.First = "h...h...h...h...", .Last = "h.h.h.h.S.h.SRRR"});
-    ScaleVolumes(m, break1, 0.6, 0, 48); // hushed, then the roll brings the band back
+    bassBars(break1, BassLong, chordsB);
+    WriteArpeggio(break1, 0, 32, "0 - 2 - 1 3 - 2 4 - 3 - 1 - 2 -", farBell, key, chordsB, 0, 57);
+    WriteMelody(break1, 32, "5, - . 1 - - 7, - 6, - - - . . 4, 5, | 6, - - - ~ ~ 5, - ~ ~ . . . . . .",
+                farBell, key);
+    WriteDrumBars(break1, 0, kit,
+                  {.First = "h...h...h...h...", .Second = "h...h...h...h.h.", .Last = "h.h.h.h.S.h.SRRR"});
+    ScaleVolumes(m, break1, 0.6, 0, 48);
+    // The return: the hook over the held-back band, the kick only on the one.
+    TPattern a1Soft = full(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassLong, Fill);
+    WriteDrumBars(a1Soft, 0, kit, {.First = "K.h.h.h.h.h.h.h.", .Second = "K.h.h.h.S.h.h.h.", .Last = Fill});
 
-    // The tune twice round, the break between; then the close: the tonic held under the bell's
-    // falling phrase, easing down over the rows the play length leaves (never to silence: the
-    // jukebox moves on, or the tune loops, out of sound).
     for (const TPattern* p : std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &b1, &b2,
-                                                                    &break1, &a1, &a2, &b1, &b2, &a1})
+                                                                    &break1, &a1Soft, &a2, &b1, &b2, &a2})
         Play(m, *p);
+
+    // The close: the hook once more over i, the last bar landing on the tonic, struck with the
+    // kick; the bell rings out over the fading pad and bass, then silence to the end of the pass.
     const int rows = RowsLeft(m, TuneTable[1].Seconds);
-    if (rows < 32 || rows > 64) throw std::runtime_error("Polar Drift: close of 32..64 rows");
+    if (rows < 48 || rows > 64) throw std::runtime_error("Polar Drift: close of 48..64 rows");
     TPattern outro(rows, 4);
-    const std::vector<TChord> home = progression("i i i i");
-    WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, home, 0, 55);
-    WriteBass(outro, 0, "1", bassVoice, key, home, 0, bassLow);
-    WriteMelody(outro, 0, "5 - - 3 - - 2 - | 1 - ~ ~ ~ ~ ~ ~", bellVoice, key);
-    WriteDrums(outro, 0, 0, "K...h...h...h...K", kit);
-    EaseOut(m, outro, 3, 16, 20);
-    EaseOut(m, outro, 1, 16, 28);
+    const int cut = rows - QuietRows(m);
+    const std::vector<TChord> home = progression("IV III,IV i i");
+    WriteChordSamples(outro, 0, cut, padVoice, padMajor, padMinor, key, home, 0, 55);
+    WriteBass(outro, 0,
+              Line({BassLong, "1 - - - . . . . 1 - - - - - - -", "- - - - - - - - - - - - - - - -"}),
+              bassVoice, key, home, 0, bassLow);
+    WriteMelody(outro, 0, Line({"6 - . 8 - - 7 - 6 - - - . . 4 5", "3 - . 4 - - 2 - 1 - - - - - - -"}),
+                bellVoice, key);
+    WriteDrums(outro, 0, 0, "K.h.h.K.S.h.h.h.K.h.h.K.S.s.S.S.K", kit);
+    FadeChannelOut(m, outro, 3, 26, cut, padVoice.Volume);
+    FadeChannelOut(m, outro, 1, 28, cut - 2, bassVoice.Volume);
+    CutToSilence(outro, cut);
     Play(m, outro);
     SetStage(m, {0x20, 0x70, 0xD0, 0x70});
+    ClosePass(m, TuneTable[1].Seconds, 0.0);
     m.TargetBytes = 122822;
     return m;
 }

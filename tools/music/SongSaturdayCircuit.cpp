@@ -1,10 +1,11 @@
-// Tune 4, "Saturday Circuit": a bright chiptune in C major at 140 BPM: pulse waves, tracker
+// Tune 4, "Saturday Circuit": a bright chiptune in C major at 138 BPM: pulse waves, tracker
 // arpeggio chords, a triangle bass and noise drums, with a key change for the last round.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 
@@ -48,7 +49,22 @@ TInstruments AddInstruments(TModule& m) {
                                  .Loop = TLoop::Cycle};
         return AddInstrument(m, SynthTone(recipe), name, 60, volume);
     };
-    const uint8_t lead = pulse(32, 0.25f, "pulse 25%", 40);
+    // The lead's pulse width swings slowly, twice per loop; the loop holds whole periods of both the
+    // wave and the swing, so it joins seamlessly.
+    constexpr int LoopPeriods = 208;
+    const double leadRate = ModRate(0);
+    const TToneRecipe leadRecipe{.Rate = leadRate,
+                                 .Frequency = leadRate / 32.0,
+                                 .Seconds = 0.05,
+                                 .Saw = 0,
+                                 .Square = 1.0f,
+                                 .PulseWidth = 0.3f,
+                                 .PulseLfoHz = static_cast<float>(2.0 * leadRate / (32.0 * LoopPeriods)),
+                                 .PulseLfoDepth = 0.14f,
+                                 .Attack = 0.001f,
+                                 .Loop = TLoop::Crossfade,
+                                 .LoopSeconds = 32.0 * LoopPeriods / leadRate};
+    const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "pwm pulse", 60, 40);
     const uint8_t chords = pulse(32, 0.125f, "pulse 12.5%", 30);
     // The same wave at a lower volume for the quiet passages: tracker chords carry their arpeggio
     // in the effect slot, so they play at their instrument's own volume.
@@ -112,7 +128,7 @@ TModule BuildSaturdayCircuit() {
         .Channel = 1, .Instrument = tri, .StepRows = 1, .Volume = 56, .Accent = 64, .Soft = 40};
     const TVoice leadVoice{.Channel = 2,
                            .Instrument = lead,
-                           .StepRows = 2,
+                           .StepRows = 1,
                            .Volume = 44,
                            .Accent = 54,
                            .Soft = 30,
@@ -124,21 +140,38 @@ TModule BuildSaturdayCircuit() {
     const std::string groove = "K.h.S.h.K.KhS.hh";
     const std::string fill = "K.h.S.h.K.S.SSRR";
     const std::string bassBounce = "1 - 8 - 1 - 8 - 1 - 8 - 5 - 8 -";
+    const std::string bassSkip = "1 - 8 - . 1 8 - 1 - 8 - 5 - 3 -";
     const std::string arpRhythm = "x - - - x - - - x - - - x - x -";
 
-    const std::string melodyA1 = "3 - 5 - 8 - 7 8 | 6 - ~ ~ 5 - 3 - | 4 - 6 - 8 - 9 8 | 7 - ~ ~ 5 - ~ ~";
-    const std::string melodyA2 = "3 - 5 - 8 - 7 8 | 3' - ~ ~ 2' - 1' - | 6 - 1' - 6 - 4 - | 5 - 7 - 2' - ~ ~";
-    const std::string melodyB1 = "4 - 6 - /2' - ~ ~ | 2' - 1' - 7 - 5 - | 1' - ~ ~ 5 - 3 - | 6 - ~ ~ ~ ~ . .";
+    const std::string grooveB = "K.h.S.hhK.h.S.hK";
+    // The lead in sixteenths, one bar per group. The hook (bars 1 and 2): a bounce off the octave to
+    // the ninth, pushed a sixteenth early, falling through the fifth; the answer runs the same
+    // rhythm over IV and stops on V with a pickup. The second time the hook's second bar
+    // leaps to the high third and the answer climbs on to the high second.
+    const std::string hook1 = "8 - 5 - 8 - 9 - - 8 - 5 - 3 - 5";
+    const std::string melodyA1 = Line({hook1, "6 - - - 5 - 6 - . . 3 - 5 - - -",
+                                       "4 - 6 - 8 - 9 - - 8 - 6 - 4 - 6", "7 - - - 5 - 2 - - - ~ ~ . . 5 7"});
+    const std::string melodyA2 =
+        Line({hook1, "3' - - - 2' - 1' - . . 6 - 8 - - -", "4 - 6 - 8 - 2' - - 1' - 8 - 6 - 7",
+              "- - 5 - 7 - 2' - ~ ~ ~ ~ . . . ."});
+    // Theme B over ii V I vi: a line that enters off the beat and waits, answered each time by a
+    // quick climb; the second time it climbs over IV and V into the hook.
+    const std::string melodyB1 =
+        Line({". . 4 - 6 - 2' - - - 1' - 6 - 4 -", "5 - - - - - . . 7 - 2' - 4' - - -",
+              "3' - - 2' - - 1' - - - 5 - 1' - 3' -", "2' - - - 1' - - - 6 - ~ ~ ~ ~ . ."});
     const std::string melodyB2 =
-        "4 - 6 - /2' - ~ ~ | 2' - 1' - 7 - 5 - | 6 - 5 - 4 - 6 - | 7 - 1' - 2' - 3' -";
+        Line({". . 4 - 6 - 2' - - - 1' - 6 - 4 -", "5 - - - - - . . 7 - 2' - 4' - - -",
+              "4' - - 3' - - 2' - - - 1' - 2' - 3' -", "2' - - - ~ ~ ~ ~ 5 - 7 - 1' - 2' -"});
 
     const auto full = [&](const std::vector<TChord>& ch, const std::string& melody, bool fillLast,
                           int transpose) {
         TPattern p(64, 4);
-        WriteDrumBars(p, 0, kit, {.First = groove, .Last = fillLast ? fill : groove});
-        TVoice b = bassVoice, l = leadVoice, c = chordVoice;
-        b.Transpose = l.Transpose = c.Transpose = transpose;
-        WriteBass(p, 0, Bars(bassBounce), b, key, ch, 0, bassLow);
+        const bool b = &melody == &melodyB1 || &melody == &melodyB2;
+        WriteDrumBars(p, 0, kit,
+                      {.First = b ? grooveB : groove, .Second = groove, .Last = fillLast ? fill : groove});
+        TVoice bass = bassVoice, l = leadVoice, c = chordVoice;
+        bass.Transpose = l.Transpose = c.Transpose = transpose;
+        WriteBass(p, 0, Bars(b ? bassSkip : bassBounce), bass, key, ch, 0, bassLow);
         WriteMelody(p, 0, melody, l, key);
         WriteArpChords(p, 0, 64, c, key, ch, 0, 55, 70, arpRhythm);
         return p;
@@ -183,27 +216,35 @@ TModule BuildSaturdayCircuit() {
          std::initializer_list<const TPattern*>{&intro, &a1, &a2, &b1, &b2, &a1, &a2, &break1, &break2, &b1,
                                                 &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a1Up})
         Play(m, *p);
-    // The close: the home chord rings on over the rows the play length leaves, easing down.
+    // The close: the hook a last time in the new key, its answer landing on the tonic with the
+    // kick; the chord runs up and down, fading to nothing under the held note.
     const int rows = RowsLeft(m, TuneTable[3].Seconds);
-    if (rows < 32 || rows > 64) throw std::runtime_error("Saturday Circuit: close of 32..64 rows");
+    if (rows < 48 || rows > 64) throw std::runtime_error("Saturday Circuit: close of 48..64 rows");
     TPattern outro(rows, 4);
-    TVoice endChord = chordVoice;
-    endChord.Transpose = 2;
-    const std::vector<TChord> home = progression("I I");
-    WriteArpChords(outro, 0, rows, endChord, key, home, 0, 55, 70);
-    WriteDrums(outro, 0, 0, "K.h.S.h.K.h.S.h.K...............", kit);
-    TVoice endBass = bassVoice;
-    endBass.Transpose = 2;
-    WriteBass(outro, 0, "1 - - - - - - - 8 - - - 1 - - - - - - - - - - - - - - - - - - -", endBass, key, home,
-              0, bassLow);
-    TVoice endLead = leadVoice;
-    endLead.Transpose = 2;
-    WriteMelody(outro, 0, "8 - 5 - 3 - 5 - 8 - ~ ~ ~ ~ ~ ~", endLead, key);
-    EaseOut(m, outro, 2, 16, 24);
-    EaseOut(m, outro, 3, 24, 16);
-    EaseOut(m, outro, 1, 24, 16);
+    const std::vector<TChord> close = progression("I IV,V I I");
+    TVoice endChord = chordVoice, endBass = bassVoice, endLead = leadVoice;
+    endChord.Transpose = endBass.Transpose = endLead.Transpose = 2;
+    WriteArpChords(outro, 0, 32, endChord, key, close, 0, 55, 70, arpRhythm);
+    // The tonic chord broken upwards and down again on the thin pulse, each note quieter.
+    const int cut = rows - QuietRows(m);
+    const TVoice run{.Channel = 3, .Instrument = chords, .StepRows = 1, .Volume = 30};
+    TVoice endRun = run;
+    endRun.Transpose = 2;
+    WriteArpeggio(outro, 32, cut - 32, "0 1 2 3 4 5 6 5 4 3 2 1 0 1 2 3", endRun, key, progression("I I"), 0,
+                  48);
+    for (int r = 33; r < cut; ++r)
+        ScaleVolumes(m, outro, 1.0 - static_cast<double>(r - 32) / (cut - 32), r, r + 1);
+    WriteDrums(outro, 0, 0, "K.h.S.h.K.KhS.hhK.h.S.h.K.S.SSRRK", kit);
+    WriteBass(outro, 0, Line({bassBounce, bassBounce, "1 - - - - - - - - - - - - - - -"}), endBass, key,
+              close, 0, bassLow);
+    WriteMelody(outro, 0, Line({hook1, "6 - - - 5 - 6 - . . 2 - 5 - 7 -", "8 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~"}),
+                endLead, key);
+    FadeChannelOut(m, outro, 2, 36, cut, endLead.Volume);
+    FadeChannelOut(m, outro, 1, 34, cut - 4, endBass.Volume);
+    CutToSilence(outro, cut);
     Play(m, outro);
     SetStage(m, {0x20, 0x88, 0xB0, 0x20});
+    ClosePass(m, TuneTable[3].Seconds, 0.0);
     m.TargetBytes = 138432;
     return m;
 }
