@@ -22,7 +22,8 @@ class FontTable : public ::testing::Test {
 
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = std::filesystem::temp_directory_path() / ("qv_font_" + test + "_" + std::to_string(std::random_device{}()));
+        Dir = std::filesystem::temp_directory_path() /
+              ("qv_font_" + test + "_" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(Dir);
     }
     void TearDown() override {
