@@ -10,13 +10,7 @@
 #include <cstring>
 #include <string>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "tests/platform/ProcessSystem.h"
 
 namespace {
 
@@ -29,16 +23,8 @@ bool Report(const char* path, const std::string& text) {
 
 // The same number may name another file of this process; only the file itself counts.
 bool IsOpenOn(unsigned long long value, const std::string& name) {
-    char path[4096] = {};
-#ifdef _WIN32
-    const auto h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
-    if (GetFileType(h) != FILE_TYPE_DISK) return false;
-    if (GetFinalPathNameByHandleA(h, path, sizeof path - 1, 0) == 0) return false;
-#else
-    const std::string link = "/proc/self/fd/" + std::to_string(value);
-    if (readlink(link.c_str(), path, sizeof path - 1) < 0) return false;
-#endif
-    const std::string p = path;
+    std::string p;
+    if (!qv::test::OpenFilePath(value, p)) return false;
     return p.size() > name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
            (p[p.size() - name.size() - 1] == '/' || p[p.size() - name.size() - 1] == '\\');
 }
@@ -55,9 +41,7 @@ int main(int argc, char** argv) {
         return Report(argv[2], all) ? 0 : 101;
     }
     if (mode == "input") {
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
+        qv::test::BinaryStandardInput();
         uint64_t bytes = 0, hash = 1469598103934665603ull; // FNV-1a
         char buffer[65536];
         size_t n;

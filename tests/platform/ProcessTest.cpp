@@ -10,14 +10,8 @@
 #include <iterator>
 #include <random>
 
+#include "tests/platform/ProcessSystem.h"
 #include "tools/common/Process.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace qv {
 namespace {
@@ -48,13 +42,7 @@ class TScratch {
 
 // The probe is built beside the test program.
 std::string Probe() {
-#ifdef _WIN32
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    return (fs::path(self).parent_path() / "process_probe.exe").string();
-#else
-    return (fs::read_symlink("/proc/self/exe").parent_path() / "process_probe").string();
-#endif
+    return test::ProgramBesideThis("process_probe");
 }
 
 std::string ReadAll(const std::string& path) {
@@ -156,22 +144,9 @@ TEST(ChildProcess, AMissingProgramDoesNotStart) {
 // An inheritable file of ours, open while the child starts: the child must not get it.
 TEST(ChildProcess, InheritsNoOtherFile) {
     TScratch dir;
-#ifdef _WIN32
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE h = CreateFileA("held-by-the-parent", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    const std::string value = std::to_string(reinterpret_cast<uintptr_t>(h));
-#else
-    const int fd = ::open("held-by-the-parent", O_WRONLY | O_CREAT, 0644); // no O_CLOEXEC
-    ASSERT_GE(fd, 0);
-    const std::string value = std::to_string(fd);
-#endif
-    EXPECT_EQ(RunProbe({Probe(), "handle", value, "held-by-the-parent"}), 0);
-#ifdef _WIN32
-    CloseHandle(h);
-#else
-    ::close(fd);
-#endif
+    const test::THeldFile held("held-by-the-parent");
+    ASSERT_TRUE(held.IsOpen());
+    EXPECT_EQ(RunProbe({Probe(), "handle", held.Value(), "held-by-the-parent"}), 0);
 }
 
 TEST(ChildProcess, WindowsCommandLineQuoting) {
@@ -197,13 +172,8 @@ TEST(ChildProcess, WindowsCommandLineQuoting) {
 TEST(ProgramSearch, FindsOnlyAnExecutableFile) {
     TScratch dir;
     const std::string here = dir.Path().string();
-#ifdef _WIN32
-    const char sep = ';';
-    const std::string program = "ffmpeg.exe";
-#else
-    const char sep = ':';
-    const std::string program = "ffmpeg";
-#endif
+    const char sep = test::PathListSeparator;
+    const std::string program = std::string("ffmpeg") + test::ProgramSuffix;
     fs::create_directories("a/" + program); // a folder of that name
     fs::create_directories("b");
     std::ofstream("b/ffmpeg") << "#!/bin/sh\n"; // not executable (on Windows: not an .exe)
@@ -216,22 +186,15 @@ TEST(ProgramSearch, FindsOnlyAnExecutableFile) {
     const std::string found = FindProgramOnPath("ffmpeg", abc.c_str());
     EXPECT_EQ(fs::path(found), fs::path(here) / "c" / program);
     EXPECT_EQ(FindProgramOnPath("ffmpeg", nullptr), "");
-#ifdef _WIN32
-    // Folders in quotes (as installers write them), empty entries, and a name given with .exe.
-    const std::string quoted = ";\"" + here + "\\c\";";
-    EXPECT_EQ(fs::path(FindProgramOnPath("ffmpeg", quoted.c_str())), fs::path(here) / "c" / program);
-    EXPECT_EQ(fs::path(FindProgramOnPath("ffmpeg.exe", abc.c_str())), fs::path(here) / "c" / program);
-#endif
+    for (const auto& c : test::SystemSearchCases(here, abc))
+        EXPECT_EQ(fs::path(FindProgramOnPath(c.Name.c_str(), c.PathList.c_str())),
+                  fs::path(here) / "c" / program)
+            << c.Name << " on " << c.PathList;
 }
 
 TEST(Terminal, FilesAndTheNullDeviceAreNoTerminal) {
     TScratch dir;
-#ifdef _WIN32
-    const char* null = "NUL";
-#else
-    const char* null = "/dev/null";
-#endif
-    for (const char* path : {"plain-file", null}) {
+    for (const char* path : {"plain-file", test::NullDevice}) {
         std::FILE* f = std::fopen(path, "w");
         ASSERT_NE(f, nullptr) << path;
         EXPECT_FALSE(IsTerminal(f)) << path;
