@@ -3,16 +3,6 @@
 
 #include <algorithm>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "QvVersion.h"
 
 namespace qv {
@@ -213,16 +203,6 @@ std::string IntroHelpText(const std::vector<TOptionEntry>& table) {
 std::string IntroVersionText() {
     return std::string(ProgramName) + " " + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
            ")\n";
-}
-
-void UseTheStartersConsole() {
-#ifdef _WIN32
-    const bool out = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr;
-    const bool err = GetStdHandle(STD_ERROR_HANDLE) != nullptr;
-    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!out) std::freopen("CONOUT$", "w", stdout);
-    if (!err) std::freopen("CONOUT$", "w", stderr);
-#endif
 }
 
 int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err) {

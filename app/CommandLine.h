@@ -55,12 +55,6 @@ std::string IntroHelpText(const std::vector<TOptionEntry>& table = IntroOptionTa
 // One line: "qvvororeve1 1.0.0 (2026-12-21, commit 0123456789ab)".
 std::string IntroVersionText();
 
-// On Windows the intro is a windowed program, which has no console of its own: this sends standard
-// output and error that go nowhere to the console of the command prompt it was started from, so a
-// --help typed there is seen. Output that already goes somewhere (a file, a pipe) stays there.
-// Elsewhere it does nothing.
-void UseTheStartersConsole();
-
 // Answers a command line that does not run the show: the help or the version on `out` (status 0,
 // or 1 when it cannot be written), or "qvvororeve1: <error> (see --help)" on `err` (status 2).
 int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE* err);

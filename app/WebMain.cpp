@@ -10,6 +10,8 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "platform/headless/NullAudioDevice.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/web/WebPlatform.h"
 
 namespace {
@@ -34,9 +36,10 @@ qv::TPlatformConfig Config(bool test, uint32_t seed) {
     if (test) {
         config.Clock = &TestClock;
         config.RandomSeed = seed;
-        config.ManualAudio = true; // the audio of the virtual time is mixed and dropped
+        config.SoundCard = qv::CreateNullAudioDevice(); // the audio of the virtual time is mixed and dropped
     } else {
         config.Clock = &WebClock;
+        config.SoundCard = qv::CreateSdlAudioDevice();
     }
     return config;
 }

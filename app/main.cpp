@@ -6,6 +6,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "platform/base/Console.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlQuiet.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     qv::ShowLibraryChatter(options.Verbose);
     qv::TPlatformConfig config;
     config.Video = qv::CreateSdlVideo(options.Window);
+    config.SoundCard = qv::CreateSdlAudioDevice();
     qv::TProgram program{std::move(config), options.Show};
     return program.Run();
 }

@@ -17,7 +17,7 @@ macro(qv_add_part qv_part_dir)
 endmacro()
 
 # qv_source_root(<target>...): sources name headers by their path from the top of the tree
-# ("platform/Forms.h", "show/Strips.h"); each library carries that folder to whatever links it.
+# ("platform/toolkit/Forms.h", "show/Strips.h"); each library carries that folder to whatever links it.
 function(qv_source_root)
   foreach(target ${ARGN})
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${QV_ROOT}>)

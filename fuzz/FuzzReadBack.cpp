@@ -14,7 +14,8 @@
 #include "fuzz/FaceChecks.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
-#include "platform/toolkit/ReadBack.h"
+#include "platform/base/ReadBack.h"
+#include "platform/headless/NullAudioDevice.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void Module(uint8_t flagsByte) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The output is rendered on demand here: no sound card.
-    qv::TAudioOutput::Instance().SelectMode(qv::TAudioMode::Manual, 22050);
+    qv::TAudioOutput::Instance().SelectSoundCard(qv::CreateNullAudioDevice(22050));
     if (!qv::BASSMOD_Init(-1, 22050, 0)) std::abort();
     qv::SetReadBackReporter([](const std::string&) {}); // a refusal is an answer, not a finding
     return 0;

@@ -52,8 +52,8 @@ for t in $targets; do
       -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  units=$(ls "$corpus" | wc -l)
-  found=$(ls "$artifacts" | wc -l)
+  units=$(find "$corpus" -mindepth 1 -maxdepth 1 ! -name '.*' | wc -l)
+  found=$(find "$artifacts" -mindepth 1 -maxdepth 1 ! -name '.*' | wc -l)
   if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     failed=1
     verdict="FINDINGS: $found (see $artifacts, $log)"

@@ -18,16 +18,16 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 for setting in "mp4 1" "mkv 1" "mp4 3"; do
   format=${setting% *}
   scale=${setting#* }
-  : > times
+  : > times.txt
   i=0
   while [ $i -lt "$runs" ]; do
     rm -f "out.$format" out.wav
     /usr/bin/time -f %e -o time.txt "$tool" -o "out.$format" --scale "$scale" "$@" >/dev/null
-    cat time.txt >> times
+    cat time.txt >> times.txt
     i=$((i + 1))
   done
-  m=$(median < times)
+  m=$(median < times.txt)
   printf '%s scale %s: median %s s of %s runs (%s), %.1fx real time, %.3f of the show time\n' \
-    "$format" "$scale" "$m" "$runs" "$(tr '\n' ' ' < times | sed 's/ $//')" \
+    "$format" "$scale" "$m" "$runs" "$(tr '\n' ' ' < times.txt | sed 's/ $//')" \
     "$(echo "$show / $m" | bc -l)" "$(echo "$m / $show" | bc -l)"
 done

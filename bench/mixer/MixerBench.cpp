@@ -15,6 +15,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/headless/NullAudioDevice.h"
 #include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 
@@ -111,7 +112,7 @@ class TShareOfSecond {
 void BM_MixerTuneAndEightVoices(benchmark::State& state) {
     const TMedia& media = Media();
     TAudioOutput& output = TAudioOutput::Instance();
-    output.SelectMode(TAudioMode::Manual, Rate);
+    output.SelectSoundCard(CreateNullAudioDevice(Rate));
     const bool withTune = state.range(0) != 0;
     if (withTune) {
         BASSMOD_Init(-1, Rate, 0);

@@ -14,13 +14,15 @@ done
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 n=""; w=""; nc=""; wc=""
-for i in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
   a=$("$native"); b=$(node "$web")
   n="$n $(echo "$a" | field frame_us)"; w="$w $(echo "$b" | field frame_us)"
   nc="$nc $(echo "$a" | field copy_us)"; wc="$wc $(echo "$b" | field copy_us)"
 done
-nm=$(echo $n | tr ' ' '\n' | median); wm=$(echo $w | tr ' ' '\n' | median)
-ncm=$(echo $nc | tr ' ' '\n' | median); wcm=$(echo $wc | tr ' ' '\n' | median)
+# The median of a list of numbers, each after a space.
+median_of() { printf '%s\n' "$1" | tr ' ' '\n' | grep . | median; }
+nm=$(median_of "$n"); wm=$(median_of "$w")
+ncm=$(median_of "$nc"); wcm=$(median_of "$wc")
 echo "native: $nm us a frame (copy of a frame $ncm us)"
 echo "wasm:   $wm us a frame (copy of a frame $wcm us)"
 echo "ratio wasm/native: $(echo "$wm $nm" | awk '{printf "%.2f", $1 / $2}')"

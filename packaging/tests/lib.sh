@@ -1,5 +1,7 @@
+# shellcheck shell=sh
 # Checks shared by the installed-tree and Debian package tests (sourced, POSIX sh).
 # The caller sets `scratch` (a folder of its own that it removes) before calling them.
+# shellcheck disable=SC2154
 
 failures=0
 fail() {

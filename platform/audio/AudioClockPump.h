@@ -1,5 +1,6 @@
-// Pulls a manual-mode output in step with a virtual clock: every advance of the clock renders exactly
-// the frames of the elapsed time, so sound plays (and effects end) while the program sleeps on it.
+// Pulls an output on a sound card that never pulls by itself in step with a virtual clock: every
+// advance of the clock renders exactly the frames of the elapsed time, so sound plays (and effects
+// end) while the program sleeps on it.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 // The sound card under the shared audio output (AudioOutput.h): a device that pulls float stereo
-// frames through a callback on a thread of its own. The desktop's is SDL's (platform/sdl); tests and
-// the capture need none, as they run the output in manual mode and pull it themselves.
+// frames through a callback on a thread of its own. The program's entry chooses it and hands it to
+// the output: the desktop's and the browser's is SDL's (platform/sdl); tests and the capture hand it
+// the null card (platform/headless), which never pulls, and pull the output themselves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace qv {
 
@@ -26,9 +26,10 @@ class IAudioDevice {
     virtual void Start(uint32_t device) = 0;
     // Closes the device. Returns after a running pull has ended; none runs after it.
     virtual void Close(uint32_t device) = 0;
+    // 0 for a card that pulls on a thread of its own. A card without one gives the fixed rate it
+    // grants at every opening: the output's owner pulls the mix at that rate with
+    // TAudioOutput::Render, exactly the frames it wants.
+    virtual int32_t OwnerPulledRate() const { return 0; }
 };
-
-// The desktop's sound card, over SDL's audio.
-std::unique_ptr<IAudioDevice> CreateSdlAudioDevice();
 
 } // namespace qv

@@ -1,7 +1,8 @@
-// The shared output over the sound card (or no device at all in manual mode).
+// The shared output over the sound card the entry handed it.
 #include "platform/audio/AudioOutput.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/audio/AudioDevice.h"
 
@@ -26,26 +27,23 @@ TAudioOutput::~TAudioOutput() {
     if (FDevice != 0) FSoundCard->Close(FDevice);
 }
 
-bool TAudioOutput::SelectMode(TAudioMode mode, int32_t manualRate) {
-    if (IsOpen() || manualRate <= 0) return false;
-    FMode = mode;
-    FManualRate = manualRate;
+bool TAudioOutput::SelectSoundCard(std::unique_ptr<IAudioDevice> card) {
+    if (IsOpen()) return false;
+    FSoundCard = std::move(card);
     return true;
 }
 
+bool TAudioOutput::PulledByOwner() const {
+    return FSoundCard && FSoundCard->OwnerPulledRate() > 0;
+}
+
 int32_t TAudioOutput::Rate() const {
-    if (FMode == TAudioMode::Manual) return FManualRate;
+    if (PulledByOwner()) return FSoundCard->OwnerPulledRate();
     return IsOpen() ? FDeviceRate : 0;
 }
 
 bool TAudioOutput::Acquire(int32_t requestedRate) {
-    if (FUsers == 0) {
-        if (FMode == TAudioMode::Manual) {
-            FMixer.SetRate(FManualRate);
-        } else if (!OpenDevice(requestedRate > 0 ? requestedRate : DefaultRate)) {
-            return false;
-        }
-    }
+    if (FUsers == 0 && !OpenDevice(requestedRate > 0 ? requestedRate : DefaultRate)) return false;
     ++FUsers;
     return true;
 }
@@ -53,18 +51,19 @@ bool TAudioOutput::Acquire(int32_t requestedRate) {
 void TAudioOutput::Release() {
     if (FUsers == 0) return;
     if (--FUsers > 0) return;
-    if (FMode == TAudioMode::Device) CloseDevice();
+    CloseDevice();
     FLost = false; // the next opening starts afresh
 }
 
 void TAudioOutput::DeviceRemoved(uint32_t device) {
-    if (FMode != TAudioMode::Device || device == 0 || device != FDevice) return;
+    // A card pulled by the owner belongs to no window system, which could not report it gone.
+    if (PulledByOwner() || device == 0 || device != FDevice) return;
     CloseDevice(); // no callback runs after this, so nothing renders the mixer any more
     FLost = true;
 }
 
 bool TAudioOutput::OpenDevice(int32_t requestedRate) {
-    if (!FSoundCard) FSoundCard = CreateSdlAudioDevice();
+    if (!FSoundCard) return false; // no sound card was handed over
     int32_t grantedRate = 0;
     int grantedFrames = 0;
     const uint32_t device =
@@ -88,7 +87,7 @@ void TAudioOutput::CloseDevice() {
 }
 
 size_t TAudioOutput::Render(float* interleavedStereo, size_t frames) {
-    if (FMode != TAudioMode::Manual) {
+    if (!PulledByOwner()) {
         std::fill(interleavedStereo, interleavedStereo + 2 * frames, 0.0f);
         return 0;
     }

@@ -1,9 +1,9 @@
 // The process's one audio output: float stereo at the rate the device grants, shared by the module
 // player and the sound device, opened on first use and closed on last release.
 //
-// Device mode: the sound card (AudioDevice.h; SDL's on the desktop) pulls the mixer on its own
-// thread. Manual mode: no device is opened and the owner pulls exactly the frames it wants with
-// Render at a fixed rate (tests, frame-exact capture).
+// The sound card (AudioDevice.h) is the entry's choice, handed over with SelectSoundCard. A card
+// with a thread of its own (SDL's) pulls the mixer there; with one that never pulls (the null card
+// of tests and the frame-exact capture) the owner pulls exactly the frames it wants with Render.
 // All calls except the mixer's Render are for the GUI thread; what the GUI thread hands over to the
 // audio thread goes through the mixer's atomics, without a lock (Mixer.h).
 #pragma once
@@ -17,8 +17,6 @@
 namespace qv {
 
 class IAudioDevice;
-
-enum class TAudioMode { Device, Manual };
 
 class TAudioOutput {
   public:
@@ -36,11 +34,11 @@ class TAudioOutput {
 
     static TAudioOutput& Instance();
 
-    // Chooses the mode for the next opening; refused (false) while the output is open.
-    bool SelectMode(TAudioMode mode, int32_t manualRate = DefaultRate);
-    TAudioMode Mode() const {
-        return FMode;
-    }
+    // Hands the output the sound card for the next opening; refused (false) while the output is
+    // open. Without a card (or with null) no opening succeeds.
+    bool SelectSoundCard(std::unique_ptr<IAudioDevice> card);
+    // True when the card never pulls by itself: the owner renders the mix with Render.
+    bool PulledByOwner() const;
 
     // Takes a reference, opening the output if it is the first. False when no output can be had
     // (no sound card, no audio driver); then no reference is held.
@@ -58,29 +56,29 @@ class TAudioOutput {
     bool Lost() const {
         return FLost;
     }
-    // The sound card's id of the open device; 0 in manual mode, while closed and once lost.
+    // The sound card's id of the open device; 0 while closed and once lost.
     uint32_t DeviceId() const {
         return FDevice;
     }
     int Users() const {
         return FUsers;
     }
-    // Frames per buffer the open device granted; 0 in manual mode and while closed.
+    // Frames per buffer the open device granted (0 for a card pulled by the owner); 0 while closed.
     int GrantedBufferFrames() const {
         return FDevice != 0 ? FDeviceFrames : 0;
     }
 
-    // Frames per second of the mix: the granted device rate while open in device mode, the fixed
-    // rate in manual mode, 0 otherwise.
+    // Frames per second of the mix: a card pulled by the owner's fixed rate; the rate any other
+    // card granted while open, 0 otherwise.
     int32_t Rate() const;
 
     TMixer& Mixer() {
         return FMixer;
     }
 
-    // Manual mode: mixes exactly frames interleaved stereo frames into out and returns frames
-    // (silence while nothing is attached). Device mode: writes silence and returns 0, since the
-    // device pulls by itself.
+    // With a card pulled by the owner: mixes exactly frames interleaved stereo frames into out and
+    // returns frames (silence while nothing is attached). Otherwise writes silence and returns 0,
+    // since the card pulls by itself.
     size_t Render(float* interleavedStereo, size_t frames);
 
     TAudioOutput(const TAudioOutput&) = delete;
@@ -94,10 +92,8 @@ class TAudioOutput {
     bool OpenDevice(int32_t requestedRate);
     void CloseDevice();
 
-    TAudioMode FMode = TAudioMode::Device;
-    int32_t FManualRate = DefaultRate;
     int32_t FDeviceRate = 0;
-    std::unique_ptr<IAudioDevice> FSoundCard; // made on the first opening in device mode
+    std::unique_ptr<IAudioDevice> FSoundCard; // the entry's choice; none until handed over
     uint32_t FDevice = 0;                     // the sound card's device id, 0 when none
     int FDeviceFrames = 0;                    // frames of one pull, as the card granted
     int FUsers = 0;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/toolkit/ReadBack.h"
+#include "platform/base/ReadBack.h"
 
 namespace qv {
 
@@ -284,7 +284,7 @@ void BASSMOD_Free() {
     FreeModule();
     // A device still playing the last fade-out gets the few milliseconds it needs.
     TAudioOutput& output = TAudioOutput::Instance();
-    if (output.Mode() == TAudioMode::Device && output.DeviceId() != 0)
+    if (!output.PulledByOwner() && output.DeviceId() != 0)
         for (int waited = 0; waited < ShutdownFadeWaitMs && !p.Fading.empty(); ++waited) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ReapFading(false);

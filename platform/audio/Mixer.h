@@ -2,9 +2,9 @@
 // limiter that keeps the output's peaks below LimitCeiling.
 //
 // Threads: the GUI thread attaches and detaches sources and starts voices; the audio thread (or the
-// owner of a manual-mode output) calls Render. Everything the two share is an atomic; Render takes
-// no lock, allocates nothing and never waits. Whatever the GUI thread unlinks it frees only after
-// WaitUntilIdle, which returns once no Render can still be looking at it.
+// owner of an output on a card that never pulls) calls Render. Everything the two share is an
+// atomic; Render takes no lock, allocates nothing and never waits. Whatever the GUI thread unlinks
+// it frees only after WaitUntilIdle, which returns once no Render can still be looking at it.
 #pragma once
 
 #include <array>

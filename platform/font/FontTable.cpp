@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/base/ReadBack.h"
 #include "platform/font/RasterFont.h"
-#include "platform/toolkit/ReadBack.h"
 
 namespace qv {
 namespace {

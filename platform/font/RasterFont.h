@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 
 namespace qv {
 

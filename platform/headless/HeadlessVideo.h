@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {

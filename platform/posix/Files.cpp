@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/toolkit/SystemFiles.h"
+#include "platform/base/SystemFiles.h"
 
 namespace qv {
 namespace {

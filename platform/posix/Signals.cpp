@@ -2,7 +2,7 @@
 // flag; everything else happens on the GUI thread. SIGPIPE and SIGXFSZ are ignored: a closed
 // output or a write over the file size limit then fails as an error of that call, reported as
 // such, instead of killing the program with its files left behind.
-#include "platform/toolkit/Signals.h"
+#include "platform/base/Signals.h"
 
 #include <csignal>
 #include <initializer_list>

@@ -1,10 +1,17 @@
 // The SDL backend's own calls for a lost display connection and for message boxes that end on a
-// quit request (DisplayLoss.cpp, MessageBoxWait.cpp).
+// quit request (DisplayLoss.cpp with its system halves, MessageBoxWait.cpp).
 #pragma once
 
 #include <SDL.h>
 
+#include "platform/toolkit/Video.h"
+
 namespace qv {
+
+// The handler the watch runs when the connection breaks (IVideo::SetDisplayLostHandler); without
+// one the process ends with status 1.
+void SetConnectionLostHandler(TDisplayLostHandler handler);
+TDisplayLostHandler ConnectionLostHandler();
 
 // Once SDL's video runs: puts the watch on its display connection (X11 only; on other drivers
 // nothing is needed or possible).

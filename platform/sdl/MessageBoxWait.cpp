@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/Signals.h"
 #include "platform/sdl/BoxText.h"
 #include "platform/sdl/DisplayLoss.h"
-#include "platform/toolkit/Signals.h"
 
 #if defined(__linux__)
 #include <csignal>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 
 namespace qv {
 

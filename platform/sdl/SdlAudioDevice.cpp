@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlQuiet.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 
 #include "platform/sdl/PictureFit.h"
 
-#include "platform/toolkit/StartClock.h"
+#include "platform/base/StartClock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -15,7 +15,8 @@ bool LibraryChatterShown();
 
 // While one of these lives and the chatter is hidden, whatever is written to standard error goes to
 // a scratch file that is dropped at its end. Around the library calls that load and probe drivers
-// (video and audio start-up); no other thread of the program prints meanwhile. POSIX only.
+// (video and audio start-up); no other thread of the program prints meanwhile. POSIX only: on
+// Windows and in the browser it keeps nothing out.
 class TQuietStderr {
   public:
     TQuietStderr();
@@ -29,7 +30,8 @@ class TQuietStderr {
 };
 
 // Silences the error handler of the sound library when SDL has loaded it (it prints from inside
-// calls made later too, such as reopening a device); nothing when chatter is shown.
+// calls made later too, such as reopening a device); nothing when chatter is shown, and nothing on
+// Windows and in the browser.
 void QuietLoadedSoundLibrary();
 
 // Prints "caption: text" on standard error, the first time a given line comes only.

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
 #include "platform/toolkit/Video.h"
@@ -44,11 +45,10 @@ class TSdlVideo final : public IVideo {
             SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles them itself
-#ifdef _WIN32
             // Real pixels on a scaled desktop: without this, Windows stretches the window's
-            // picture to the display's scale factor and the sharp pixels blur.
+            // picture to the display's scale factor and the sharp pixels blur. Only SDL's Windows
+            // driver reads it.
             SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-#endif
             bool up = false;
             {
                 TQuietStderr quiet; // the client libraries' notes on the servers they did not find
@@ -76,9 +76,7 @@ class TSdlVideo final : public IVideo {
         return true;
     }
 
-    bool HasWindow() const override {
-        return FWindow != nullptr;
-    }
+    bool HasWindow() const override { return FWindow != nullptr; }
 
     void DestroyWindow() override {
         CloseFrameBuffer();
@@ -132,12 +130,8 @@ class TSdlVideo final : public IVideo {
         FLastFrame = nullptr;
     }
 
-    bool FrameBufferOpen() const override {
-        return FFrameBufferOpen;
-    }
-    bool PresentIsPaced() const override {
-        return FFrameBufferOpen && FPresenter.Paced();
-    }
+    bool FrameBufferOpen() const override { return FFrameBufferOpen; }
+    bool PresentIsPaced() const override { return FFrameBufferOpen && FPresenter.Paced(); }
 
     void Present(const TSurface16& frame) override {
         // A reset render device lost its textures: make the presentation anew, then go on.
@@ -187,6 +181,8 @@ class TSdlVideo final : public IVideo {
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
         return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }
+
+    void SetDisplayLostHandler(TDisplayLostHandler handler) override { SetConnectionLostHandler(handler); }
 
   private:
     void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Surface.h"
 #include "platform/toolkit/Bitmap.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/FramePacer.h"
 #include "platform/toolkit/Graphics.h"
-#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Resampler.h"
 #include "platform/audio/RiffWave.h"
-#include "platform/toolkit/Signals.h"
+#include "platform/base/Signals.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/base/Surface.h"
 #include "platform/toolkit/Controls.h"
-#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

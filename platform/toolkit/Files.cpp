@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/toolkit/SystemFiles.h"
+#include "platform/base/SystemFiles.h"
 #include "platform/toolkit/Trace.h"
 
 namespace qv {

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/base/ReadBack.h"
+#include "platform/base/Signals.h"
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXClass.h"
-#include "platform/toolkit/DisplayLoss.h"
-#include "platform/toolkit/ReadBack.h"
-#include "platform/toolkit/Signals.h"
 #include "platform/toolkit/Trace.h"
 
 namespace qv {
@@ -33,16 +33,17 @@ void TApplication::Configure(TPlatformConfig config) {
     FConfig = std::move(config);
     FClock = FConfig.Clock ? FConfig.Clock : &FRealClock;
     FVideo = std::move(FConfig.Video);
-    TAudioOutput::Instance().SelectMode(FConfig.ManualAudio ? TAudioMode::Manual : TAudioMode::Device);
+    TAudioOutput& output = TAudioOutput::Instance();
+    output.SelectSoundCard(std::move(FConfig.SoundCard));
     // Audio pulled by nobody else follows the virtual clock, so effects end while the show waits.
-    if (FConfig.ManualAudio && FConfig.Clock && FConfig.Clock->IsVirtual() && !FConfig.PullsAudio) {
+    if (output.PulledByOwner() && FConfig.Clock && FConfig.Clock->IsVirtual() && !FConfig.PullsAudio) {
         FAudioPump = std::make_unique<TAudioClockPump>(TAudioOutput::Instance());
         FAudioPump->Attach(static_cast<TVirtualClock&>(*FConfig.Clock));
     }
 }
 
 void TApplication::Initialize() {
-    if (!FVideo) FVideo = CreateSdlVideo();
+    if (!FVideo) throw std::logic_error("the application was given no window system");
     // The font and module-player calls report to the same observer as the other platform calls.
     static bool observing = false;
     if (!observing) {
@@ -57,7 +58,7 @@ void TApplication::Initialize() {
         });
     }
     InstallQuitSignals();
-    SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
+    FVideo->SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
     FTerminated = false;
     FDestroying = false;
     FActive = true;

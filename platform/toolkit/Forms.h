@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioDevice.h"
+#include "platform/base/Surface.h"
 #include "platform/toolkit/Clock.h"
 #include "platform/toolkit/Controls.h"
-#include "platform/toolkit/Surface.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -20,17 +21,18 @@ class TForm;
 class TDXTimer;
 class TAudioClockPump;
 
-// How the platform runs: on the real desktop and clock, or headless on a virtual clock. The seams
-// (IClock, IVideo, the audio output's manual mode) are what lets the tests and the capture run the
-// whole program frame-exact without a window or a sound card: they pass a TVirtualClock and a
-// THeadlessVideo (platform/headless) here.
+// The backends the program runs on, chosen by its entry: the desktop's window system and sound card
+// on the real clock, or the headless ones on a virtual clock. The seams (IClock, IVideo,
+// IAudioDevice) are what lets the tests and the capture run the whole program frame-exact without a
+// window or a sound card: they pass a TVirtualClock, a THeadlessVideo and the null sound card
+// (platform/headless) here.
 struct TPlatformConfig {
-    IClock* Clock = nullptr;            // the machine's clock when null
-    std::unique_ptr<IVideo> Video;      // SDL when null
-    std::optional<uint32_t> RandomSeed; // seeded from the clock when empty
-    bool ManualAudio = false;           // audio pulled by the owner, no sound device
-    // With manual audio on a virtual clock, the application renders (and drops) the audio of every
-    // clock advance unless the owner says it pulls the audio itself.
+    IClock* Clock = nullptr;                 // the machine's clock when null
+    std::unique_ptr<IVideo> Video;           // the window system; required
+    std::unique_ptr<IAudioDevice> SoundCard; // the sound card; without one the program is silent
+    std::optional<uint32_t> RandomSeed;      // seeded from the clock when empty
+    // With a sound card pulled by the owner on a virtual clock, the application renders (and drops)
+    // the audio of every clock advance unless the owner says it pulls the audio itself.
     bool PullsAudio = false;
 };
 
@@ -46,7 +48,7 @@ class TApplication : public TComponent {
     TApplication();
     ~TApplication() override;
 
-    // Chooses clock, window system and audio mode; call before Initialize.
+    // Takes the clock, window system and sound card; call before Initialize.
     void Configure(TPlatformConfig config);
     void Initialize();
     std::string Title;
@@ -87,7 +89,6 @@ class TApplication : public TComponent {
 
     IClock& Clock() { return *FClock; }
     IVideo& Video() { return *FVideo; }
-    bool ManualAudio() const { return FConfig.ManualAudio; }
     std::optional<uint32_t> ConfiguredSeed() const { return FConfig.RandomSeed; }
 
     // Used by the components.
@@ -111,7 +112,7 @@ class TApplication : public TComponent {
     void WaitForWork();
 
     TPlatformConfig FConfig;
-    std::unique_ptr<TAudioClockPump> FAudioPump; // manual audio on a virtual clock
+    std::unique_ptr<TAudioClockPump> FAudioPump; // an owner-pulled sound card on a virtual clock
     TRealClock FRealClock;
     IClock* FClock = &FRealClock;
     std::unique_ptr<IVideo> FVideo;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/toolkit/StartClock.h"
+#include "platform/base/StartClock.h"
 
 namespace qv {
 namespace {

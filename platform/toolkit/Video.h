@@ -1,17 +1,16 @@
 // The window system as the program needs it: one window, full screen or on the desktop, that shows
-// the 640 by 480 frame, delivers characters and focus changes, and shows message boxes. There are two
-// implementations: SDL's for a real desktop (platform/sdl, the application's default) and a headless
-// one for tests and frame captures (platform/headless), handed to the application in its
-// TPlatformConfig.
+// the 640 by 480 frame, delivers characters and focus changes, and shows message boxes. The
+// implementations are the backends under platform/ (SDL's for the desktop, the page's canvas, the
+// headless one of tests and frame captures); the program's entry chooses one and hands it to the
+// application in its TPlatformConfig.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 
 namespace qv {
 
@@ -23,6 +22,11 @@ struct TInputEvent {
 };
 
 enum class TMessageIcon { None, Stop };
+
+// Run when the connection to the display server breaks while the program runs (the server killed
+// or crashed). The window system then cannot go on, and every further call to it would fail or
+// hang: the handler must not touch the window system, and does not return.
+using TDisplayLostHandler = void (*)();
 
 class IVideo {
   public:
@@ -54,6 +58,9 @@ class IVideo {
     virtual void WaitEvent(uint32_t timeoutMs) = 0;
     // A modal box; false when none could be shown.
     virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) = 0;
+    // The handler for a broken display connection. A window system whose connection cannot break
+    // ignores it; one that can, without a handler, ends the process with status 1.
+    virtual void SetDisplayLostHandler(TDisplayLostHandler) {}
 };
 
 // How the desktop's window starts. Alt+Enter switches between full screen and a window.
@@ -61,8 +68,5 @@ struct TWindowOptions {
     bool Windowed = false; // a resizable window rather than full screen
     int32_t Display = 0;   // the monitor, 0 for the first
 };
-
-// The desktop's window system, over SDL.
-std::unique_ptr<IVideo> CreateSdlVideo(const TWindowOptions& options = {});
 
 } // namespace qv

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/toolkit/SystemFiles.h"
+#include "platform/base/SystemFiles.h"
 
 namespace qv {
 namespace {

@@ -1,5 +1,5 @@
 // Quit requests on Windows: console events set a flag; everything else happens on the GUI thread.
-#include "platform/toolkit/Signals.h"
+#include "platform/base/Signals.h"
 
 #include <windows.h>
 

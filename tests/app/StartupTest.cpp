@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/MainForm.h"
+#include "platform/base/Signals.h"
 #include "platform/toolkit/DXClass.h"
 #include "platform/toolkit/DXDraws.h"
-#include "platform/toolkit/Signals.h"
 #include "tests/support/Fixtures.h"
 
 namespace qv::test {

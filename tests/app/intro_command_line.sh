@@ -41,7 +41,7 @@ run() {
     [ "$out_lines" -eq "$want_out" ] || fail "$*: $out_lines lines on standard output, expected $want_out"
   fi
   [ "$err_lines" -eq "$want_err" ] || fail "$*: $err_lines lines on standard error, expected $want_err: $(cat err.txt)"
-  left=$(ls -A | grep -v -e '^out.txt$' -e '^err.txt$')
+  left=$(find . -mindepth 1 -maxdepth 1 ! -name out.txt ! -name err.txt)
   [ -z "$left" ] || fail "$*: left behind: $left"
 }
 

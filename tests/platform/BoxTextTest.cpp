@@ -15,14 +15,14 @@ TEST(BoxTextTest, BreaksEveryLineWithinTheColumns) {
     } cases[] = {
         {"", 10, ""},
         {"fits exactly", 12, "fits exactly"},
-        {"one two three", 7, "one two\nthree"},     // the blank right after the last column
-        {"one two three", 9, "one two\nthree"},     // the last blank within them
-        {"one   two", 4, "one\ntwo"},               // all blanks at a break are dropped
-        {"trailing   ", 8, "trailing"},             // nothing but blanks after the break
+        {"one two three", 7, "one two\nthree"},           // the blank right after the last column
+        {"one two three", 9, "one two\nthree"},           // the last blank within them
+        {"one   two", 4, "one\ntwo"},                     // all blanks at a break are dropped
+        {"trailing   ", 8, "trailing"},                   // nothing but blanks after the break
         {"first\nsecond line", 8, "first\nsecond\nline"}, // existing lines kept, each broken
         {"a \"/very/long/path/to/topaz.fon\". No", 12,
-         "a\n\"/very/long/\npath/to/\ntopaz.fon\".\nNo"},             // a path after its slashes
-        {"abcdefghij", 4, "abcd\nefgh\nij"},                          // no blank, no slash
+         "a\n\"/very/long/\npath/to/\ntopaz.fon\".\nNo"}, // a path after its slashes
+        {"abcdefghij", 4, "abcd\nefgh\nij"},              // no blank, no slash
         {"\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9", 3, "\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa9"}, // 3 code points
         {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 2, "\xe2\x82\xac\xe2\x82\xac\n\xe2\x82\xac"},
     };

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ReadBack.h"
 #include "platform/toolkit/Files.h"
-#include "platform/toolkit/ReadBack.h"
 
 namespace qv {
 namespace {

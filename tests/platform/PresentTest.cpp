@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/Surface.h"
 #include "platform/sdl/PixelPath.h"
 #include "platform/sdl/SdlPresenter.h"
-#include "platform/toolkit/Surface.h"
 
 namespace qv {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/audio/Bassmod.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
 #include "tests/platform_audio/ManualOutput.h"
@@ -314,7 +315,7 @@ class BassmodDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(TAudioOutput::Instance().Users(), 0);
-        ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Device));
+        ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateSdlAudioDevice()));
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {

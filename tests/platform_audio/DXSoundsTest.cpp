@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioClockPump.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/toolkit/Clock.h"
 #include "platform/toolkit/DXSounds.h"
 #include "tests/platform_audio/AudioFixtures.h"
@@ -161,7 +162,7 @@ TEST_F(DXSoundTest, AVoiceStopsExactlyAfterTheResampledLength) {
         list.SetDXSound(&sound);
         TWaveCollectionItem& item = list.Items.Add();
         item.Wave = Wave8(static_cast<uint32_t>(c.WaveRate), Constant(0.5f, c.Frames));
-        ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, c.OutputRate));
+        ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(c.OutputRate)));
         sound.Loaded();
         ASSERT_EQ(sound.Rate(), c.OutputRate);
         item.Play(false);
@@ -175,7 +176,7 @@ TEST_F(DXSoundTest, AVoiceStopsExactlyAfterTheResampledLength) {
 TEST_F(DXSoundTest, EffectsKeepTheirPitchAtAnyOutputRate) {
     for (int32_t rate : {44100, 48000}) {
         SCOPED_TRACE(rate);
-        ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, rate));
+        ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(rate)));
         TDXSound sound;
         TDXWaveList list;
         list.SetDXSound(&sound);
@@ -234,7 +235,7 @@ TEST_F(DXSoundTest, ADeviceFailureIsAbsorbedAndEveryPlayReturnsAtOnce) {
     list.SetClock(&clock);
     TWaveCollectionItem& item = list.Items.Add();
     item.Wave = Wave16(22050, Sine(300.0, 22050, 22050));
-    ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Device));
+    ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateSdlAudioDevice()));
     SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     sound.Loaded(); // no audio driver: opening fails, quietly
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -285,7 +286,7 @@ TEST_F(DXSoundTest, AWaitThatNobodyRendersEndsAfterTheLengthPlusTheMargin) {
     TWaveCollectionItem& item = AddWave("Plop", Wave8(11025, Sine(500.0, 11025, 595)));
     TVirtualClock clock;
     List.SetClock(&clock);
-    Sound.Loaded(); // manual mode, but no one pulls: the voice never plays out
+    Sound.Loaded(); // the null card, but no one pulls: the voice never plays out
     item.Play(true);
     const uint64_t waitedMs = clock.NowMs();
     EXPECT_GT(waitedMs, item.DurationMs() + TWaveCollectionItem::WaitMarginMs);
@@ -331,8 +332,39 @@ TEST_F(DXSoundTest, ManualRenderProducesExactlyTheFramesAskedFor) {
     }
 }
 
+// The card is the entry's choice: without one nothing opens and the effects stay silent; the null
+// card opens at its own rate whatever is asked, pulls nothing itself, and no window system's report
+// of a removed device can close it.
+TEST(AudioOutputCard, WithoutACardNothingOpensAndTheNullCardOpensAtItsOwnRate) {
+    TAudioOutput& output = TAudioOutput::Instance();
+    ASSERT_EQ(output.Users(), 0);
+    ASSERT_TRUE(output.SelectSoundCard(nullptr));
+    EXPECT_FALSE(output.Acquire(44100));
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(output.Rate(), 0);
+    float silence[4] = {1, 1, 1, 1};
+    EXPECT_EQ(output.Render(silence, 2), 0u);
+    EXPECT_EQ(silence[3], 0.0f);
+
+    ASSERT_TRUE(output.SelectSoundCard(CreateNullAudioDevice(22050)));
+    EXPECT_TRUE(output.PulledByOwner());
+    ASSERT_TRUE(output.Acquire(48000));
+    EXPECT_EQ(output.Rate(), 22050);
+    EXPECT_EQ(output.Mixer().Rate(), 22050);
+    EXPECT_EQ(output.GrantedBufferFrames(), 0) << "the owner pulls any count";
+    EXPECT_FALSE(output.SelectSoundCard(CreateSdlAudioDevice())) << "refused while open";
+    output.DeviceRemoved(output.DeviceId());
+    EXPECT_FALSE(output.Lost());
+    std::vector<float> out(2 * 300, 1.0f);
+    EXPECT_EQ(output.Render(out.data(), 300), 300u);
+    EXPECT_EQ(out.back(), 0.0f) << "nothing attached: silence";
+    output.Release();
+    EXPECT_FALSE(output.IsOpen());
+    output.SelectSoundCard(CreateSdlAudioDevice());
+}
+
 TEST(AudioClockPump, RendersTheFramesOfTheElapsedTimeExactly) {
-    ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, 44100));
+    ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(44100)));
     TVirtualClock clock;
     uint64_t frames = 0;
     std::vector<size_t> pieces;
@@ -352,11 +384,11 @@ TEST(AudioClockPump, RendersTheFramesOfTheElapsedTimeExactly) {
     EXPECT_EQ(pump.FramesRendered(), 44100u);
     for (size_t n : pieces)
         EXPECT_TRUE(n == 735 || n == 734 || n == 736) << n;
-    TAudioOutput::Instance().SelectMode(TAudioMode::Device);
+    TAudioOutput::Instance().SelectSoundCard(CreateSdlAudioDevice());
 }
 
 TEST(AudioClockPump, APumpMayGoBeforeItsClock) {
-    ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, 44100));
+    ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(44100)));
     TVirtualClock clock;
     uint64_t frames = 0;
     {
@@ -368,7 +400,7 @@ TEST(AudioClockPump, APumpMayGoBeforeItsClock) {
     clock.AdvanceUs(10000); // the clock's listener outlives the pump and does nothing
     EXPECT_EQ(frames, 441u);
     EXPECT_EQ(TAudioOutput::Instance().Mixer().RenderCount(), rendersBefore);
-    TAudioOutput::Instance().SelectMode(TAudioMode::Device);
+    TAudioOutput::Instance().SelectSoundCard(CreateSdlAudioDevice());
 }
 
 } // namespace

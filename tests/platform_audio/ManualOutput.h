@@ -1,4 +1,5 @@
-// Fixture: the shared output in manual mode, pulled by the test, and closed again after each test.
+// Fixture: the shared output on the null sound card, pulled by the test, and closed again after each
+// test (then back on SDL's card, which the device tests run on).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/headless/NullAudioDevice.h"
+#include "platform/sdl/SdlBackend.h"
 
 namespace qv::test {
 
@@ -14,14 +17,14 @@ class ManualOutputTest : public ::testing::Test {
   protected:
     void OpenManual(int32_t rate) {
         ASSERT_EQ(TAudioOutput::Instance().Users(), 0) << "an earlier test left the output open";
-        ASSERT_TRUE(TAudioOutput::Instance().SelectMode(TAudioMode::Manual, rate));
+        ASSERT_TRUE(TAudioOutput::Instance().SelectSoundCard(CreateNullAudioDevice(rate)));
     }
     void SetUp() override { OpenManual(44100); }
     void TearDown() override {
         SetBassmodObserver({}); // it may refer to the test's locals, which are gone by now
         BASSMOD_Free();
         EXPECT_EQ(TAudioOutput::Instance().Users(), 0);
-        TAudioOutput::Instance().SelectMode(TAudioMode::Device);
+        TAudioOutput::Instance().SelectSoundCard(CreateSdlAudioDevice());
     }
     // The next frames of the output, interleaved stereo.
     static std::vector<float> Pull(size_t frames) {

@@ -1,43 +1,15 @@
 // Installing, looking up and removing font files, the fallback face and the change notification.
-#include <filesystem>
-#include <fstream>
-#include <random>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include "platform/font/RasterFont.h"
+#include "tests/platform_font/FontTableFixture.h"
 #include "tests/platform_font/TestFon.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FontTable : public ::testing::Test {
-  protected:
-    fs::path Dir;
-    TFontTable Table;
-
-    void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() / ("qv_font_" + test + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(Dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
-    }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path p = Dir / name;
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p.string();
-    }
-};
+using test::FontTable;
 
 test::TTestFace Face(const std::string& name, uint16_t points) {
     test::TTestFace f = test::TinyFace();
@@ -106,14 +78,6 @@ TEST_F(FontTable, RefusesAnythingButAReadableFontFile) {
         EXPECT_EQ(Table.InstalledFaceCount(), 0) << c.Name;
     }
 }
-
-#if !defined(_WIN32)
-TEST_F(FontTable, AFifoUnderTheNameIsRefusedWithoutBlocking) {
-    const fs::path fifo = Dir / "topaz.fon";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(Table.AddFile(fifo.string()), 0);
-}
-#endif
 
 TEST_F(FontTable, EachInstallNeedsItsOwnRemoval) {
     const std::string file = Write("tiny.fon", test::WriteFon({test::TinyFace()}));

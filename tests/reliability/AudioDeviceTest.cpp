@@ -10,6 +10,8 @@
 #include "app/MainForm.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/headless/HeadlessVideo.h"
+#include "platform/headless/NullAudioDevice.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/DXSounds.h"
 #include "tests/support/Fixtures.h"
@@ -55,6 +57,7 @@ TEST_F(AudioDeviceTest, RemovedWhilePlayingTheShowRunsOnSilentlyAndNoPlayWaits) 
     TPlatformConfig config;
     config.Clock = &Clock;
     config.Video = std::move(headless);
+    config.SoundCard = CreateSdlAudioDevice();
     config.RandomSeed = 1;
     TProgram program(std::move(config));
     program.Start();
@@ -103,6 +106,8 @@ TEST_F(AudioDeviceTest, TheRemovalReachesTheAudioLayerThroughSdlsEventQueue) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     TPlatformConfig config; // SDL's window system and audio device, on the virtual clock
     config.Clock = &Clock;
+    config.Video = CreateSdlVideo();
+    config.SoundCard = CreateSdlAudioDevice();
     config.RandomSeed = 1;
     TProgram program(std::move(config));
     program.Start();
@@ -141,7 +146,7 @@ TEST_F(AudioDeviceTest, TheRemovalReachesTheAudioLayerThroughSdlsEventQueue) {
 struct TWaitCase {
     const char* Name;
     bool NobodyRenders;
-    const char* AudioDriver; // SDL's audio device through this driver; nullptr: manual output
+    const char* AudioDriver; // SDL's audio device through this driver; nullptr: the null sound card
     uint32_t MinOverLengthMs, MaxOverLengthMs; // the wait beyond the effect's length
 };
 
@@ -164,7 +169,7 @@ TEST_P(WaitingPlay, EndsWithTheVoiceOrAtItsBoundAndTheShowGoesOn) {
     config.Clock = &clock;
     config.Video = std::move(headless);
     config.RandomSeed = 1;
-    config.ManualAudio = c.AudioDriver == nullptr;
+    config.SoundCard = c.AudioDriver == nullptr ? CreateNullAudioDevice() : CreateSdlAudioDevice();
     config.PullsAudio = c.NobodyRenders;
     if (c.AudioDriver) setenv("SDL_AUDIODRIVER", c.AudioDriver, 1);
     TProgram program(std::move(config));

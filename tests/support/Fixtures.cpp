@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/headless/NullAudioDevice.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/Trace.h"
 #include "tools/common/Bmp.h"
@@ -175,7 +176,7 @@ THeadlessRun::THeadlessRun(uint32_t seed, int32_t desktopWidth, int32_t desktopH
     config.Clock = &FClock;
     config.Video = std::move(video);
     config.RandomSeed = seed;
-    config.ManualAudio = true;
+    config.SoundCard = CreateNullAudioDevice();
     FProgram = std::make_unique<TProgram>(std::move(config));
 }
 

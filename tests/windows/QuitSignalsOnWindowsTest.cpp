@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/toolkit/Signals.h"
+#include "platform/base/Signals.h"
 
 namespace qv {
 namespace {

@@ -30,10 +30,12 @@ expected='To make a video of it: ffmpeg -framerate 60 -i "qvvororeve1-frames\fra
 [ "$out" = "$expected" ] || fail "standard output: $out"
 
 cd "$work"
-[ "$(ls -A windows)" = qvvororeve1-frames ] || fail "the working directory holds: $(ls -A windows | tr '\n' ' ')"
-frames=$(ls windows/qvvororeve1-frames | grep -c '^frame-[0-9]\{6\}\.png$' || true)
+# The names in a folder, one a line, in order.
+entries() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort; }
+[ "$(entries windows)" = qvvororeve1-frames ] || fail "the working directory holds: $(entries windows | tr '\n' ' ')"
+frames=$(entries windows/qvvororeve1-frames | grep -c '^frame-[0-9]\{6\}\.png$' || true)
 [ "$frames" -eq 120 ] || fail "$frames frames, not 120"
-[ "$(ls windows/qvvororeve1-frames | wc -l)" -eq 121 ] || fail "more than the frames and the sound"
+[ "$(entries windows/qvvororeve1-frames | wc -l)" -eq 121 ] || fail "more than the frames and the sound"
 wav=windows/qvvororeve1-frames/audio.wav
 [ "$(stat -c %s "$wav")" -eq $((44 + 120 * 735 * 4)) ] || fail "the WAV is $(stat -c %s "$wav") bytes, not 120 x 735 samples"
 for f in native/qvvororeve1-frames/*; do
@@ -53,8 +55,9 @@ while IFS= read -r line; do
   code=0
   (cd bad && eval "\"\$wine_run\" \"\$prefix\" \"\$windows\" $line" >../bad-out.txt 2>../bad-err.txt) || code=$?
   [ $code -eq 2 ] || fail "$line: status $code, not 2"
-  [ "$(wc -l < bad-err.txt)" -eq 1 ] && grep -q '^qvvororeve1-capture: ' bad-err.txt ||
+  if [ "$(wc -l < bad-err.txt)" -ne 1 ] || ! grep -q '^qvvororeve1-capture: ' bad-err.txt; then
     fail "$line: not one line: $(cat bad-err.txt)"
+  fi
   [ -s bad-out.txt ] && fail "$line: wrote to standard output"
   [ "$(cd bad && find . | sort)" = "$before" ] || fail "$line: left files behind"
 done <<'CASES'

@@ -17,12 +17,13 @@ system="advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleau
 setupapi.dll shell32.dll user32.dll version.dll winmm.dll"
 imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
 [ -n "$imports" ] || { echo "no import table found"; exit 1; }
+system_line=$(printf '%s\n' "$system" | tr -s '[:space:]' ' ')
 status=0
 for dll in $imports; do
-  case " $(echo $system) " in
+  case " $system_line " in
   *" $dll "*) ;;
   *) echo "imports $dll, which is not part of Windows"; status=1 ;;
   esac
 done
-[ $status -eq 0 ] && echo "imports: $(echo $imports)"
+[ $status -eq 0 ] && echo "imports: $(printf '%s' "$imports" | tr '\n' ' ')"
 exit $status

@@ -20,7 +20,7 @@ mkdir -p "$work/native" "$work/windows"
 (cd "$work/windows" && "$wine_run" "$prefix" "$windows" $args --out . --trace trace.txt >log.txt 2>&1) ||
   { cat "$work/windows/log.txt"; echo "Windows harness failed"; exit 1; }
 cd "$work"
-frames=$(ls native/*.png | wc -l)
+frames=$(find native -maxdepth 1 -name '*.png' | wc -l)
 [ "$frames" -ge 20 ] || { echo "the native harness wrote only $frames frames"; exit 1; }
 [ "$(wc -l < native/trace.txt)" -eq 6000 ] || { echo "the native trace is not 6000 frames long"; exit 1; }
 status=0

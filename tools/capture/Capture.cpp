@@ -12,6 +12,7 @@
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/headless/HeadlessVideo.h"
+#include "platform/headless/NullAudioDevice.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/Forms.h"
 
@@ -310,7 +311,7 @@ TCaptureResult TFrameCapture::Run() {
     config.Clock = &FClock;
     config.Video = std::move(video);
     config.RandomSeed = FSettings.Seed;
-    config.ManualAudio = true;
+    config.SoundCard = CreateNullAudioDevice();
     config.PullsAudio = true;
     TProgram program(std::move(config), TShowOptions{FSettings.Calm});
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Surface.h"
 #include "platform/toolkit/Clock.h"
-#include "platform/toolkit/Surface.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/WavWriter.h"

@@ -200,7 +200,7 @@ std::optional<TFit> ParseFit(std::string_view text) {
 
 namespace {
 
-// The long options; Hidden ones are for the worker processes the capture starts itself.
+// The options' ids for getopt_long: their letters, and numbers past any letter for the long-only.
 enum TOptionId : int {
     OptOutput = 'o',
     OptHelp = 'h',
@@ -220,66 +220,239 @@ enum TOptionId : int {
     OptWorkerThreads,
 };
 
-const option LongOptions[] = {
-    {"output", required_argument, nullptr, OptOutput},
-    {"length", required_argument, nullptr, OptLength},
-    {"seed", required_argument, nullptr, OptSeed},
-    {"scale", required_argument, nullptr, OptScale},
-    {"fit", required_argument, nullptr, OptFit},
-    {"key", required_argument, nullptr, OptKey},
-    {"format", required_argument, nullptr, OptFormat},
-    {"jobs", required_argument, nullptr, OptJobs},
-    {"force", no_argument, nullptr, OptForce},
-    {"calm", no_argument, nullptr, OptCalm},
-    {"help", no_argument, nullptr, OptHelp},
-    {"version", no_argument, nullptr, OptVersion},
-    {"worker-chunks", required_argument, nullptr, OptWorkerChunks},
-    {"worker-dir", required_argument, nullptr, OptWorkerDir},
-    {"worker-output", required_argument, nullptr, OptWorkerOutput},
-    {"worker-threads", required_argument, nullptr, OptWorkerThreads},
-    {nullptr, 0, nullptr, 0},
+// What the options found so far make: the options, and what the checks at the end need besides.
+struct TParseState {
+    TCaptureOptions& Options;
+    bool ScaleGiven = false;
 };
-constexpr int HiddenFrom = OptWorkerChunks;
 
-const char* LongName(int id) {
-    for (const option* o = LongOptions; o->name; ++o)
-        if (o->val == id) return o->name;
-    return "?";
+// Takes an option's value into the state; one line when the value is bad, else empty.
+using TApplyOption = std::string (*)(TParseState& state, const std::string& value);
+
+struct TOptionSpec {
+    const char* Name;
+    int HasArg;
+    TOptionId Id;
+    bool Hidden; // for the worker processes the capture starts itself: never offered
+    TApplyOption Apply;
+};
+
+template <class T> struct TChoice {
+    std::string_view Text;
+    T Value;
+};
+
+template <class T, size_t N> std::optional<T> Choose(const TChoice<T> (&choices)[N], std::string_view text) {
+    for (const TChoice<T>& c : choices)
+        if (c.Text == text) return c.Value;
+    return std::nullopt;
+}
+
+constexpr TChoice<int32_t> Scales[] = {{"1", 1}, {"1x", 1}, {"2", 2}, {"2x", 2}, {"3", 3}, {"3x", 3}};
+constexpr TChoice<TCaptureFormat> Formats[] = {
+    {"png", TCaptureFormat::Png}, {"mp4", TCaptureFormat::Mp4}, {"mkv", TCaptureFormat::Mkv}};
+
+TWorkerSegment& WorkerOf(TParseState& s) {
+    if (!s.Options.Worker) s.Options.Worker.emplace();
+    return *s.Options.Worker;
+}
+
+std::string ApplyOutput(TParseState& s, const std::string& value) {
+    if (value.empty()) return "--output needs a path";
+    s.Options.Output = value;
+    return {};
+}
+
+std::string ApplyLength(TParseState& s, const std::string& value) {
+    s.Options.Frames = ParseCaptureLength(value);
+    if (s.Options.Frames) return {};
+    return "bad --length '" + value +
+           "': give seconds (90s, 1.5s) or frames (5400f), at least one frame and at most 24 hours";
+}
+
+std::string ApplySeed(TParseState& s, const std::string& value) {
+    const auto seed = ParseWhole(value);
+    if (!seed || *seed > UINT32_MAX) return "bad --seed '" + value + "': give a whole number 0 to 4294967295";
+    s.Options.Seed = static_cast<uint32_t>(*seed);
+    return {};
+}
+
+std::string ApplyScale(TParseState& s, const std::string& value) {
+    const auto scale = Choose(Scales, value);
+    if (!scale) return "bad --scale '" + value + "': give 1, 2 or 3";
+    s.Options.Scale = *scale;
+    s.ScaleGiven = true;
+    return {};
+}
+
+std::string ApplyFit(TParseState& s, const std::string& value) {
+    s.Options.Fit = ParseFit(value);
+    return s.Options.Fit ? std::string() : "bad --fit '" + value + "': give 1080p, 1440p or 4k";
+}
+
+std::string ApplyKey(TParseState& s, const std::string& value) {
+    const auto press = ParseKeyPress(value);
+    if (!press)
+        return "bad --key '" + value +
+               "': give TIME:CHAR, such as 30s:3, 2700f:s or 45.5s:space, CHAR one printable character, "
+               "space or esc";
+    s.Options.Keys.push_back(*press);
+    return {};
+}
+
+std::string ApplyFormat(TParseState& s, const std::string& value) {
+    s.Options.Format = Choose(Formats, value);
+    return s.Options.Format ? std::string() : "bad --format '" + value + "': give png, mp4 or mkv";
+}
+
+std::string ApplyJobs(TParseState& s, const std::string& value) {
+    const auto jobs = ParseWhole(value);
+    if (!jobs || *jobs < 1 || *jobs > CaptureMaxJobs)
+        return "bad --jobs '" + value + "': give a whole number 1 to " + std::to_string(CaptureMaxJobs);
+    s.Options.Jobs = static_cast<unsigned>(*jobs);
+    return {};
+}
+
+std::string ApplyWorkerChunks(TParseState& s, const std::string& value) {
+    const size_t colon = value.find(':');
+    const auto frames = ParseWhole(value.substr(0, colon));
+    const auto workers = colon == std::string::npos ? std::nullopt : ParseWhole(value.substr(colon + 1));
+    if (!frames || !workers || *frames < 1 || *frames > CaptureMaxFrames || *workers < 1 ||
+        *workers > CaptureMaxJobs)
+        return "bad --worker-chunks '" + value + "'";
+    WorkerOf(s).Frames = *frames;
+    WorkerOf(s).Workers = static_cast<unsigned>(*workers);
+    return {};
+}
+
+std::string ApplyWorkerThreads(TParseState& s, const std::string& value) {
+    const auto threads = ParseWhole(value);
+    if (!threads || *threads > 1024) return "bad --worker-threads '" + value + "'";
+    WorkerOf(s).Threads = static_cast<unsigned>(*threads);
+    return {};
+}
+
+// Every option, in the order an ambiguous abbreviation lists them.
+const TOptionSpec OptionSpecs[] = {
+    {"output", required_argument, OptOutput, false, ApplyOutput},
+    {"length", required_argument, OptLength, false, ApplyLength},
+    {"seed", required_argument, OptSeed, false, ApplySeed},
+    {"scale", required_argument, OptScale, false, ApplyScale},
+    {"fit", required_argument, OptFit, false, ApplyFit},
+    {"key", required_argument, OptKey, false, ApplyKey},
+    {"format", required_argument, OptFormat, false, ApplyFormat},
+    {"jobs", required_argument, OptJobs, false, ApplyJobs},
+    {"force", no_argument, OptForce, false,
+     [](TParseState& s, const std::string&) {
+         s.Options.Force = true;
+         return std::string();
+     }},
+    {"calm", no_argument, OptCalm, false,
+     [](TParseState& s, const std::string&) {
+         s.Options.Calm = true;
+         return std::string();
+     }},
+    {"help", no_argument, OptHelp, false,
+     [](TParseState& s, const std::string&) {
+         s.Options.Help = true;
+         return std::string();
+     }},
+    {"version", no_argument, OptVersion, false,
+     [](TParseState& s, const std::string&) {
+         s.Options.Version = true;
+         return std::string();
+     }},
+    {"worker-chunks", required_argument, OptWorkerChunks, true, ApplyWorkerChunks},
+    {"worker-dir", required_argument, OptWorkerDir, true,
+     [](TParseState& s, const std::string& value) {
+         WorkerOf(s).Dir = value;
+         return std::string();
+     }},
+    {"worker-output", required_argument, OptWorkerOutput, true,
+     [](TParseState& s, const std::string& value) {
+         WorkerOf(s).Output = value;
+         return std::string();
+     }},
+    {"worker-threads", required_argument, OptWorkerThreads, true, ApplyWorkerThreads},
+};
+
+// The table as getopt_long takes it.
+const std::vector<option>& LongOptions() {
+    static const std::vector<option> options = [] {
+        std::vector<option> list;
+        for (const TOptionSpec& spec : OptionSpecs)
+            list.push_back({spec.Name, spec.HasArg, nullptr, spec.Id});
+        list.push_back({nullptr, 0, nullptr, 0});
+        return list;
+    }();
+    return options;
+}
+
+const TOptionSpec* SpecOf(int id) {
+    for (const TOptionSpec& spec : OptionSpecs)
+        if (spec.Id == id) return &spec;
+    return nullptr;
 }
 
 // What getopt_long found wrong with the long option `arg`, in our words.
 std::string LongOptionProblem(const std::string& arg) {
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    std::vector<const option*> matches;
-    for (const option* o = LongOptions; o->name; ++o) {
-        if (name == o->name) {
-            matches = {o};
+    std::vector<const TOptionSpec*> matches;
+    for (const TOptionSpec& spec : OptionSpecs) {
+        if (name == spec.Name) {
+            matches = {&spec};
             break;
         }
-        if (std::string_view(o->name).substr(0, name.size()) == name) matches.push_back(o);
+        if (std::string_view(spec.Name).substr(0, name.size()) == name) matches.push_back(&spec);
     }
     if (matches.empty()) return "unknown option '--" + name + "' (see --help)";
     if (matches.size() > 1) {
         std::string list;
-        for (const option* o : matches)
-            if (o->val < HiddenFrom) list += std::string(list.empty() ? "" : ", ") + "--" + o->name;
+        for (const TOptionSpec* spec : matches)
+            if (!spec->Hidden) list += std::string(list.empty() ? "" : ", ") + "--" + spec->Name;
         return "option '--" + name + "' is ambiguous: " + list;
     }
-    if (matches[0]->has_arg == no_argument)
-        return std::string("option '--") + matches[0]->name + "' takes no value";
-    return std::string("option '--") + matches[0]->name + "' needs a value";
+    if (matches[0]->HasArg == no_argument)
+        return std::string("option '--") + matches[0]->Name + "' takes no value";
+    return std::string("option '--") + matches[0]->Name + "' needs a value";
+}
+
+// What getopt_long's '?' means: an unknown or ambiguous long option leaves optopt 0, one given a
+// value it does not take leaves its id; an unknown letter leaves the letter.
+std::string UnknownOption(char* const* argv, int argc) {
+    const bool isLong = optopt == 0 || optopt >= 256 || optopt == OptHelp;
+    const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (isLong && arg.rfind("--", 0) == 0) return LongOptionProblem(arg);
+    return std::string("unknown option '-") + static_cast<char>(optopt) + "' (see --help)";
+}
+
+// The checks of the options together, once all are read; the keys put in time order.
+std::string CheckTogether(TParseState& s) {
+    TCaptureOptions& o = s.Options;
+    if (o.Worker && (o.Worker->Workers == 0 || o.Worker->Dir.empty() || o.Worker->Output.empty()))
+        return "a worker needs --worker-chunks, --worker-dir and --worker-output";
+    if (o.Fit) {
+        if (s.ScaleGiven) return "give --scale or --fit, not both";
+        o.Scale = o.Fit->Scale;
+    }
+    std::stable_sort(o.Keys.begin(), o.Keys.end(),
+                     [](const TKeyPress& a, const TKeyPress& b) { return a.AtUs < b.AtUs; });
+    if (!o.Keys.empty()) {
+        const uint64_t endUs = CaptureFrameTimeUs(o.Frames ? *o.Frames : DefaultFramesEstimate);
+        if (o.Keys.back().AtUs >= endUs)
+            return "the key at " + FormatSeconds(o.Keys.back().AtUs) +
+                   " comes after the end of the capture (" + (o.Frames ? "" : "about ") +
+                   FormatSeconds(endUs) + ")";
+    }
+    return {};
 }
 
 } // namespace
 
 TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     TParsedOptions result;
-    TCaptureOptions& o = result.Options;
-    auto fail = [&](std::string message) {
-        result.Error = std::move(message);
-        return result;
-    };
+    TParseState state{result.Options};
     // getopt_long permutes its argv: it gets copies.
     std::vector<std::string> words{"qvvororeve1-capture"};
     words.insert(words.end(), args.begin(), args.end());
@@ -290,141 +463,24 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     const int argc = static_cast<int>(words.size());
     optind = 0; // a full reset, for glibc's getopt_long and for mingw-w64's
     opterr = 0;
-    bool scaleGiven = false;
     int id;
-    while ((id = getopt_long(argc, argv.data(), ":o:hj:", LongOptions, nullptr)) != -1) {
-        const std::string value = optarg ? optarg : "";
-        switch (id) {
-        case ':':
-            return fail(std::string("option '--") + LongName(optopt) + "' needs a value");
-        case '?': {
-            // An unknown or ambiguous long option leaves optopt 0, one given a value it does not
-            // take leaves its id; an unknown letter leaves the letter.
-            const bool isLong = optopt == 0 || optopt >= 256 || optopt == OptHelp;
-            const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-            if (isLong && arg.rfind("--", 0) == 0) return fail(LongOptionProblem(arg));
-            return fail(std::string("unknown option '-") + static_cast<char>(optopt) + "' (see --help)");
-        }
-        case OptHelp:
-            o.Help = true;
-            break;
-        case OptVersion:
-            o.Version = true;
-            break;
-        case OptForce:
-            o.Force = true;
-            break;
-        case OptCalm:
-            o.Calm = true;
-            break;
-        case OptOutput:
-            if (value.empty()) return fail("--output needs a path");
-            o.Output = value;
-            break;
-        case OptLength:
-            o.Frames = ParseCaptureLength(value);
-            if (!o.Frames)
-                return fail("bad --length '" + value +
-                            "': give seconds (90s, 1.5s) or frames (5400f), at least "
-                            "one frame and at most 24 hours");
-            break;
-        case OptSeed: {
-            const auto seed = ParseWhole(value);
-            if (!seed || *seed > UINT32_MAX)
-                return fail("bad --seed '" + value + "': give a whole number 0 to 4294967295");
-            o.Seed = static_cast<uint32_t>(*seed);
-            break;
-        }
-        case OptScale:
-            if (value == "1" || value == "1x")
-                o.Scale = 1;
-            else if (value == "2" || value == "2x")
-                o.Scale = 2;
-            else if (value == "3" || value == "3x")
-                o.Scale = 3;
-            else
-                return fail("bad --scale '" + value + "': give 1, 2 or 3");
-            scaleGiven = true;
-            break;
-        case OptFit:
-            o.Fit = ParseFit(value);
-            if (!o.Fit) return fail("bad --fit '" + value + "': give 1080p, 1440p or 4k");
-            break;
-        case OptKey: {
-            const auto press = ParseKeyPress(value);
-            if (!press)
-                return fail("bad --key '" + value +
-                            "': give TIME:CHAR, such as 30s:3, 2700f:s or 45.5s:space, CHAR one printable "
-                            "character, space or esc");
-            o.Keys.push_back(*press);
-            break;
-        }
-        case OptFormat:
-            if (value == "png")
-                o.Format = TCaptureFormat::Png;
-            else if (value == "mp4")
-                o.Format = TCaptureFormat::Mp4;
-            else if (value == "mkv")
-                o.Format = TCaptureFormat::Mkv;
-            else
-                return fail("bad --format '" + value + "': give png, mp4 or mkv");
-            break;
-        case OptJobs: {
-            const auto jobs = ParseWhole(value);
-            if (!jobs || *jobs < 1 || *jobs > CaptureMaxJobs)
-                return fail("bad --jobs '" + value + "': give a whole number 1 to " +
-                            std::to_string(CaptureMaxJobs));
-            o.Jobs = static_cast<unsigned>(*jobs);
-            break;
-        }
-        case OptWorkerChunks: {
-            const size_t colon = value.find(':');
-            const auto frames = ParseWhole(value.substr(0, colon));
-            const auto workers =
-                colon == std::string::npos ? std::nullopt : ParseWhole(value.substr(colon + 1));
-            if (!frames || !workers || *frames < 1 || *frames > CaptureMaxFrames || *workers < 1 ||
-                *workers > CaptureMaxJobs)
-                return fail("bad --worker-chunks '" + value + "'");
-            if (!o.Worker) o.Worker.emplace();
-            o.Worker->Frames = *frames;
-            o.Worker->Workers = static_cast<unsigned>(*workers);
-            break;
-        }
-        case OptWorkerDir:
-            if (!o.Worker) o.Worker.emplace();
-            o.Worker->Dir = value;
-            break;
-        case OptWorkerOutput:
-            if (!o.Worker) o.Worker.emplace();
-            o.Worker->Output = value;
-            break;
-        case OptWorkerThreads: {
-            const auto threads = ParseWhole(value);
-            if (!threads || *threads > 1024) return fail("bad --worker-threads '" + value + "'");
-            if (!o.Worker) o.Worker.emplace();
-            o.Worker->Threads = static_cast<unsigned>(*threads);
-            break;
-        }
-        default:
-            return fail("unknown option (see --help)");
-        }
+    while ((id = getopt_long(argc, argv.data(), ":o:hj:", LongOptions().data(), nullptr)) != -1) {
+        const TOptionSpec* spec = SpecOf(id);
+        if (id == ':') {
+            const TOptionSpec* missing = SpecOf(optopt);
+            result.Error = std::string("option '--") + (missing ? missing->Name : "?") + "' needs a value";
+        } else if (id == '?')
+            result.Error = UnknownOption(argv.data(), argc);
+        else if (!spec)
+            result.Error = "unknown option (see --help)";
+        else
+            result.Error = spec->Apply(state, optarg ? optarg : "");
+        if (!result.Error.empty()) return result;
     }
-    if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "' (see --help)");
-    if (o.Worker && (o.Worker->Workers == 0 || o.Worker->Dir.empty() || o.Worker->Output.empty()))
-        return fail("a worker needs --worker-chunks, --worker-dir and --worker-output");
-    if (o.Fit) {
-        if (scaleGiven) return fail("give --scale or --fit, not both");
-        o.Scale = o.Fit->Scale;
-    }
-    std::stable_sort(o.Keys.begin(), o.Keys.end(),
-                     [](const TKeyPress& a, const TKeyPress& b) { return a.AtUs < b.AtUs; });
-    if (!o.Keys.empty()) {
-        const uint64_t endUs = CaptureFrameTimeUs(o.Frames ? *o.Frames : DefaultFramesEstimate);
-        if (o.Keys.back().AtUs >= endUs)
-            return fail("the key at " + FormatSeconds(o.Keys.back().AtUs) +
-                        " comes after the end of the capture (" + (o.Frames ? "" : "about ") +
-                        FormatSeconds(endUs) + ")");
-    }
+    if (optind < argc)
+        result.Error = std::string("unexpected argument '") + argv[optind] + "' (see --help)";
+    else
+        result.Error = CheckTogether(state);
     return result;
 }
 

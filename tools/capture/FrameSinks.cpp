@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/toolkit/Signals.h"
+#include "platform/base/Signals.h"
 
 #include "tools/common/Png.h"
 

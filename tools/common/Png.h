@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/Surface.h"
+#include "platform/base/Surface.h"
 
 namespace qv {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
+#include "platform/headless/NullAudioDevice.h"
 #include "platform/toolkit/DXClass.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/DXSprite.h"
@@ -80,7 +81,7 @@ TShowHarness::TShowHarness(uint32_t seed, TShowOptions show) {
     config.Clock = &FClock;
     config.Video = std::move(video);
     config.RandomSeed = seed;
-    config.ManualAudio = true;
+    config.SoundCard = CreateNullAudioDevice();
     FProgram = std::make_unique<TProgram>(std::move(config), show);
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "platform/base/Surface.h"
 #include "platform/headless/HeadlessVideo.h"
 #include "platform/toolkit/Clock.h"
-#include "platform/toolkit/Surface.h"
 
 namespace qv {
 

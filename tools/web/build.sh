@@ -8,47 +8,18 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-host=""
-jobs=4
-deps_jobs=2
-while [ $# -gt 0 ]; do
-  case $1 in
-  --host) host=$2; shift 2 ;;
-  --jobs) jobs=$2; shift 2 ;;
-  --deps-jobs) deps_jobs=$2; shift 2 ;;
-  -*) echo "usage: build.sh [--host NATIVE_BUILD_DIR] [--jobs N] [--deps-jobs N] [BUILD_DIR]" >&2; exit 2 ;;
-  *) break ;;
-  esac
-done
-build=${1:-$root/build-web}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-for tool in emcc emcmake cmake make node; do
-  command -v $tool >/dev/null || { echo "build.sh: $tool missing (tools/install-deps.sh web)" >&2; exit 1; }
-done
+. "$root/tools/common/cross-build.sh"
+cross_build_args "$root/build-web" "$@"
+cross_need_tools web emcc emcmake cmake make node
 . "$here/env.sh"
-now() { date +%s; }
 
-start=$(now)
-"$here/build-deps.sh" "$build/deps" "$deps_jobs"
-deps_time=$(( $(now) - start ))
-
-# The generators run here, on the build machine (under node one picture came out different in two
+configure() {
+  emcmake cmake -S "$here" -B "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$QV_EMULATOR" \
+    -DQV_WEB_PREFIX="$build/deps/prefix" -DQV_HOST_BUILD_DIR="$host"
+}
+# The generators run on the build machine (under node one picture came out different in two
 # pixels); the headless harness makes the reference frames of the browser test.
-start=$(now)
-if [ -z "$host" ]; then
-  host=$build/host
-  [ -f "$host/CMakeCache.txt" ] || cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-host=$(cd "$host" && pwd)
-cmake --build "$host" -j "$jobs" --target media show_harness
-host_time=$(( $(now) - start ))
-
-start=$(now)
-emcmake cmake -S "$here" -B "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$QV_EMULATOR" \
-  -DQV_WEB_PREFIX="$build/deps/prefix" -DQV_HOST_BUILD_DIR="$host" >/dev/null
-cmake --build "$build" -j "$jobs"
-program_time=$(( $(now) - start ))
+cross_build configure media show_harness
 
 site=$build/site
 wasm=$(stat -c %s "$site/qvvororeve1.wasm")

@@ -14,6 +14,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 mkdir -p "$(dirname "$prefix")"
 # Parallel first uses make the prefix once.
 if [ ! -f "$prefix/system.reg" ]; then
+  # shellcheck disable=SC2016 # the inner shell expands them
   flock "$prefix.lock" sh -c '
     [ -f "$WINEPREFIX/system.reg" ] && exit 0
     "$WINELOADER" wineboot.exe --init >/dev/null 2>&1

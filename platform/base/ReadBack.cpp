@@ -1,6 +1,6 @@
 // The read-back of the program's own files: the system's half opens and reads (SystemFiles.h),
 // this half words the refusal and says it once.
-#include "platform/toolkit/ReadBack.h"
+#include "platform/base/ReadBack.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/toolkit/SystemFiles.h"
+#include "platform/base/SystemFiles.h"
 
 namespace qv {
 namespace {

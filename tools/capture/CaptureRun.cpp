@@ -1,0 +1,50 @@
+#include "tools/capture/CaptureRun.h"
+
+#include <cstdio>
+
+namespace qv {
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", CaptureName, message.c_str());
+    return code;
+}
+
+std::string SecondsText(uint64_t frames) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu frames (%.2f s)", static_cast<unsigned long long>(frames),
+                  static_cast<double>(frames) / CaptureFps);
+    return text;
+}
+
+TCaptureSettings SettingsOf(const TCaptureOptions& options) {
+    TCaptureSettings settings;
+    settings.Frames = options.Frames;
+    settings.Seed = options.Seed;
+    settings.Scale = options.Scale;
+    if (options.Fit) {
+        settings.Width = options.Fit->Width;
+        settings.Height = options.Fit->Height;
+    }
+    settings.Keys = options.Keys;
+    settings.Calm = options.Calm;
+    return settings;
+}
+
+int32_t FrameWidth(const TCaptureOptions& o) {
+    return o.Fit ? o.Fit->Width : 640 * o.Scale;
+}
+int32_t FrameHeight(const TCaptureOptions& o) {
+    return o.Fit ? o.Fit->Height : 480 * o.Scale;
+}
+
+std::string SegmentExtension(TCaptureFormat format) {
+    return format == TCaptureFormat::Mkv ? ".nut" : ".ts";
+}
+
+std::string ChunkName(uint64_t chunk, const std::string& suffix) {
+    char name[32];
+    std::snprintf(name, sizeof name, "chunk-%04llu", static_cast<unsigned long long>(chunk));
+    return name + suffix;
+}
+
+} // namespace qv

@@ -1,0 +1,143 @@
+// A worker process of a video: parts of it, each taken when nobody has taken it yet.
+#include "tools/capture/ChunkWorker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "tools/capture/Capture.h"
+#include "tools/capture/CaptureRun.h"
+#include "tools/capture/Chunks.h"
+#include "tools/capture/FrameSinks.h"
+#include "tools/common/Process.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The worker's frame sink: the show runs once from the start; at each part's first frame the
+// worker tries to take the part, and encodes it when it got it, else replays through it without
+// converting a frame. Parts are taken in the order the show reaches them, so every part is taken
+// by the first worker that comes to it free, and a worker that has finished one moves on to the
+// next free one. Once the last part is taken, every part is, and the worker stops.
+class TChunkWorker final : public IFrameSink {
+  public:
+    explicit TChunkWorker(const TWorkerSegment& w, const TCaptureOptions& options)
+        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers, MinChunkFrames)) {
+        FSetup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
+        FSetup.Format = options.Format.value_or(TCaptureFormat::Mp4);
+        FSetup.Width = FrameWidth(options);
+        FSetup.Height = FrameHeight(options);
+        FSetup.Threads = w.Threads;
+    }
+
+    TFrameUse Use(uint64_t frame) {
+        const uint64_t last = FStarts.size() - 1;
+        if (FChunk != UINT64_MAX && (FChunk == last || frame < FStarts[FChunk + 1]))
+            return FMine ? TFrameUse::Encode : TFrameUse::Skip;
+        if (!FinishChunk(false)) return TFrameUse::Stop;
+        FChunk = FChunk == UINT64_MAX ? 0 : FChunk + 1;
+        std::error_code ec;
+        FMine = fs::create_directory(SharedPath(ChunkName(FChunk, ".taken")), ec);
+        if (ec) {
+            FError = "cannot take a part in '" + FW.Output + "': " + ec.message();
+            return TFrameUse::Stop;
+        }
+        if (FMine) return TFrameUse::Encode;
+        // The last part taken means every part is: whoever took it came past all the others.
+        if (FChunk == last || fs::exists(SharedPath(ChunkName(last, ".taken")), ec)) return TFrameUse::Stop;
+        return TFrameUse::Skip;
+    }
+
+    bool WantsYuv420() const override { return FSetup.Format == TCaptureFormat::Mp4; }
+
+    bool Write(const TRgbFrame& frame) override {
+        if (!FEncoder) {
+            TEncoderSetup setup = FSetup;
+            // Parts are taken in order, so once fewer are left than there are workers, the others
+            // are finishing their last and their processors come free: the last parts, which
+            // decide when the video is done, get the threads those workers had.
+            const uint64_t left = FStarts.size() - FChunk;
+            if (setup.Threads && left < FW.Workers)
+                setup.Threads =
+                    static_cast<unsigned>(std::min<uint64_t>(16, setup.Threads * FW.Workers / left));
+            setup.FirstFrame = FStarts[FChunk];
+            setup.Path = SharedPath(ChunkName(FChunk, SegmentExtension(FSetup.Format)));
+            setup.LogPath = (fs::path(FW.Dir) / ChunkName(FChunk, ".log")).string();
+            FEncoder = std::make_unique<TFfmpegEncoder>(setup);
+            FFrames = 0;
+            if (!FEncoder->Start()) {
+                FError = FEncoder->Error();
+                return false;
+            }
+        }
+        if (!FEncoder->Write(frame)) return false;
+        ++FFrames;
+        return true;
+    }
+
+    // Finishes the part being encoded: its video closed (within the grace after a quit) and the
+    // number of its frames written beside it, 0 when ffmpeg stalled and the video is not usable.
+    bool FinishChunk(bool interrupted) {
+        if (!FMine) return FError.empty();
+        FMine = false;
+        bool ok = true;
+        uint64_t frames = 0;
+        if (FEncoder) {
+            ok = FEncoder->Close(interrupted ? QuitGraceMs : -1);
+            if (!ok && FError.empty() && !FEncoder->Stalled()) FError = FEncoder->Error();
+            frames = ok ? FFrames : 0;
+            FEncoder.reset();
+        }
+        const std::string count = SharedPath(ChunkName(FChunk, ".frames"));
+        std::ofstream(count + ".new") << frames << "\n";
+        std::error_code ec;
+        fs::rename(count + ".new", count, ec);
+        if (ec && FError.empty()) FError = "cannot write '" + count + "': " + ec.message();
+        return ok && FError.empty();
+    }
+
+    bool Close() override { return FinishChunk(false); }
+    std::string Error() const override { return !FError.empty() || !FEncoder ? FError : FEncoder->Error(); }
+    bool Interrupted() const override { return FEncoder && FEncoder->Interrupted(); }
+
+  private:
+    std::string SharedPath(const std::string& name) const { return (fs::path(FW.Output) / name).string(); }
+
+    const TWorkerSegment& FW;
+    const std::vector<uint64_t> FStarts;
+    TEncoderSetup FSetup;
+    uint64_t FChunk = UINT64_MAX;
+    bool FMine = false;
+    std::unique_ptr<TFfmpegEncoder> FEncoder;
+    uint64_t FFrames = 0;
+    std::string FError;
+};
+
+} // namespace
+
+int RunWorker(const TCaptureOptions& options) {
+    const TWorkerSegment& w = *options.Worker;
+    std::error_code ec;
+    fs::current_path(w.Dir, ec);
+    if (ec) return Fail(ExitFailed, "cannot work in '" + w.Dir + "': " + ec.message());
+    TChunkWorker sink(w, options);
+    TCaptureSettings settings = SettingsOf(options);
+    settings.Use = [&](uint64_t frame) { return sink.Use(frame); };
+    TFrameCapture capture(settings, sink, nullptr);
+    const TCaptureResult result = capture.Run();
+    const bool interrupted = result.End == TCaptureEnd::Interrupted;
+    const bool closed = sink.FinishChunk(interrupted);
+    if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
+    if (interrupted) return ExitInterrupted;
+    if (result.End == TCaptureEnd::WriteFailed || !closed)
+        return Fail(ExitFailed, result.Error.empty() ? sink.Error() : result.Error);
+    return ExitDone;
+}
+
+} // namespace qv

@@ -1,0 +1,587 @@
+// A video from segments: the capture runs the show for the sound (and the picture when it works
+// alone), its workers encode the parts, and the parts are joined under the sound.
+#include "tools/capture/VideoCapture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <thread>
+#include <utility>
+
+#include "platform/base/Signals.h"
+#include "tools/capture/Capture.h"
+#include "tools/capture/CaptureRun.h"
+#include "tools/capture/Chunks.h"
+#include "tools/capture/FrameSinks.h"
+#include "tools/capture/Progress.h"
+#include "tools/capture/System.h"
+#include "tools/capture/WavWriter.h"
+#include "tools/common/Process.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Fewest frames a worker is given: below that, starting it costs more than it saves.
+constexpr uint64_t MinSegmentFrames = 60;
+
+// A new folder of our own in `parent`: "NAME-XXXXXXXX".
+std::string MakeOwnDir(const fs::path& parent, const std::string& name, std::string& error) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        const fs::path dir = parent / (name + "-" + suffix);
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) return dir.string();
+        if (ec) {
+            error = "cannot make a folder in '" + parent.string() + "': " + ec.message();
+            return {};
+        }
+    }
+    error = "cannot make a folder in '" + parent.string() + "'";
+    return {};
+}
+
+// The folder of the segments, next to the video (on its file system, so the finished video can be
+// renamed into place): ".NAME.capture-XXXXXXXX".
+std::string MakeWorkDir(const std::string& video, std::string& error) {
+    const fs::path p(video);
+    return MakeOwnDir(p.parent_path().empty() ? fs::path(".") : p.parent_path(),
+                      "." + p.filename().string() + ".capture", error);
+}
+
+// The finished file's date: SOURCE_DATE_EPOCH when set (reproducible builds), else today (UTC).
+std::string TagDate() {
+    std::time_t t = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
+        t = std::strtoll(epoch, nullptr, 10);
+    const std::tm tm = UtcTime(t);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+struct TWorker {
+    std::string Dir; // where its show runs, in the system's temporary folder
+    std::unique_ptr<TChildProcess> Process;
+    std::optional<int> Status;
+};
+
+class TVideoCapture {
+  public:
+    TVideoCapture(const TCaptureOptions& options, const TCapturePlan& plan, std::vector<std::string> args,
+                  std::string self)
+        : FOptions(options), FPlan(plan), FArgs(std::move(args)), FSelf(std::move(self)) {}
+    ~TVideoCapture() {
+        for (auto& w : FWorkers)
+            if (w.Process && w.Process->Started()) w.Process->Kill();
+        std::error_code ec;
+        if (!FWork.empty()) fs::remove_all(FWork, ec);
+        if (!FShows.empty()) fs::remove_all(FShows, ec);
+    }
+
+    int Run();
+
+  private:
+    // The sound's frames and the segments kept, each its path and frames.
+    struct TKept {
+        uint64_t Frames = 0;
+        std::vector<std::pair<std::string, uint64_t>> Segments;
+    };
+
+    std::string MakeFolders(); // one line when they cannot be made
+    TEncoderSetup FirstSegmentSetup() const;
+    TVideoTags Tags() const;
+    TCaptureResult RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder& audio, TProgressBar& progress);
+    std::optional<int> CloseEncoders(const TCaptureResult& result, bool interrupted, TFfmpegEncoder& first,
+                                     TFfmpegAudioEncoder& audio, TProgressBar& progress);
+    bool StreamAndWait(const TCaptureResult& result, const TVideoTags& tags, const std::string& joined,
+                       TProgressBar& progress, bool& interrupted);
+    std::optional<int> CollectKept(uint64_t total, bool interrupted, TKept& kept);
+    std::optional<int> CutSound(const TCaptureResult& result, uint64_t kept, bool audioInterrupted,
+                                bool interrupted, std::string& soundPath);
+    std::string EncodeKeptSound(const std::string& soundPath);
+    int Deliver(bool streamed, const TKept& kept, const std::string& soundPath, const TVideoTags& tags,
+                const std::string& joined, bool interrupted);
+
+    std::string Path(const std::string& name) const { return (fs::path(FWork) / name).string(); }
+    // ffmpeg's messages go to the temporary folder, so that they are there to tell why when the
+    // video's disk is full.
+    std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
+    bool StartWorkers(std::string& error);
+    void StopWorkers();
+    bool WaitForWorkers(TProgressBar& progress, uint64_t total); // false when a quit signal came
+    enum class TStreamEnd { Done, Quit, NotWhole };
+    TStreamEnd StreamJoin(const std::string& audio, const TVideoTags& tags, const std::string& out,
+                          TProgressBar& progress, uint64_t total);
+    // Frames in the parts the workers have finished (a part counts once its frame count is there).
+    uint64_t FramesFinished();
+    // The bar at the frames finished, looked for at most ten times a second.
+    void ShowPartsDone(TProgressBar& progress, uint64_t total);
+    int Abandon(int code, const std::string& message);
+
+    const TCaptureOptions& FOptions;
+    const TCapturePlan& FPlan;
+    std::vector<std::string> FArgs;
+    std::string FSelf, FWork;
+    std::string FAudioPath; // the sound encoded beside the picture
+    std::string FFirstPath; // the video when the capture encodes all of it
+    bool FEncodesHere = false;
+    bool FTerminal = false;
+    std::string FShows; // the workers' folders
+    std::vector<TWorker> FWorkers;
+    std::vector<uint64_t> FChunks; // where the workers' parts begin; none: the capture encodes it all
+    std::vector<bool> FChunkDone;
+    uint64_t FFramesFinished = 0;
+    std::chrono::steady_clock::time_point FLastLook;
+    TWavWriter FWav;
+    bool FWavOpen = false;
+};
+
+int TVideoCapture::Abandon(int code, const std::string& message) {
+    // Nothing half made stays: the WAV goes with the video that was not made.
+    StopWorkers();
+    if (FWavOpen) {
+        FWav.CloseAt(0);
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+    }
+    return Fail(code, message);
+}
+
+bool TVideoCapture::StartWorkers(std::string& error) {
+    const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores;
+    jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
+    // One worker: the capture encodes the whole video itself. Several: the workers encode all of
+    // it, and the capture runs the show only for its sound, so that the sound's encoder (one
+    // thread, the longest single step) is fed from the start instead of at a part's pace.
+    if (jobs == 1) return true;
+    // Parts of the show differ in cost several times over (a still picture against the scrollers),
+    // so the video is cut into many parts, taken as workers come free.
+    FChunks = ChunkStarts(total, jobs, MinChunkFrames);
+    const unsigned threads = std::max(1u, cores / jobs);
+    for (unsigned k = 0; k < jobs; ++k) {
+        TWorker w;
+        char name[32];
+        std::snprintf(name, sizeof name, "worker-%02u", k);
+        w.Dir = (fs::path(FShows) / name).string();
+        std::error_code ec;
+        if (!fs::create_directory(w.Dir, ec)) {
+            error = "cannot make '" + w.Dir + "': " + ec.message();
+            return false;
+        }
+        // Absolute folders: the worker works in its own.
+        std::vector<std::string> args{
+            FSelf, "--worker-chunks=" + std::to_string(total) + ":" + std::to_string(jobs),
+            "--worker-dir=" + w.Dir, "--worker-output=" + fs::absolute(FWork).string(),
+            "--worker-threads=" + std::to_string(threads)};
+        // The format as planned (the worker tells it by no output name); a --format of the user's
+        // after it says the same. The user's arguments come last: they may end with "--".
+        args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
+        args.insert(args.end(), FArgs.begin(), FArgs.end());
+        w.Process = std::make_unique<TChildProcess>();
+        if (!w.Process->Start(args, TChildInput::Nothing, (fs::path(w.Dir) / "messages.log").string())) {
+            error = w.Process->Error();
+            return false;
+        }
+        FWorkers.push_back(std::move(w));
+    }
+    return true;
+}
+
+void TVideoCapture::StopWorkers() {
+    for (auto& w : FWorkers)
+        if (w.Process && w.Process->Started()) w.Process->RequestStop();
+    // A worker interrupted finishes its segment's file within a moment; one that does not, or a
+    // second quit signal, is ended outright.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto& w : FWorkers) {
+        if (!w.Process || !w.Process->Started()) continue;
+        w.Process->ShouldStop = [&] {
+            return QuitSignalPending() || std::chrono::steady_clock::now() > deadline;
+        };
+        w.Status = w.Process->WaitFor(-1);
+        if (!w.Status) w.Process->Kill();
+    }
+}
+
+uint64_t TVideoCapture::FramesFinished() {
+    FChunkDone.resize(FChunks.size());
+    for (size_t chunk = 0; chunk < FChunks.size(); ++chunk) {
+        if (FChunkDone[chunk]) continue;
+        std::error_code ec;
+        if (!fs::exists(Path(ChunkName(chunk, ".frames")), ec)) continue;
+        FChunkDone[chunk] = true;
+        const uint64_t planned = FOptions.Frames.value_or(DefaultFramesEstimate);
+        FFramesFinished += (chunk + 1 < FChunks.size() ? FChunks[chunk + 1] : planned) - FChunks[chunk];
+    }
+    return FFramesFinished;
+}
+
+void TVideoCapture::ShowPartsDone(TProgressBar& progress, uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastLook < std::chrono::milliseconds(100)) return;
+    FLastLook = now;
+    progress.Update(std::min(FramesFinished(), total - 1), total);
+}
+
+bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
+    for (auto& w : FWorkers) {
+        if (!w.Process->Started()) continue;
+        w.Process->ShouldStop = [&] {
+            ShowPartsDone(progress, total);
+            return QuitSignalPending();
+        };
+        w.Status = w.Process->WaitFor(-1);
+        w.Process->ShouldStop = nullptr;
+        if (!w.Status) {
+            TakeQuitSignal();
+            return false;
+        }
+    }
+    progress.Update(total, total);
+    return true;
+}
+
+// With the sound encoded and the workers at work, the video is written as they finish their
+// parts, so that once the last part is done the video is too, instead of every part being read
+// again afterwards. One ffmpeg takes the parts in order: for MP4 as one MPEG-TS stream on its
+// standard input (their times already follow on, and their continuity counters are made to); for
+// MKV through its list of parts, each a named pipe that a finished part is poured into when ffmpeg
+// comes to it (where there are named pipes). Done: every part of the show went in whole and
+// ffmpeg finished the file. Otherwise nothing of it is used and the parts are joined afterwards as
+// they are (after a quit signal, a failed worker or a failed ffmpeg).
+TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, const TVideoTags& tags,
+                                                    const std::string& out, TProgressBar& progress,
+                                                    uint64_t total) {
+    const bool ts = FPlan.Format == TCaptureFormat::Mp4;
+    size_t parts = 0;
+    while (parts < FChunks.size() && FChunks[parts] < total)
+        ++parts;
+    std::vector<std::string> videoInput{"-f", "mpegts", "-i", "pipe:0"};
+    std::vector<std::unique_ptr<TNamedPipe>> pipes;
+    if (!ts) {
+        const std::string list = Path("stream.txt");
+        std::ofstream names(list, std::ios::binary);
+        for (size_t chunk = 0; chunk < parts; ++chunk) {
+            pipes.push_back(std::make_unique<TNamedPipe>());
+            if (!pipes.back()->Make(Path(ChunkName(chunk, ".pipe")))) return TStreamEnd::NotWhole;
+            const uint64_t end = chunk + 1 < parts ? FChunks[chunk + 1] : total;
+            names << ConcatEntry(ChunkName(chunk, ".pipe"), end - FChunks[chunk]);
+        }
+        if (!names.flush()) return TStreamEnd::NotWhole;
+        videoInput = {"-nostdin", "-f", "concat", "-safe", "0", "-i", list};
+    }
+    TChildProcess join;
+    if (!join.Start(JoinArgs(FPlan.FfmpegPath, FPlan.Format, videoInput, audio, tags, out),
+                    ts ? TChildInput::Pipe : TChildInput::Nothing, LogPath("join.log")))
+        return TStreamEnd::NotWhole;
+    auto give = [&](TStreamEnd end) {
+        join.Kill();
+        std::error_code ec;
+        fs::remove(out, ec);
+        return end;
+    };
+    join.ShouldStop = [] { return QuitSignalPending(); };
+    // Without a standard input to fail on, an ffmpeg that has ended shows by its status.
+    std::optional<int> joinEnded;
+    auto joinGone = [&] {
+        if (!ts && !joinEnded) joinEnded = join.WaitFor(0);
+        return joinEnded.has_value();
+    };
+    TTsContinuity continuity;
+    std::vector<uint8_t> block(188 * 5577); // about 1 MiB of whole packets
+    for (size_t chunk = 0; chunk < parts; ++chunk) {
+        const std::string done = Path(ChunkName(chunk, ".frames"));
+        std::error_code ec;
+        while (!fs::exists(done, ec)) {
+            if (QuitSignalPending()) return give(TStreamEnd::Quit);
+            // A worker that failed, or all of them gone with the part not done: it never will be.
+            bool running = false;
+            for (auto& w : FWorkers) {
+                if (!w.Status) w.Status = w.Process->WaitFor(0);
+                if (w.Status && *w.Status != ExitDone) return give(TStreamEnd::NotWhole);
+                running = running || !w.Status;
+            }
+            if ((!running && !fs::exists(done, ec)) || joinGone()) return give(TStreamEnd::NotWhole);
+            ShowPartsDone(progress, total);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
+        uint64_t frames = 0;
+        std::ifstream(done) >> frames;
+        if (frames < end - FChunks[chunk]) return give(TStreamEnd::NotWhole);
+        std::ifstream part(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), std::ios::binary);
+        if (!part) return give(TStreamEnd::NotWhole);
+        if (!ts && !pipes[chunk]->Open([&] { return QuitSignalPending() || joinGone(); }))
+            return give(QuitSignalPending() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        while (part) {
+            part.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+            const auto n = static_cast<size_t>(part.gcount());
+            if (n == 0) break;
+            const bool sent = ts ? continuity.Rewrite(block.data(), n) && join.WriteInput(block.data(), n)
+                                 : pipes[chunk]->Write(block.data(), n);
+            if (!sent) return give(join.Stopped() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        }
+        if (part.bad()) return give(TStreamEnd::NotWhole);
+        if (!ts) pipes[chunk]->Close();
+    }
+    if (ts) join.CloseInput();
+    const std::optional<int> status = joinEnded ? joinEnded : join.WaitFor(-1);
+    if (!status) return give(TStreamEnd::Quit);
+    if (*status != 0) return give(TStreamEnd::NotWhole);
+    return TStreamEnd::Done;
+}
+
+int TVideoCapture::Run() {
+    if (std::string error = MakeFolders(); !error.empty()) return Fail(ExitFailed, error);
+    if (!FWav.Open(FPlan.WavPath)) return Fail(ExitUsage, FWav.Error());
+    FWavOpen = true;
+
+    FAudioPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "audio.flac" : "audio.m4a");
+    TFfmpegAudioEncoder audio(FPlan.FfmpegPath, FPlan.Format, FAudioPath, LogPath("audio.log"));
+    const TEncoderSetup firstSetup = FirstSegmentSetup();
+    FFirstPath = firstSetup.Path;
+    TFfmpegEncoder first(firstSetup);
+    if (std::string error; !StartWorkers(error)) return Abandon(ExitFailed, error);
+    FEncodesHere = FChunks.empty();
+    if (!audio.Start() || (FEncodesHere && !first.Start()))
+        return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
+
+    FTerminal = IsTerminal(stderr);
+    TProgressBar progress(stderr, FTerminal && EnableTerminalEscapes(stderr));
+    const TCaptureResult result = RunShow(first, audio, progress);
+    bool interrupted = result.End == TCaptureEnd::Interrupted || first.Interrupted() || audio.Interrupted();
+    if (const auto end = CloseEncoders(result, interrupted, first, audio, progress)) return *end;
+
+    const TVideoTags tags = Tags();
+    const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
+    const bool streamed = StreamAndWait(result, tags, joined, progress, interrupted);
+    progress.Finish();
+
+    TKept kept;
+    if (const auto end = CollectKept(result.Frames, interrupted, kept)) return *end;
+    std::string soundPath = FAudioPath;
+    if (const auto end = CutSound(result, kept.Frames, audio.Interrupted(), interrupted, soundPath))
+        return *end;
+    // The video written as the parts came is the one of every part with all of the sound.
+    return Deliver(streamed && kept.Frames == result.Frames && soundPath == FAudioPath, kept, soundPath, tags,
+                   joined, interrupted);
+}
+
+std::string TVideoCapture::MakeFolders() {
+    std::string error;
+    FWork = MakeWorkDir(FPlan.FinalPath, error);
+    if (FWork.empty()) return error;
+    std::error_code tempError;
+    FShows = MakeOwnDir(fs::temp_directory_path(tempError), "qvvororeve1-capture", error);
+    return FShows.empty() ? error : std::string();
+}
+
+TEncoderSetup TVideoCapture::FirstSegmentSetup() const {
+    TEncoderSetup setup;
+    setup.Ffmpeg = FPlan.FfmpegPath;
+    setup.Format = FPlan.Format;
+    setup.Width = FrameWidth(FOptions);
+    setup.Height = FrameHeight(FOptions);
+    setup.Path = Path("segment-00" + SegmentExtension(FPlan.Format));
+    setup.LogPath = LogPath("segment-00.log");
+    return setup;
+}
+
+// All of the sound, and the whole picture when there are no workers, here, in the current working
+// directory.
+TCaptureResult TVideoCapture::RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder& audio,
+                                      TProgressBar& progress) {
+    TAudioTee sound({&FWav, &audio});
+    TCaptureSettings settings = SettingsOf(FOptions);
+    if (!FEncodesHere) settings.Use = [](uint64_t) { return TFrameUse::Skip; };
+    TFrameCapture capture(settings, first, &sound);
+    // The bar shows the picture's progress: with workers, the parts they have finished (the sound
+    // here is done long before them).
+    capture.OnProgress = [&](uint64_t done, uint64_t total) {
+        if (FEncodesHere) return progress.Update(done, total);
+        ShowPartsDone(progress, total);
+    };
+    TCaptureResult result = capture.Run();
+    // With workers the bar goes on while they finish, unless the capture ends here.
+    const bool showEnded = result.End == TCaptureEnd::Complete || result.End == TCaptureEnd::ProgramEnded;
+    if (FEncodesHere || !showEnded) progress.Finish();
+    return result;
+}
+
+// After a quit, ffmpeg gets a moment to finish its file; one that stopped taking data, or does not
+// finish in that moment, is ended, and nothing of it can be kept. An exit code when the capture
+// ends here.
+std::optional<int> TVideoCapture::CloseEncoders(const TCaptureResult& result, bool interrupted,
+                                                TFfmpegEncoder& first, TFfmpegAudioEncoder& audio,
+                                                TProgressBar& progress) {
+    const int limitMs = interrupted ? QuitGraceMs : -1;
+    const bool anyStalled = first.Stalled() || audio.Stalled();
+    const bool firstOk = anyStalled ? (first.Kill(), false) : first.Close(limitMs);
+    const bool audioOk = anyStalled ? (audio.Kill(), false) : audio.Close(limitMs);
+    if (result.End == TCaptureEnd::StartFailed) return Abandon(ExitFailed, result.Error);
+    if (result.End == TCaptureEnd::WriteFailed)
+        return Abandon(ExitFailed, result.Error + " (after " + SecondsText(result.Frames) + ")");
+    if (interrupted && (first.Stalled() || audio.Stalled() || anyStalled)) {
+        first.Kill();
+        audio.Kill();
+        return Abandon(ExitInterrupted,
+                       "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
+    }
+    if (!firstOk || !audioOk) {
+        progress.Finish();
+        return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    }
+    return std::nullopt;
+}
+
+TVideoTags TVideoCapture::Tags() const {
+    TVideoTags tags;
+    tags.Title = "QVVororEve1";
+    tags.Artist = "QVVororEve1";
+    tags.Date = TagDate();
+    tags.Comment = "Captured by " + std::string(CaptureName) + " at 60 frames per second, seed " +
+                   std::to_string(FOptions.Seed);
+    return tags;
+}
+
+// The video joined as the workers finish their parts, when the show and its sound are whole, then
+// the workers' end. True when the video was written that way; `interrupted` turns true on a quit.
+bool TVideoCapture::StreamAndWait(const TCaptureResult& result, const TVideoTags& tags,
+                                  const std::string& joined, TProgressBar& progress, bool& interrupted) {
+    const uint64_t total = result.Frames;
+    bool streamed = false;
+    if (!interrupted && !FEncodesHere && total > 0 && result.AudioFrames == total * CaptureSamplesPerFrame) {
+        const TStreamEnd end = StreamJoin(FAudioPath, tags, joined, progress, total);
+        streamed = end == TStreamEnd::Done;
+        if (end == TStreamEnd::Quit) {
+            TakeQuitSignal();
+            interrupted = true;
+        }
+    }
+    if (interrupted)
+        StopWorkers();
+    else if (!WaitForWorkers(progress, std::max<uint64_t>(1, total))) {
+        interrupted = true;
+        StopWorkers();
+    }
+    return streamed;
+}
+
+// The frames kept: the capture's own, or the workers' parts in turn while they are whole.
+std::optional<int> TVideoCapture::CollectKept(uint64_t total, bool interrupted, TKept& kept) {
+    if (FEncodesHere) {
+        kept.Frames = total;
+        if (total > 0) kept.Segments.emplace_back(FFirstPath, total);
+    } else if (!interrupted) {
+        for (auto& w : FWorkers)
+            if (!w.Status || *w.Status != ExitDone) {
+                const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
+                return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
+            }
+    }
+    for (uint64_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
+        const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
+        const uint64_t wanted = end - FChunks[chunk];
+        uint64_t frames = 0;
+        std::ifstream(Path(ChunkName(chunk, ".frames"))) >> frames;
+        if (frames == 0) break;
+        const std::string segment = Path(ChunkName(chunk, SegmentExtension(FPlan.Format)));
+        std::error_code ec;
+        if (!fs::is_regular_file(segment, ec))
+            return Abandon(ExitFailed, "a worker made no '" + segment + "'");
+        kept.Segments.emplace_back(segment, std::min(frames, wanted));
+        kept.Frames += std::min(frames, wanted);
+        if (frames < wanted) break;
+    }
+    if (!interrupted && kept.Frames != total)
+        return Abandon(ExitFailed,
+                       "the workers made " + SecondsText(kept.Frames) + " of " + SecondsText(total));
+    return std::nullopt;
+}
+
+// The sound of exactly the frames kept: the one encoded beside the picture when it is all of it,
+// else encoded again from the WAV cut to them (soundPath then names that one).
+std::optional<int> TVideoCapture::CutSound(const TCaptureResult& result, uint64_t kept, bool audioInterrupted,
+                                           bool interrupted, std::string& soundPath) {
+    if (!FWav.CloseAt(kept * CaptureSamplesPerFrame))
+        return Abandon(ExitFailed, "cannot write '" + FPlan.WavPath + "'");
+    FWavOpen = false;
+    if (kept == 0) {
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(interrupted ? ExitInterrupted : ExitFailed,
+                    interrupted ? "interrupted before any frame was complete; nothing was kept"
+                                : "no frames");
+    }
+    if (kept != result.AudioFrames / CaptureSamplesPerFrame || audioInterrupted) {
+        soundPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "kept.flac" : "kept.m4a");
+        if (std::string error = EncodeKeptSound(soundPath); !error.empty()) return Fail(ExitFailed, error);
+    }
+    return std::nullopt;
+}
+
+std::string TVideoCapture::EncodeKeptSound(const std::string& soundPath) {
+    TFfmpegAudioEncoder again(FPlan.FfmpegPath, FPlan.Format, soundPath, LogPath("kept.log"));
+    std::ifstream wav(FPlan.WavPath, std::ios::binary);
+    wav.seekg(TWavWriter::HeaderBytes);
+    std::vector<int16_t> block(2 * 4096);
+    bool ok = again.Start();
+    while (ok && wav) {
+        wav.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+        const size_t frames = static_cast<size_t>(wav.gcount()) / 4;
+        if (frames) ok = again.Append(block.data(), frames);
+    }
+    if (!again.Close() || !ok) return "cannot encode the sound kept: " + again.Error();
+    return {};
+}
+
+// The parts joined under the sound (unless the video was written as they came), and the video
+// renamed into place.
+int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& soundPath,
+                           const TVideoTags& tags, const std::string& joined, bool interrupted) {
+    if (std::string joinError = streamed ? std::string()
+                                         : JoinSegments(FPlan.FfmpegPath, FPlan.Format, kept.Segments,
+                                                        soundPath, tags, joined, LogPath("join.log"));
+        !joinError.empty()) {
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(ExitFailed, joinError);
+    }
+    std::error_code ec;
+    fs::rename(joined, FPlan.FinalPath, ec);
+    if (ec) {
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(ExitFailed, "cannot write '" + FPlan.VideoPath + "': " + ec.message());
+    }
+    if (interrupted)
+        return Fail(ExitInterrupted,
+                    "interrupted after " + SecondsText(kept.Frames) + "; they are kept with their sound");
+    if (FTerminal)
+        std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(kept.Frames).c_str(),
+                     FPlan.VideoPath.c_str(), FPlan.WavPath.c_str());
+    return ExitDone;
+}
+
+} // namespace
+
+int RunVideo(const TCaptureOptions& options, const TCapturePlan& plan, std::vector<std::string> args,
+             std::string self) {
+    TVideoCapture video(options, plan, std::move(args), std::move(self));
+    return video.Run();
+}
+
+} // namespace qv
