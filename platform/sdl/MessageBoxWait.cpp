@@ -7,8 +7,8 @@
 // That child is a copy of the whole program, with the locks the program's other threads held at
 // the fork and that nobody in the child will ever release. It must never run any of the program's
 // own ending, so it ends only through _exit: SDL ends it so after the box, the Xlib handler of a
-// broken connection is put in before the fork (DisplayLoss.cpp), and the child is killed by the
-// kernel when the thread that forked it goes, the program killed with it.
+// broken connection is put in before the fork (posix/DisplayLoss.cpp), and the child is killed by
+// the kernel when the thread that forked it goes, the program killed with it.
 #include <SDL.h>
 
 #include <atomic>
