@@ -16,8 +16,10 @@ void PullMixer(void* user, float* interleavedStereo, size_t frames) {
 
 } // namespace
 
+// Never destroyed: the device is closed when its last user lets it go, and an exit() elsewhere,
+// such as in a forked child, must find no destructor that calls the sound card.
 TAudioOutput& TAudioOutput::Instance() {
-    static TAudioOutput output;
+    static TAudioOutput& output = *new TAudioOutput;
     return output;
 }
 

@@ -1,5 +1,5 @@
 // The SDL backend's own calls for a lost display connection and for message boxes that end on a
-// quit request (DisplayLoss.cpp, MessageBoxWait.cpp).
+// quit request (DisplayLoss.cpp with its system halves, MessageBoxWait.cpp).
 #pragma once
 
 #include <SDL.h>
@@ -17,8 +17,13 @@ TDisplayLostHandler ConnectionLostHandler();
 // nothing is needed or possible).
 void WatchDisplayConnection();
 
-// SDL_ShowSimpleMessageBox, except that a quit signal closes the box (the signal stays pending for
-// the message loop). True when a box was shown.
+// Before a message box: puts the same watch on the connection of the process that SDL forks to
+// draw it, which there ends that process with _exit (X11 only).
+void WatchDisplayConnectionOfBox();
+
+// A box with one OK button, which Return and Escape press too, its text broken into lines that
+// fit the screen; a quit signal closes it (the signal stays pending for the message loop). True
+// when a box was shown.
 bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text, SDL_Window* parent);
 
 } // namespace qv

@@ -4,5 +4,6 @@
 namespace qv {
 
 void WatchDisplayConnection() {}
+void WatchDisplayConnectionOfBox() {}
 
 } // namespace qv

@@ -3,8 +3,15 @@
 // wait whatever signal arrives: a box nobody clicks would hold a quit request off for ever. So the
 // box is shown on a thread of its own while this thread watches for a quit signal; when one comes,
 // the box's process is ended, which makes SDL return, and the program goes on to its shut-down.
+//
+// That child is a copy of the whole program, with the locks the program's other threads held at
+// the fork and that nobody in the child will ever release. It must never run any of the program's
+// own ending, so it ends only through _exit: SDL ends it so after the box, the Xlib handler of a
+// broken connection is put in before the fork (posix/DisplayLoss.cpp), and the child is killed by
+// the kernel when the thread that forked it goes, the program killed with it.
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -14,6 +21,7 @@
 #include <thread>
 
 #include "platform/base/Signals.h"
+#include "platform/sdl/BoxText.h"
 #include "platform/sdl/DisplayLoss.h"
 
 #if defined(__linux__)
@@ -21,12 +29,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #define QV_BOX_ON_A_THREAD 1
 #endif
 
 namespace qv {
 namespace {
+
+// One OK button that Return and Escape both press.
+bool ShowBox(Uint32 flags, const char* caption, const std::string& text, SDL_Window* parent) {
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{flags, parent, caption, text.c_str(), 1, &ok, nullptr};
+    int pressed = -1;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
 
 #ifdef QV_BOX_ON_A_THREAD
 // The processes whose parent is this one.
@@ -59,6 +78,19 @@ std::set<pid_t> ChildProcesses() {
     return children;
 }
 
+// The process that shows a box right now, 0 while none is shown: a fork in that time is the box's.
+std::atomic<pid_t> BoxParent{0};
+
+// In the child of a fork. PR_SET_PDEATHSIG ends the box's process with the thread that forked
+// it, which waits for it: when the program is killed, its box goes too. A parent that went before
+// the request took hold is seen as a new parent.
+void OnBoxForked() {
+    const pid_t parent = BoxParent.load();
+    if (parent == 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+}
+
 struct TBoxState {
     std::mutex Lock;
     std::condition_variable Done;
@@ -70,12 +102,18 @@ struct TBoxState {
 } // namespace
 
 bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text, SDL_Window* parent) {
+    const std::string lines = WrapBoxText(text);
 #ifdef QV_BOX_ON_A_THREAD
     if (QuitSignalPending()) return false; // the program is ending anyway
+    static std::once_flag forkHook;
+    std::call_once(forkHook, [] { pthread_atfork(nullptr, nullptr, OnBoxForked); });
+    WatchDisplayConnectionOfBox();
     const std::set<pid_t> before = ChildProcesses();
     auto state = std::make_shared<TBoxState>();
-    std::thread box([state, flags, caption = std::string(caption), text = std::string(text), parent] {
-        const bool shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), parent) == 0;
+    std::thread box([state, flags, caption = std::string(caption), lines, parent] {
+        BoxParent.store(getpid());
+        const bool shown = ShowBox(flags, caption.c_str(), lines, parent);
+        BoxParent.store(0);
         // SDL keeps this thread's error text in storage of its own that only its own threads free
         // when they end; this one is not SDL's.
         SDL_TLSCleanup();
@@ -107,7 +145,7 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
     }
     return shown;
 #else
-    return SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0;
+    return ShowBox(flags, caption, lines, parent);
 #endif
 }
 

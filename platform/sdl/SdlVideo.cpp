@@ -91,6 +91,9 @@ class TSdlVideo final : public IVideo {
         if (visible) {
             SDL_ShowWindow(FWindow);
             SDL_RaiseWindow(FWindow);
+            // Without a window manager nobody else gives the window the keyboard: the focus stays
+            // where a message box left it, and the keys go nowhere the program hears.
+            SDL_SetWindowInputFocus(FWindow);
         } else {
             SDL_HideWindow(FWindow);
         }

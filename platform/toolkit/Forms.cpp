@@ -17,8 +17,10 @@
 
 namespace qv {
 
+// Never destroyed: the shut-down frees what it holds (TProgram::Finish), and an exit() elsewhere,
+// such as in a forked child, must find no destructor that calls the window system.
 TApplication& Application() {
-    static TApplication application;
+    static TApplication& application = *new TApplication;
     return application;
 }
 
@@ -274,6 +276,7 @@ void TForm::Construct() {
         if (OnCreate) OnCreate(this);
     } catch (const std::exception& e) {
         Application().ShowException(e);
+        Application().ExitCode = 1; // the show could not start
     }
     if (Visible) Show();
 }

@@ -117,7 +117,7 @@ TEST_P(StartupFailureTest, ShowsTheErrorBoxKeepsTheWindowIdleAndShutsDownOnEscap
     EXPECT_FALSE(run.Program().Terminated());
     EXPECT_EQ(run.Video().PresentCount, 0u);
     run.Key(' ');
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Finish(), 1); // the show could not start
     EXPECT_GE(Log.IndexOf("BASSMOD_Free"), 0);
     fs::permissions(Dir.Path(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_TRUE(Dir.Files().empty());

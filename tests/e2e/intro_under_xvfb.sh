@@ -1,6 +1,7 @@
 #!/bin/sh
 # End to end: the real executable in a real X window under Xvfb. It must start, present frames,
-# end on Escape with status 0 and leave its working directory as it was. Screenshots are kept.
+# end on Escape (status 0, or 1 after the error box) and leave its working directory as it was.
+# Screenshots are kept.
 #   intro_under_xvfb.sh <executable> <screenshot-dir> [failure]
 # With "failure", a directory named topaz.fon blocks the first file write: the error box must
 # appear, be answered, the window then waits idle until Escape and the directory is left clean.
@@ -65,7 +66,9 @@ status=0
 (drive) || status=$?
 x11_stop
 cat "$logs/out.txt" 2>/dev/null || true
-[ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
+expected=0
+[ "$mode" = failure ] && expected=1 # the show could not start
+[ $status -eq $expected ] || { echo "exit status $status"; exit 1; }
 left=$(find . -mindepth 1 -maxdepth 1 ! -name MOD01.mod ! -name topaz.fon)
 [ -z "$left" ] || { echo "left behind: $left"; exit 1; }
 [ -f MOD01.mod ] || { echo "MOD01.mod was removed"; exit 1; }

@@ -1,7 +1,8 @@
-// The real executable on a hostile desktop: the display server killed under it, a FIFO planted in
-// place of a module, the user's own files under the eleven names, two copies in one folder, and
-// every signal at each stage of the show. Each case checks the exit status, how soon the program
-// ends, the directory afterwards, the bytes of every file that was there before, and what it said.
+// The real executable on a hostile desktop: the display server killed under it (also while the
+// error box is up, as is the program itself), a FIFO planted in place of a module, the user's own files under
+// the eleven names, two copies in one folder, and every signal at each stage of the show. Each case checks
+// the exit status, how soon the program ends, the directory afterwards, the bytes of every file that was
+// there before, and what it said.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,7 +171,7 @@ TEST_P(UserFiles, AreNeverOverwrittenOrDeleted) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), c.Cause ? 1 : 0) << intro.Output(); // 1: the show could not start
     TSnapshot expected = before;
     if (!c.Cause) { // the leftovers were the program's own: used, then removed with the rest
         for (auto it = expected.begin(); it != expected.end();)
@@ -369,7 +371,7 @@ TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
@@ -510,6 +512,122 @@ TEST(ErrorBox, AQuitSignalClosesItAndTheProgramEnds) {
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
     EXPECT_FALSE(x.HasWindow("QVVororEve1")) << "the box outlived the program";
 }
+
+// ---- the error box killed under the program, and the program under the box ----
+
+// The processes that run the intro's executable in the folder (the program and anything forked
+// from it, wherever it was reparented): every one of this user's, ended ones (zombies) aside.
+std::vector<pid_t> IntroProcessesIn(const fs::path& dir) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    const fs::path exe = fs::canonical(QV_INTRO_EXE, ec), cwd = fs::canonical(dir, ec);
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFileText(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        std::error_code e1, e2;
+        if (fs::read_symlink(entry.path() / "exe", e1) == exe &&
+            fs::read_symlink(entry.path() / "cwd", e2) == cwd)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+// The files in the folder that any process holds open.
+std::vector<std::string> FilesHeldOpenIn(const fs::path& dir) {
+    std::vector<std::string> held;
+    std::error_code ec;
+    const fs::path where = fs::canonical(dir, ec);
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        std::error_code e;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", e)) {
+            std::error_code e2;
+            const fs::path target = fs::read_symlink(fd.path(), e2);
+            if (!e2 && target.parent_path() == where)
+                held.push_back(process.path().filename().string() + ": " + target.filename().string());
+        }
+    }
+    return held;
+}
+
+struct TBoxKillCase {
+    const char* Label;
+    const char* KeyBefore; // xdotool's command on the box before the kill, or nullptr
+    bool AfterTheBox;      // the kill once the box is gone and the window shows
+    bool KillTheProgram;   // SIGKILL to the program rather than to the display server
+};
+
+void PrintTo(const TBoxKillCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TBoxKillCase BoxKillCases[] = {
+    {"DisplayBeforeAKey", nullptr, false, false},
+    {"DisplayWithAKeyHeld", "keydown Return", false, false},
+    {"DisplayAfterAKey", nullptr, true, false},
+    {"ProgramUnderTheBox", nullptr, false, true},
+};
+
+class BoxKills : public ::testing::TestWithParam<TBoxKillCase> {};
+
+// A module file of someone else's stops the start after three files were written, which the
+// program holds open: the box is up. Whatever is killed then, within 2 s nothing of the program is
+// left, no process (a box's process included) and no file held open; a program that outlived its
+// display has removed its own files and ended with status 1.
+TEST_P(BoxKills, LeaveNoProcessAndNoOpenFileWithinTwoSeconds) {
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    const TBoxKillCase& c = GetParam();
+    TScratchDir dir;
+    WriteFile("MOD03.mod", "someone else's tune");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    const auto windowShows = [&](const char* size) {
+        return x.Run(
+            std::string("sh -c 'for w in $(xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ && /") + size +
+            "/ {print \\$1}\"); do xwininfo -id $w | grep -q IsViewable && exit 0; done; exit 1'");
+    };
+    TIntroProcess intro(dir.Path(), OnDisplay(x));
+    ASSERT_TRUE(PollUntil([&] { return windowShows(""); }, IntroTimeoutMs)) << intro.Output();
+    ASSERT_EQ(HeldAssetFiles(intro.Pid(), dir.Path()), 3) << intro.Output();
+    ASSERT_GE(IntroProcessesIn(dir.Path()).size(), 2u) << "no process of its own draws the box";
+    if (c.KeyBefore != nullptr) {
+        ASSERT_TRUE(x.Run(std::string("xdotool ") + c.KeyBefore));
+    }
+    if (c.AfterTheBox) {
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                if (windowShows(" 640x480[+]")) return true;
+                x.Run("xdotool key Return");
+                return false;
+            },
+            IntroTimeoutMs))
+            << intro.Output();
+    }
+    const auto start = TClock::now();
+    if (c.KillTheProgram)
+        intro.Signal(SIGKILL);
+    else
+        x.Kill(SIGKILL);
+    const bool gone = PollUntil([&] { return IntroProcessesIn(dir.Path()).empty(); }, 2'000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    EXPECT_TRUE(gone) << "after " << ms << " ms, " << IntroProcessesIn(dir.Path()).size()
+                      << " processes are left\n"
+                      << intro.Output();
+    EXPECT_EQ(FilesHeldOpenIn(dir.Path()), std::vector<std::string>{});
+    ASSERT_TRUE(intro.WaitForExit(EndWithinMs)) << intro.Output();
+    if (c.KillTheProgram) {
+        EXPECT_EQ(intro.TermSignal(), SIGKILL);
+    } else {
+        EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+        EXPECT_EQ(Snapshot(dir.Path()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BoxKills, ::testing::ValuesIn(BoxKillCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace
 } // namespace qv::test

@@ -58,7 +58,8 @@ std::string CannotCreate(const fs::path& dir, const std::string& cause) {
 }
 
 // The first file write fails: the error is reported (on standard error: the dummy driver shows no
-// boxes), the window waits idle, nothing is written, and a quit request ends it with status 0.
+// boxes), the window waits idle, nothing is written, and a quit request ends it with status 1 (the
+// show could not start).
 TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNothing) {
     TScratchDir dir;
     TReadOnlyDir readOnly(dir.Path());
@@ -67,7 +68,7 @@ TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNoth
     ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), readOnly.Cause))) << intro.Output();
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
@@ -80,7 +81,7 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     EXPECT_TRUE(fs::is_directory("topaz.fon/in-the-way"));
 }

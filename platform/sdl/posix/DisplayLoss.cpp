@@ -1,8 +1,8 @@
 // Watching the display connection. Under X11, Xlib reports a broken connection to its I/O error
-// handler, whose default ends the process with exit(): the static objects' destructors then call
-// SDL on the dead connection and wait in it for ever. SDL loads Xlib itself, so the handler is
-// put in through the library SDL has loaded; it runs the program's handler, and the process ends
-// with _exit, touching neither the connection nor anything that would.
+// handler, whose default ends the process with exit(), running the exit handlers in whatever
+// process the connection belonged to. SDL loads Xlib itself, so the handler is put in through the
+// library SDL has loaded; it runs the program's handler, and the process ends with _exit,
+// touching neither the connection nor anything that would.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -25,12 +25,21 @@ using TXSetIOErrorHandler = TXIOErrorHandler (*)(TXIOErrorHandler handler);
 std::atomic<pid_t> Watcher{0};
 
 extern "C" int OnXlibConnectionLost(void*) {
+    // A forked child ends at once: the stdio locks may be held by a thread it does not have.
+    if (getpid() != Watcher.load()) _exit(1);
     static std::atomic<bool> once{false};
-    if (getpid() == Watcher.load() && !once.exchange(true)) {
+    if (!once.exchange(true)) {
         if (const TDisplayLostHandler handler = ConnectionLostHandler()) handler();
     }
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+void WatchXlib(void* xlib) {
+    if (auto set = reinterpret_cast<TXSetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
+        Watcher.store(getpid());
+        set(OnXlibConnectionLost);
+    }
 }
 
 } // namespace
@@ -42,11 +51,17 @@ void WatchDisplayConnection() {
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) xlib = dlopen("libX11.so", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
-    if (auto set = reinterpret_cast<TXSetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
-        Watcher.store(getpid());
-        set(OnXlibConnectionLost);
-    }
+    WatchXlib(xlib);
     dlclose(xlib); // SDL keeps its own reference
+}
+
+void WatchDisplayConnectionOfBox() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return; // no box is drawn by Xlib
+    // The library SDL opens for the box, opened now if SDL has not yet and kept open: the handler
+    // lives in it, and the box's process inherits both with the memory.
+    static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY);
+    if (xlib != nullptr) WatchXlib(xlib);
 }
 
 } // namespace qv
