@@ -21,14 +21,20 @@ THeldFile::~THeldFile() {
     if (FOpen) ::close(static_cast<int>(FValue));
 }
 
-bool THeldFile::IsOpen() const { return FOpen; }
-std::string THeldFile::Value() const { return std::to_string(FValue); }
+bool THeldFile::IsOpen() const {
+    return FOpen;
+}
+std::string THeldFile::Value() const {
+    return std::to_string(FValue);
+}
 
 const char PathListSeparator = ':';
 const char* const ProgramSuffix = "";
 const char* const NullDevice = "/dev/null";
 
-std::vector<TSearchCase> SystemSearchCases(const std::string&, const std::string&) { return {}; }
+std::vector<TSearchCase> SystemSearchCases(const std::string&, const std::string&) {
+    return {};
+}
 
 bool OpenFilePath(unsigned long long value, std::string& path) {
     char buffer[4096] = {};

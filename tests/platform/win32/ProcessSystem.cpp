@@ -27,8 +27,12 @@ THeldFile::~THeldFile() {
     if (FOpen) CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(FValue)));
 }
 
-bool THeldFile::IsOpen() const { return FOpen; }
-std::string THeldFile::Value() const { return std::to_string(FValue); }
+bool THeldFile::IsOpen() const {
+    return FOpen;
+}
+std::string THeldFile::Value() const {
+    return std::to_string(FValue);
+}
 
 const char PathListSeparator = ';';
 const char* const ProgramSuffix = ".exe";
@@ -48,6 +52,8 @@ bool OpenFilePath(unsigned long long value, std::string& path) {
     return true;
 }
 
-void BinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
+void BinaryStandardInput() {
+    _setmode(_fileno(stdin), _O_BINARY);
+}
 
 } // namespace qv::test
