@@ -1,5 +1,5 @@
 // The SDL backend's own calls for a lost display connection and for message boxes that end on a
-// quit request (DisplayLoss.cpp with its system halves, MessageBoxWait.cpp).
+// quit request (DisplayLoss.cpp with its system halves, MessageBoxWait*.cpp).
 #pragma once
 
 #include <SDL.h>

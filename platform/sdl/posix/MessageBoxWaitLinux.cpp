@@ -9,45 +9,35 @@
 // own ending, so it ends only through _exit: SDL ends it so after the box, the Xlib handler of a
 // broken connection is put in before the fork (posix/DisplayLoss.cpp), and the child is killed by
 // the kernel when the thread that forked it goes, the program killed with it.
+//
+// This is the Linux half (it finds the box's process under /proc and ties it to its parent with
+// prctl); elsewhere the box is shown on the calling thread (MessageBoxWaitNone.cpp).
 #include <SDL.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <string>
-#include <thread>
-
-#include "platform/base/Signals.h"
-#include "platform/sdl/BoxText.h"
-#include "platform/sdl/DisplayLoss.h"
-
-#if defined(__linux__)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
+#include <set>
+#include <string>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
-#define QV_BOX_ON_A_THREAD 1
-#endif
+
+#include "platform/base/Signals.h"
+#include "platform/sdl/BoxText.h"
+#include "platform/sdl/DisplayLoss.h"
+#include "platform/sdl/MessageBox.h"
 
 namespace qv {
 namespace {
 
-// One OK button that Return and Escape both press.
-bool ShowBox(Uint32 flags, const char* caption, const std::string& text, SDL_Window* parent) {
-    const SDL_MessageBoxButtonData ok{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    const SDL_MessageBoxData box{flags, parent, caption, text.c_str(), 1, &ok, nullptr};
-    int pressed = -1;
-    return SDL_ShowMessageBox(&box, &pressed) == 0;
-}
-
-#ifdef QV_BOX_ON_A_THREAD
 // The processes whose parent is this one.
 std::set<pid_t> ChildProcesses() {
     std::set<pid_t> children;
@@ -97,13 +87,11 @@ struct TBoxState {
     bool Finished = false;
     bool Shown = false;
 };
-#endif
 
 } // namespace
 
 bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text, SDL_Window* parent) {
     const std::string lines = WrapBoxText(text);
-#ifdef QV_BOX_ON_A_THREAD
     if (QuitSignalPending()) return false; // the program is ending anyway
     static std::once_flag forkHook;
     std::call_once(forkHook, [] { pthread_atfork(nullptr, nullptr, OnBoxForked); });
@@ -112,7 +100,7 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
     auto state = std::make_shared<TBoxState>();
     std::thread box([state, flags, caption = std::string(caption), lines, parent] {
         BoxParent.store(getpid());
-        const bool shown = ShowBox(flags, caption.c_str(), lines, parent);
+        const bool shown = ShowOkBox(flags, caption.c_str(), lines, parent);
         BoxParent.store(0);
         // SDL keeps this thread's error text in storage of its own that only its own threads free
         // when they end; this one is not SDL's.
@@ -144,9 +132,6 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
         box.detach(); // a box drawn in this process itself: it goes with the process
     }
     return shown;
-#else
-    return ShowBox(flags, caption, lines, parent);
-#endif
 }
 
 } // namespace qv
