@@ -4,6 +4,7 @@
 # place and whole-number scale, black around it; the screenshots are kept.
 #   desktop_under_xvfb.sh <executable> <screenshot-dir> <width>x<height> <none|twm>
 set -eu
+twmrc=$(cd "$(dirname "$0")/../support" && pwd)/twmrc
 exe=$1
 shots=$2
 size=$3
@@ -12,18 +13,6 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# Windows go where the program asks; the fonts are the server's own.
-cat > "$work/twmrc" <<'EOS'
-UsePPosition "on"
-RandomPlacement
-NoGrabServer
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-EOS
 
 cat > "$work/drive.sh" <<'EOS'
 #!/bin/sh
@@ -35,7 +24,7 @@ fail() { log "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 now() { date +%s%N | cut -c1-13; } # milliseconds
 
 if [ "$wm" = twm ]; then
-  LC_ALL=C twm -f "$work/twmrc" >/dev/null 2>&1 &
+  LC_ALL=C twm -f "$twmrc" >/dev/null 2>&1 &
   # It is up when it has made its own windows.
   i=0; while [ $i -lt 100 ] && xwininfo -root -children | grep -q '0 children'; do sleep 0.05; i=$((i+1)); done
   pgrep -x twm >/dev/null || fail "twm did not start"
@@ -169,7 +158,7 @@ expect_picture window-alt-enter-full full
 stop
 EOS
 chmod +x "$work/drive.sh"
-export SDL_AUDIODRIVER=dummy exe shots size wm work
+export SDL_AUDIODRIVER=dummy exe shots size wm work twmrc
 status=0
 # -noreset: the server must outlive the first run of the program for the second to connect.
 xvfb-run -a -s "-noreset -screen 0 ${size}x24" "$work/drive.sh" || status=$?

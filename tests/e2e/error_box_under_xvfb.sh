@@ -7,6 +7,7 @@
 # is left as it was.
 #   error_box_under_xvfb.sh <executable> <none|twm>
 set -eu
+twmrc=$(cd "$(dirname "$0")/../support" && pwd)/twmrc
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../support/x11.sh
 . "$here/../support/x11.sh"
@@ -14,18 +15,6 @@ exe=$(realpath "$1")
 wm=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-# Windows go where the program asks; the fonts are the server's own.
-cat > "$scratch/twmrc" <<'EOS'
-UsePPosition "on"
-RandomPlacement
-NoGrabServer
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-EOS
 
 # Absolute x y w h of a window (the client area under a window manager's frame).
 geometry() {
@@ -47,9 +36,10 @@ desktop() {
   wm_pid=
   trap '[ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null; x11_stop' EXIT
   if [ "$wm" = twm ]; then
-    LC_ALL=C twm -f "$scratch/twmrc" >/dev/null 2>&1 &
+    LC_ALL=C twm -f "$twmrc" >/dev/null 2>&1 &
     wm_pid=$!
     # It is up when it has made its own windows.
+    # shellcheck disable=SC2317 # called through x11_poll
     twm_up() { ! xwininfo -root -children | grep -q ' 0 children'; }
     x11_poll 30 "twm to start" twm_up || { echo "twm did not start"; exit 1; }
   fi
@@ -74,8 +64,9 @@ run_case() {
   x11_wait_viewable "$box" || fail "the error box never showed"
   geometry "$box" >"$scratch/box.txt" || fail "the error box went before it was measured"
   read -r x y w h <"$scratch/box.txt"
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 640 ] && [ $((y + h)) -le 480 ] ||
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 640 ] || [ $((y + h)) -gt 480 ]; then
     fail "the box at $x,$y of $w by $h does not fit the 640 by 480 screen"
+  fi
   box_line=$(x11_tree | awk -v id="$box" '$1 == id' | head -n 1)
   x11_retry 60 "the error box to close on $box_key" answer box_gone || fail "$box_key did not close the box"
   win=$(x11_wait_window QVVororEve1) || fail "no window after the box"
