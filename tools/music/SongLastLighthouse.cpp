@@ -191,7 +191,7 @@ TModule BuildLastLighthouse() {
     farChop.Volume = 26;
     farChop.Accent = 30;
     WriteMelody(intro1, 48, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
-    ScaleVolumes(m, intro1, 0.8, 16);
+    ScaleVolumes(m, intro1, 0.9, 16);
     TPattern intro2(64, 4);
     // The arpeggio on the left of the stage, against the bass on the right.
     TVoice leftArp = arpVoice;

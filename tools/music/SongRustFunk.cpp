@@ -202,10 +202,9 @@ TModule BuildRustFunk() {
                    ". . x . . x . . x . x . . x . " + Bars(". . x . . x . . x . x . . x . .", 3));
     // One kick on the downbeat (its row sets the stage), then the hats alone.
     WriteDrums(intro1, 0, 0, "K.h.h.h.h.h.h.h.h.hsh.h.h.hsh.h.h.h.h.h.h.hsh.K.hsS.hKs.K.SsSRRR", kit);
-    ScaleVolumes(m, intro1, 0.9, 1, 48);
     // Under them the lead hums the tonic, then the fifth, quietly.
     TVoice hum = leadVoice;
-    hum.Volume = 26;
+    hum.Volume = 30;
     WriteMelody(intro1, 2, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 5, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ > > >", hum, key);
     TVoice softBass = bassVoice;
     softBass.Volume = 40;
