@@ -232,10 +232,10 @@ std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     // A hushed string bed under the pizzicato from the second row, on the free horn channel.
     TVoice bed = s.String;
     bed.Channel = 2;
-    bed.Volume = 36;
+    bed.Volume = 46;
     WriteChordSamples(p[0], 1, 63, bed, s.In.StringsMajor, s.In.StringsMinor, s.Key, s.ChordsA, 1, 53);
     for (int bar = 0; bar < 4; ++bar)
-        ScaleVolumes(m, p[0], 0.88 + 0.04 * bar, bar * 16, bar * 16 + 16);
+        ScaleVolumes(m, p[0], 0.85 + 0.05 * bar, bar * 16, bar * 16 + 16);
     WriteDrums(p[0], 0, 0, "g", s.Kit); // a soft stroke: the tune comes in out of the gong's swell
     s.Ostinato(p[1], s.Pizz, s.ChordsA);
     s.Drums(p[1], Half, Half, FillToms);
