@@ -113,7 +113,8 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t stringsMajor = AddInstrument(m, SynthChord(stringRecipe, {0, 4, 7}), "strings maj", 60, 40);
     TSample boom = SynthCymbal(ModRate(12), 1.6, 0.6f, 5);
     boom.Padding = true;
-    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 48);
+    // Its own volume is the soft stroke that opens the tune; the hits in the music are louder.
+    const uint8_t gong = AddInstrument(m, boom, "gong", 60, 26);
     return {kick, tom, snare, hat, bass, pizz, horn, choir, stringsMinor, stringsMajor, gong};
 }
 
@@ -192,7 +193,8 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
                    .HatVolume = 22},
                   {{'T', {.Instrument = In.Tom, .Note = 60, .Volume = 56}},
                    {'t', {.Instrument = In.Tom, .Note = 55, .Volume = 50}},
-                   {'G', {.Instrument = In.Gong, .Note = 60, .Volume = 48}}});
+                   {'G', {.Instrument = In.Gong, .Note = 60, .Volume = 48}},
+                   {'g', {.Instrument = In.Gong, .Note = 60, .Volume = -1}}});
     ChordsA = Progression("i iv V i");
     ChordsA2 = Progression("i VI iv V");
     ChordsB = Progression("VI bVII i V");
@@ -221,15 +223,20 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     String = {.Channel = 3, .Instrument = In.StringsMajor, .StepRows = 1, .Volume = 40};
 }
 
-// Intro: the pizzicato ostinato alone, swelling out of the gong, then with the drums of war, the
-// bass and the hook's first bar on the horn from far away.
+// Intro: the pizzicato ostinato over hushed strings, swelling out of a soft gong stroke, then
+// with the drums of war, the bass and the hook's first bar on the horn from far away.
 std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
     s.Ostinato(p[0], s.Pizz, s.ChordsA);
     p[0].At(0, 3) = TCell{}; // the gong alone on the downbeat, where the channel's pan goes
+    // A hushed string bed under the pizzicato from the second row, on the free horn channel.
+    TVoice bed = s.String;
+    bed.Channel = 2;
+    bed.Volume = 46;
+    WriteChordSamples(p[0], 1, 63, bed, s.In.StringsMajor, s.In.StringsMinor, s.Key, s.ChordsA, 1, 53);
     for (int bar = 0; bar < 4; ++bar)
-        ScaleVolumes(m, p[0], 0.55 + 0.12 * bar, bar * 16, bar * 16 + 16);
-    WriteDrums(p[0], 0, 0, "G", s.Kit);
+        ScaleVolumes(m, p[0], 0.85 + 0.05 * bar, bar * 16, bar * 16 + 16);
+    WriteDrums(p[0], 0, 0, "g", s.Kit); // a soft stroke: the tune comes in out of the gong's swell
     s.Ostinato(p[1], s.Pizz, s.ChordsA);
     s.Drums(p[1], Half, Half, FillToms);
     s.BassLine(p[1], BassLong, s.ChordsA);

@@ -177,11 +177,11 @@ TModule BuildLastLighthouse() {
     TVoice leftPad = padVoice;
     leftPad.Channel = 2;
     WriteChordSamples(intro1, 1, 63, leftPad, sawMajor, sawMinor, key, chordsA, 1, 57);
-    intro1.At(1, 2).Volume = 12;
+    intro1.At(1, 2).Volume = 24;
     for (int r = 2; r < 47; r += 3)
         PutEffect(intro1, r, 2, FxVolumeSlide, 0x10);
     TVoice softArp = arpVoice;
-    softArp.Volume = 18;
+    softArp.Volume = 26;
     WriteArpeggio(intro1, 2, 62, "0 . 2 . 1 . 2 . 0 . 2 . 3 . 2 .", softArp, key, chordsA, 2, 57);
     // A soft cymbal swell opens the tune on the downbeat.
     WriteDrums(intro1, 0, 0, "c", kit);
@@ -191,7 +191,7 @@ TModule BuildLastLighthouse() {
     farChop.Volume = 26;
     farChop.Accent = 30;
     WriteMelody(intro1, 48, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
-    ScaleVolumes(m, intro1, 0.8, 16);
+    ScaleVolumes(m, intro1, 0.9, 16);
     TPattern intro2(64, 4);
     // The arpeggio on the left of the stage, against the bass on the right.
     TVoice leftArp = arpVoice;

@@ -70,9 +70,9 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
 
     const uint8_t padMajor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 8);
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 20);
     const uint8_t padMinor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 8);
+        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 20);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
 
@@ -165,8 +165,10 @@ TModule BuildPolarDrift() {
     // Intro: the pad swells in alone under the hook's first bar, far away; then the shaker and the
     // bass come in and the hook is heard whole, still quiet, a roll leading to the band.
     TPattern intro1(64, 4);
-    pads(intro1, chordsA);
-    SwellChannel(m, intro1, 3, 0, -1, padVoice.Volume, 8); // from the pad's own quiet volume
+    TVoice introPad = padVoice;
+    introPad.Volume = 50;
+    WriteChordSamples(intro1, 0, 64, introPad, padMajor, padMinor, key, chordsA, 0, 55);
+    SwellChannel(m, intro1, 3, 0, -1, introPad.Volume, 8); // from the pad's own quiet volume
     // The bell from the bass's place near the middle, which is free until the bass comes in.
     TVoice middleBell = farBell;
     middleBell.Channel = 1;

@@ -202,10 +202,9 @@ TModule BuildRustFunk() {
                    ". . x . . x . . x . x . . x . " + Bars(". . x . . x . . x . x . . x . .", 3));
     // One kick on the downbeat (its row sets the stage), then the hats alone.
     WriteDrums(intro1, 0, 0, "K.h.h.h.h.h.h.h.h.hsh.h.h.hsh.h.h.h.h.h.h.hsh.K.hsS.hKs.K.SsSRRR", kit);
-    ScaleVolumes(m, intro1, 0.7, 1, 48);
-    // Under them the lead hums the tonic, then the fifth, very quietly.
+    // Under them the lead hums the tonic, then the fifth, quietly.
     TVoice hum = leadVoice;
-    hum.Volume = 14;
+    hum.Volume = 30;
     WriteMelody(intro1, 2, "1, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ ~ ~ ~ ~ | 5, - ~ ~ ~ ~ ~ ~ | ~ ~ ~ ~ > > >", hum, key);
     TVoice softBass = bassVoice;
     softBass.Volume = 40;
@@ -269,10 +268,13 @@ TModule BuildRustFunk() {
         stabs += " -";
     WriteChordSamples(outro, 0, rows, brassVoice, brassMajor, brassMinor, key, progression("IV7 i7 i7"), 0,
                       52, stabs);
-    WriteMelody(outro, 0, ". . 8! . 7 8 . 5 - . 7 . 5 3 . . 1! - - - ~ ~ ~ ~ > > > > > > > >", hookVoice,
-                key);
+    // The lead's last tonic holds over the ringing band and eases out to the end of the music.
+    std::string last = ". . 8! . 7 8 . 5 - . 7 . 5 3 . . 1!";
+    for (int r = 17; r < rows; ++r)
+        last += " -";
+    WriteMelody(outro, 0, last, hookVoice, key);
     EaseOut(m, outro, 1, 17, 40);
-    EaseOut(m, outro, 2, 28, 40);
+    EaseOut(m, outro, 2, 20, 50);
     Play(m, outro);
     SetStage(m, {0x80, 0x78, 0xC0, 0x20});
     ClosePass(m, TuneTable[5].Seconds, 1.0);

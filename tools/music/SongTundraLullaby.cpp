@@ -160,6 +160,11 @@ TModule BuildTundraLullaby() {
 
     TPattern intro1(Rows, 4);
     WriteArpeggio(intro1, 0, Rows, boxOrder, boxVoice, key, chordsA, 0, 55);
+    // A faint pad under the music box from the second row, on the bass's side of the stage.
+    TVoice faintPad = padVoice;
+    faintPad.Channel = 1;
+    faintPad.Volume = 20;
+    WriteChordSamples(intro1, 1, Rows - 1, faintPad, padMajor, padMinor, key, chordsA, 1, 55);
     TPattern intro2(Rows, 4);
     WriteArpeggio(intro2, 0, Rows, boxOrder, boxVoice, key, chordsA2, 0, 55);
     pads(intro2, chordsA2);

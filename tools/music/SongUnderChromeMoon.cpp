@@ -99,7 +99,8 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "cold lead", 60, 46);
     TSample crash = SynthCymbal(ModRate(12), 1.5, 0.6f, 91);
     crash.Padding = true;
-    const uint8_t cymbal = AddInstrument(m, crash, "crash", 60, 40);
+    // Its own volume is the soft stroke the intro opens with; the crashes in the music are louder.
+    const uint8_t cymbal = AddInstrument(m, crash, "crash", 60, 34);
     return {kick, snare, hat, acid, stabMinor, stabMajor, padMinor, padMajor, lead, cymbal};
 }
 
