@@ -1,5 +1,5 @@
-// Tune 3, "Ironwood": a dark, epic march in C harmonic minor at 96 BPM, with horns, choir and
-// pizzicato strings.
+// Tune 3, "Ironwood": a dark, epic march in C harmonic minor at 96 BPM, its second half a tone
+// higher, with horns, choir and pizzicato strings.
 #include "tools/music/Songs.h"
 
 #include <array>
