@@ -1,11 +1,12 @@
-// Tune 3, "Ironwood": a dark, epic march in C harmonic minor at 96 BPM, with horns, choir and
-// pizzicato strings.
+// Tune 3, "Ironwood": a dark, epic march in C harmonic minor at 96 BPM, its second half a tone
+// higher, with horns, choir and pizzicato strings.
 #include "tools/music/Songs.h"
 
 #include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jukebox/TuneTable.h"
 #include "tools/music/Instruments.h"
@@ -182,6 +183,15 @@ constexpr std::string_view MarchHorn = "8 - - 8 - - 8 - - - 7 - 8 - - - | 5 - - 
 constexpr std::string_view ChoirHook =
     "5 - ~ ~ 8 - ~ ~ | 7 - ~ ~ 6 - 5 - | 6 - ~ ~ 4 - ~ ~ | 2 - ~ ~ 7, - ~ ~";
 
+// Counter-melodies for the choir under the horn's themes, in half notes: over i iv V i it climbs
+// against the hook's fall; over i VI iv V it falls while the horn climbs.
+constexpr std::string_view CounterA = "3 - ~ ~ 5 - ~ ~ | 4 - ~ ~ 6 - ~ ~ | 5 - ~ ~ 7 - ~ ~ | 8 - ~ ~ ~ ~ 5 -";
+constexpr std::string_view CounterA2 =
+    "5 - ~ ~ ~ ~ 3 - | 3 - ~ ~ ~ ~ 1 - | 1 - ~ ~ 4 - ~ ~ | 2 - ~ ~ 7, - ~ ~";
+// A third march groove, the snare on the off-beats, and a tom-driven one for the new harmony.
+constexpr std::string_view March3 = "K.h.S.h.K.K.S.hS";
+constexpr std::string_view TomMarch = "K...T.h.S...t.T.";
+
 TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Kit = MakeKit({.Kick = In.Kick,
                    .KickVolume = 64,
@@ -308,6 +318,108 @@ std::array<TPattern, 3> MarchSection(const TMaterial& s) {
     return p;
 }
 
+// The second half, a tone higher (in `up`), where every part comes back changed: the themes with
+// the choir's counter-melodies, the second idea over a new harmony, the hook broadened to twice
+// its length, a break with the hook on the pizzicato, and the march with the horn answering the
+// choir. Fourteen patterns, in the order they play.
+std::vector<TPattern> SecondHalf(const TModule& m, const TMaterial& up) {
+    const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
+    const std::string themeA2 = Line({Hook1, Hook2Up, Open1, Open2});
+    TVoice counter = up.SoftChoir;
+    counter.Channel = 3;
+    const auto withCounter = [&](const std::vector<TChord>& chords, const std::string& melody,
+                                 std::string_view counterLine, std::string_view last, bool gong) {
+        TPattern p(64, 4);
+        up.Drums(p, March, March2, last);
+        if (gong) WriteDrums(p, 0, 0, "G", up.Kit);
+        up.BassLine(p, BassMarch, chords);
+        WriteMelody(p, 0, melody, up.Horn, up.Key);
+        WriteMelody(p, 0, counterLine, counter, up.Key);
+        return p;
+    };
+    std::vector<TPattern> out;
+    // Theme A in the new key, with the gong, then A2 under the choir's falling counter-melody.
+    out.push_back(
+        Theme(up, up.ChordsA, up.Horn,
+              {.Melody = themeA, .Groove = March, .LastBar = March, .Strings = true, .Gong = true}));
+    out.push_back(withCounter(up.ChordsA2, themeA2, CounterA2, Roll, false));
+    // The second idea on the horn over iv bVII III V, on the toms; then the choir's climb.
+    const std::vector<TChord> chordsB2 = up.Progression("iv bVII III V");
+    TPattern b(64, 4);
+    up.Drums(b, TomMarch, March2, TomMarch);
+    up.BassLine(b, BassMarch, chordsB2);
+    WriteMelody(b, 0, HornB, up.Horn, up.Key);
+    up.Strings(b, chordsB2);
+    out.push_back(b);
+    out.push_back(
+        Theme(up, up.ChordsB, up.Choir,
+              {.Melody = std::string(ChoirB2), .Groove = March3, .LastBar = FillToms, .Strings = true}));
+    // The hook broadened: each note twice as long over two bars of each chord, half-time drums.
+    TVoice broad = up.Horn;
+    broad.StepRows = 2;
+    broad.Accent = 64;
+    const std::vector<TChord> broadChords1 = up.Progression("i i iv iv");
+    const std::vector<TChord> broadChords2 = up.Progression("V V i V");
+    TPattern h1(64, 4), h2(64, 4);
+    up.Drums(h1, Half, "K.......S...K...", Half);
+    WriteDrums(h1, 0, 0, "G", up.Kit);
+    up.BassLine(h1, BassLong, broadChords1);
+    WriteMelody(h1, 0, Line({Hook1, Hook2}), broad, up.Key);
+    up.Strings(h1, broadChords1);
+    up.Drums(h2, Half, "K.......S...K...", Roll);
+    up.BassLine(h2, BassLong, broadChords2);
+    WriteMelody(h2, 0, Line({Answer1, "1 - - - ~ ~ ~ ~ ~ ~ ~ ~ 5, - 7, -"}), broad, up.Key);
+    up.Strings(h2, broadChords2);
+    out.push_back(h1);
+    out.push_back(h2);
+    // Break: the hook on the pizzicato alone over the strings, hushed, only far-off toms; then the
+    // choir's climb over the pizzicato ostinato, the bass and the kick coming back.
+    TPattern k1(64, 4), k2(64, 4);
+    up.Strings(k1, up.ChordsA2);
+    WriteMelody(k1, 0, themeA2, up.PizzLead, up.Key);
+    WriteDrumBars(k1, 0, up.Kit, {.First = "t.......t.......", .Last = "t.......t...t.t."});
+    ScaleVolumes(m, k1, 0.55);
+    up.Ostinato(k2, up.Pizz, up.ChordsB);
+    WriteMelody(k2, 0, ChoirB2, up.SoftChoir, up.Key);
+    up.BassLine(k2, BassLong, up.ChordsB);
+    up.Drums(k2, "K.......K.......", "K.......K...K...", Roll);
+    ScaleVolumes(m, k2, 0.65, 0, 32);
+    ScaleVolumes(m, k2, 0.85, 32);
+    out.push_back(k1);
+    out.push_back(k2);
+    // The march on the new groove: the pizzicato's climb over the strings, then the choir's slow
+    // hook with the horn's hammered line under it in place of the strings.
+    TPattern c1(64, 4), c2(64, 4);
+    up.Drums(c1, March3, March2, March3);
+    up.BassLine(c1, BassMarch, up.ChordsC);
+    WriteArpeggio(c1, 0, 64, "0 2 1 3 2 1 0 1", up.PizzLead, up.Key, up.ChordsC, 0, 60);
+    up.Strings(c1, up.ChordsC);
+    up.Drums(c2, March, "K.k.h.T.S...t.SS", FillToms);
+    up.BassLine(c2, BassMarch, up.ChordsC);
+    WriteMelody(c2, 0, ChoirHook, up.Choir, up.Key);
+    TVoice lowHorn = up.Horn;
+    lowHorn.Channel = 3;
+    lowHorn.Volume = 44;
+    WriteMelody(c2, 0, MarchHorn, lowHorn, up.Key);
+    out.push_back(c1);
+    out.push_back(c2);
+    // The last statement: theme A under the choir's climbing counter-melody, A2 with the gong and
+    // the strings, the second idea on the horn over the pizzicato, and the choir's climb once more.
+    out.push_back(withCounter(up.ChordsA, themeA, CounterA, March, true));
+    out.push_back(Theme(up, up.ChordsA2, up.Horn,
+                        {.Melody = themeA2, .Groove = March3, .LastBar = FillToms, .Strings = true}));
+    TPattern b3(64, 4);
+    up.Drums(b3, March, March3, March2);
+    up.BassLine(b3, BassMarch, up.ChordsB);
+    WriteMelody(b3, 0, HornB, up.Horn, up.Key);
+    TVoice pizzCounter = up.Pizz;
+    WriteArpeggio(b3, 0, 64, "0 1 2 1 3 2 1 2", pizzCounter, up.Key, up.ChordsB, 0, 55);
+    out.push_back(b3);
+    out.push_back(Theme(up, up.ChordsB, up.Choir,
+                        {.Melody = std::string(ChoirB2), .Groove = March, .LastBar = Roll, .Strings = true}));
+    return out;
+}
+
 // Outro: the hook a last time on the horn over the strings and the half-time drums, its answer
 // held on V and leading to the tonic; then the written ending over `rows` rows: the last chord
 // struck with the gong under the horn, the intro's pizzicato taking over and dying away over the
@@ -356,9 +468,6 @@ TModule BuildIronwood() {
         Theme(s, s.ChordsA2, s.Horn, {.Melody = themeA2, .Groove = Half, .LastBar = FillToms});
     const TPattern a1m =
         Theme(s, s.ChordsA, s.Horn, {.Melody = themeA, .Groove = March, .LastBar = March, .Strings = true});
-    const TPattern a1g =
-        Theme(s, s.ChordsA, s.Horn,
-              {.Melody = themeA, .Groove = March, .LastBar = March, .Strings = true, .Gong = true});
     const TPattern a2m =
         Theme(s, s.ChordsA2, s.Horn, {.Melody = themeA2, .Groove = March, .LastBar = Roll, .Strings = true});
     const TPattern b1 =
@@ -367,17 +476,16 @@ TModule BuildIronwood() {
     const TPattern b2 =
         Theme(s, s.ChordsB, s.Choir,
               {.Melody = std::string(ChoirB2), .Groove = March, .LastBar = FillToms, .Strings = true});
-    const TPattern b3 =
-        Theme(s, s.ChordsB, s.Horn,
-              {.Melody = std::string(HornB), .Groove = March, .LastBar = March2, .Strings = true});
     const auto [break1, break2] = Break(m, s);
     const auto [c1, c2, c3] = MarchSection(s);
-    // Themes A and B, the break and the march; A and B again with the horn taking B first, the
-    // break and the march once more, and A with the gong before the close.
+    // Themes A and B, the break and the march; then the second half a tone up, and the outro home.
     for (const TPattern* p :
-         {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1,     &b2,     &break1, &break2, &c1,  &c2,  &c3, &c2,
-          &a1m,    &a2m,    &b3, &b2, &b1,  &b2,  &break1, &break2, &c1,     &c3,     &a1g, &a2m, &b3, &b2})
+         {&intro1, &intro2, &a1, &a2, &a1m, &a2m, &b1, &b2, &break1, &break2, &c1, &c2, &c3, &c2})
         Play(m, *p);
+    TMaterial up = s;
+    up.Key.Tonic += 2;
+    for (const TPattern& p : SecondHalf(m, up))
+        Play(m, p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[2].Seconds) - 64);
     Play(m, outro1);
     Play(m, outro2);

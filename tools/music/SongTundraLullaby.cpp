@@ -2,9 +2,14 @@
 // flute and a soft pad; 48-row patterns of four 3/4 bars, each ending in a pattern break.
 #include "tools/music/Songs.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Instruments.h"
 
 namespace qv::music {
 
@@ -88,6 +93,18 @@ TInstruments AddInstruments(TModule& m) {
     shaker.Padding = true;
     const uint8_t shake = AddInstrument(m, shaker, "shaker - moe-aas", 60, 26);
     return {box, flute, padMajor, padMinor, bass, kick, rim, shake};
+}
+
+// A voice left to ring out: from the row after `fromRow` each row sets the volume a step lower on
+// a curve that falls evenly in decibels, `dB` in all by `toRow`, as a struck chord dies away, fast
+// at first and ever more slowly. Volumes, unlike slides, follow the song's mastering level.
+void RingOut(TPattern& p, int channel, int fromRow, int toRow, int volume, double dB) {
+    for (int r = fromRow + 1; r < toRow; ++r) {
+        TCell& c = p.At(r, channel);
+        if (c.Note >= 0 || c.HasEffect() || c.Volume >= 0) continue;
+        const double fall = dB * (r - fromRow) / (toRow - fromRow);
+        c.Volume = static_cast<int>(std::lround(volume * std::pow(10.0, -fall / 20.0)));
+    }
 }
 
 } // namespace
@@ -198,32 +215,49 @@ TModule BuildTundraLullaby() {
     ScaleVolumes(m, break1, 0.5);
     ScaleVolumes(m, break2, 0.7);
 
+    // The last verse: the hook once more over the home chords, the music box's broken chords under
+    // it and the drums gone; then the cadence (IV, V) falls to the tonic.
     TPattern outro(Rows, 4);
-    pads(outro, chordsA2);
-    WriteArpeggio(outro, 0, Rows, boxOrder, boxVoice, key, chordsA2, 0, 55);
-    WriteBass(outro, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
-    EaseOut(m, outro, 3, 24, 10);
-    EaseOut(m, outro, 1, 24, 10);
-    // The whole lullaby once more after the break, the doubled verses again before the last A;
-    // then the home chord with the music box's high tonic over the rows the play length leaves.
+    pads(outro, chordsA);
+    WriteArpeggio(outro, 0, Rows, boxOrder, boxVoice, key, chordsA, 0, 55);
+    WriteBass(outro, 0, Bars(longBass), bassVoice, key, chordsA, 0, bassLow);
+    TVoice softFlute = fluteVoice;
+    softFlute.Volume = 42;
+    WriteMelody(outro, 0, "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 3 - ~ ~ 2 -", softFlute, key);
+    // The whole lullaby once more after the break, the doubled verses again before the last A.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
              &intro1, &intro2, &a1, &a2, &b1,  &b2,  &a1d, &a2d, &b1d, &b2d, &break1, &break2,
              &a3d,    &a2d,    &b1, &b2, &b1d, &b2d, &a1d, &a2d, &a3d, &a2,  &outro})
         Play(m, *p);
+    // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
+    // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays
+    // its last broken chord ever slower; a moment of silence before the play length.
     const int rows = RowsLeft(m, TuneTable[7].Seconds);
-    if (rows < 24 || rows > 64) throw std::runtime_error("Tundra Lullaby: close of 24..64 rows");
+    if (rows < 52 || rows > 64) throw std::runtime_error("Tundra Lullaby: close of 52..64 rows");
+    const int home = 2 * BarSteps;
+    const int quiet = rows - 3;
     TPattern last(rows, 4);
-    WriteChordSamples(last, 0, rows, padVoice, padMajor, padMinor, key, progression("I I I I"), 0, 55);
-    std::string hold = "8";
-    for (int r = 2; r + 2 <= rows; r += 2)
-        hold += r < 12 ? " -" : " ~";
-    WriteMelody(last, 0, hold, highBox, key);
-    WriteBass(last, 0, "1", bassVoice, key, progression("I I I I"), 0, bassLow);
-    EaseOut(m, last, 3, 2, 16);
-    EaseOut(m, last, 2, 12, 20);
+    const std::vector<TChord> cadence = progression("IV V I I I");
+    WriteChordSamples(last, 0, rows, padVoice, padMajor, padMinor, key, cadence, 0, 55);
+    WriteBass(last, 0, "1 - - - - - - - 5 - - - 1 - - - - - - - 5 - - - 1", bassVoice, key, cadence, 0,
+              bassLow);
+    WriteArpeggio(last, 0, home, boxOrder, boxVoice, key, cadence, 0, 55);
+    WriteMelody(last, 0, "6 - - 5 4 - | 5 - - 2 7, - | 1", softFlute, key);
+    TVoice lastBox = boxVoice;
+    lastBox.StepRows = 1;
+    const std::array<int, 5> boxRows{0, 3, 7, 12, 18};
+    const std::array<std::string_view, 5> boxNotes{"8", "5", "3", "1", "1,"};
+    for (size_t i = 0; i < boxRows.size(); ++i) {
+        lastBox.Volume = 36 - 5 * static_cast<int>(i);
+        WriteMelody(last, home + boxRows[i], boxNotes[i], lastBox, key);
+    }
+    RingOut(last, 1, home, quiet, bassVoice.Volume, 32);
+    RingOut(last, 2, home + 2, quiet - 6, softFlute.Volume, 34);
+    RingOut(last, 3, home + 3, quiet, padVoice.Volume, 32);
+    CutToSilence(last, quiet);
     Play(m, last);
     SetStage(m, {0x70, 0xA0, 0x70, 0x20});
-    ClosePass(m, TuneTable[7].Seconds, 1.0);
+    ClosePass(m, TuneTable[7].Seconds, 0.0);
     m.TargetBytes = 130204;
     return m;
 }
