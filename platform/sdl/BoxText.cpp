@@ -34,7 +34,7 @@ void WrapLine(std::string_view line, size_t columns, std::string& out) {
                 --cut;
             resume = line.find_first_not_of(' ', blank);
         } else {
-            const size_t slash = line.rfind('/', fits - 1);
+            const size_t slash = line.find_last_of("/\\", fits - 1); // a POSIX or a Windows path
             cut = resume = slash != std::string_view::npos && slash > 0 ? slash + 1 : fits;
         }
         out += line.substr(0, cut);

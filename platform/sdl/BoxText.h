@@ -14,8 +14,8 @@ constexpr size_t BoxLineColumns = 60;
 
 // Every line of the text longer than the columns broken into lines within them: at the last blank
 // that keeps the line within them (the blanks at the break dropped), or, in a word longer than a
-// line such as a path, after its last '/' within them, or else at the column itself. Characters
-// are counted as UTF-8 code points and never cut in two.
+// line such as a path, after its last '/' or '\' within them, or else at the column itself.
+// Characters are counted as UTF-8 code points and never cut in two.
 std::string WrapBoxText(std::string_view text, size_t columns = BoxLineColumns);
 
 } // namespace qv

@@ -1,5 +1,5 @@
-// A message box's text broken into lines: at blanks, inside over-long words after a '/', else at
-// the column; the lines it already has kept; UTF-8 characters counted and kept whole.
+// A message box's text broken into lines: at blanks, inside over-long words after a '/' or '\',
+// else at the column; the lines it already has kept; UTF-8 characters counted and kept whole.
 #include <gtest/gtest.h>
 
 #include "platform/sdl/BoxText.h"
@@ -22,7 +22,8 @@ TEST(BoxTextTest, BreaksEveryLineWithinTheColumns) {
         {"first\nsecond line", 8, "first\nsecond\nline"}, // existing lines kept, each broken
         {"a \"/very/long/path/to/topaz.fon\". No", 12,
          "a\n\"/very/long/\npath/to/\ntopaz.fon\".\nNo"}, // a path after its slashes
-        {"abcdefghij", 4, "abcd\nefgh\nij"},              // no blank, no slash
+        {"\"Z:\\work\\deeper\\topaz.fon\"", 12, "\"Z:\\work\\\ndeeper\\\ntopaz.fon\""}, // a Windows path
+        {"abcdefghij", 4, "abcd\nefgh\nij"},                                            // no blank, no slash
         {"\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9", 3, "\xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa9"}, // 3 code points
         {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 2, "\xe2\x82\xac\xe2\x82\xac\n\xe2\x82\xac"},
     };

@@ -10,7 +10,7 @@
 # unwritable  the working directory cannot be written at all;
 #             in both, the error box shows the create error for the font file's full Windows
 #             path and the system's cause, is answered, the window then waits idle until Escape
-#             (status 0), and the directory is left as it was.
+#             (status 1: the start failed), and the directory is left as it was.
 # Every wait polls with a generous limit, so a busy machine only makes it slower. Exit status 77:
 # the case cannot be set up here (no way to make a directory unwritable).
 set -eu
@@ -114,6 +114,13 @@ drive() {
   status=0
   wait "$pid" || status=$?
   WINEPREFIX="$prefix" timeout 60 /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+  # After the error box the program ends with status 1, the start having failed.
+  case $mode in
+  blocked | unwritable)
+    [ $status -eq 1 ] || { echo "ended with status $status after the error box, not 1"; exit 1; }
+    exit 0
+    ;;
+  esac
   exit $status
 }
 
@@ -172,16 +179,20 @@ after=$(ls -A "$work")
 
 case $mode in
 blocked | unwritable)
-  # Wine's trace quotes the text as a C string: \\ for a backslash, \" for a quote.
+  # Wine's trace quotes the text as a C string: \\ for a backslash, \" for a quote, \r and \n for
+  # the line breaks of the box's wrapped text. The blanks at a break are dropped there, so the text
+  # is compared without its blanks and breaks.
   box_text=$(sed -n 's/.*:trace:win:WIN_CreateWindowEx L"\(Cannot create file \([^"\\]\|\\.\)*\)".*/\1/p' \
-    "$logs/wine.txt" | head -n 1 | sed -e 's/\\"/"/g' -e 's/\\\\/\\/g')
+    "$logs/wine.txt" | head -n 1 |
+    sed -e 's/\\\\/\x01/g' -e 's/\\[rn]//g' -e 's/\\"/"/g' -e 's/\x01/\\/g' | tr -d ' ')
   # Wine names the Linux root drive Z:.
   # shellcheck disable=SC1003 # tr's backslash
   dir=$(printf 'Z:%s' "$work" | tr / '\\')
   cause="Access denied." # the folder refuses new files
   [ "$mode" = unwritable ] || cause="A folder of that name is in the way."
   expected="Cannot create file \"$dir\\topaz.fon\". $cause"
-  printf 'box text: %s\n' "$box_text"
+  expected=$(printf '%s' "$expected" | tr -d ' ')
+  printf 'box text (without blanks): %s\n' "$box_text"
   [ "$box_text" = "$expected" ] || { printf 'expected box text: %s\n' "$expected"; exit 1; }
   ;;
 esac
