@@ -182,7 +182,7 @@ blocked | unwritable)
   # Wine's trace quotes the text as a C string: \\ for a backslash, \" for a quote, \r and \n for
   # the line breaks of the box's wrapped text. The blanks at a break are dropped there, so the text
   # is compared without its blanks and breaks.
-  box_text=$(sed -n 's/.*:trace:win:WIN_CreateWindowEx L"\(Cannot create file \([^"\\]\|\\.\)*\)".*/\1/p' \
+  box_text=$(sed -n 's/.*:trace:win:WIN_CreateWindowEx L"\(Cannot create file\([^"\\]\|\\.\)*\)".*/\1/p' \
     "$logs/wine.txt" | head -n 1 |
     sed -e 's/\\\\/\x01/g' -e 's/\\[rn]//g' -e 's/\\"/"/g' -e 's/\x01/\\/g' | tr -d ' ')
   # Wine names the Linux root drive Z:.
