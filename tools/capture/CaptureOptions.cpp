@@ -229,7 +229,7 @@ struct TParseState {
 // Takes an option's value into the state; one line when the value is bad, else empty.
 using TApplyOption = std::string (*)(TParseState& state, const std::string& value);
 
-struct TOptionSpec {
+struct TOptionRow {
     const char* Name;
     int HasArg;
     TOptionId Id;
@@ -346,7 +346,7 @@ std::string ApplyWorkerThreads(TParseState& s, const std::string& value) {
 }
 
 // Every option, in the order an ambiguous abbreviation lists them.
-const TOptionSpec OptionSpecs[] = {
+const TOptionRow OptionRows[] = {
     {"output", required_argument, OptOutput, false, ApplyOutput},
     {"length", required_argument, OptLength, false, ApplyLength},
     {"seed", required_argument, OptSeed, false, ApplySeed},
@@ -369,17 +369,17 @@ const TOptionSpec OptionSpecs[] = {
 const std::vector<option>& LongOptions() {
     static const std::vector<option> options = [] {
         std::vector<option> list;
-        for (const TOptionSpec& spec : OptionSpecs)
-            list.push_back({spec.Name, spec.HasArg, nullptr, spec.Id});
+        for (const TOptionRow& row : OptionRows)
+            list.push_back({row.Name, row.HasArg, nullptr, row.Id});
         list.push_back({nullptr, 0, nullptr, 0});
         return list;
     }();
     return options;
 }
 
-const TOptionSpec* SpecOf(int id) {
-    for (const TOptionSpec& spec : OptionSpecs)
-        if (spec.Id == id) return &spec;
+const TOptionRow* RowOf(int id) {
+    for (const TOptionRow& row : OptionRows)
+        if (row.Id == id) return &row;
     return nullptr;
 }
 
@@ -387,19 +387,19 @@ const TOptionSpec* SpecOf(int id) {
 std::string LongOptionProblem(const std::string& arg) {
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    std::vector<const TOptionSpec*> matches;
-    for (const TOptionSpec& spec : OptionSpecs) {
-        if (name == spec.Name) {
-            matches = {&spec};
+    std::vector<const TOptionRow*> matches;
+    for (const TOptionRow& row : OptionRows) {
+        if (name == row.Name) {
+            matches = {&row};
             break;
         }
-        if (std::string_view(spec.Name).substr(0, name.size()) == name) matches.push_back(&spec);
+        if (std::string_view(row.Name).substr(0, name.size()) == name) matches.push_back(&row);
     }
     if (matches.empty()) return "unknown option '--" + name + "' (see --help)";
     if (matches.size() > 1) {
         std::string list;
-        for (const TOptionSpec* spec : matches)
-            if (!spec->Hidden) list += std::string(list.empty() ? "" : ", ") + "--" + spec->Name;
+        for (const TOptionRow* row : matches)
+            if (!row->Hidden) list += std::string(list.empty() ? "" : ", ") + "--" + row->Name;
         return "option '--" + name + "' is ambiguous: " + list;
     }
     if (matches[0]->HasArg == no_argument)
@@ -454,16 +454,16 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     opterr = 0;
     int id;
     while ((id = getopt_long(argc, argv.data(), ":o:hj:", LongOptions().data(), nullptr)) != -1) {
-        const TOptionSpec* spec = SpecOf(id);
+        const TOptionRow* row = RowOf(id);
         if (id == ':') {
-            const TOptionSpec* missing = SpecOf(optopt);
+            const TOptionRow* missing = RowOf(optopt);
             result.Error = std::string("option '--") + (missing ? missing->Name : "?") + "' needs a value";
         } else if (id == '?')
             result.Error = UnknownOption(argv.data(), argc);
-        else if (!spec)
+        else if (!row)
             result.Error = "unknown option (see --help)";
         else
-            result.Error = spec->Apply(state, optarg ? optarg : "");
+            result.Error = row->Apply(state, optarg ? optarg : "");
         if (!result.Error.empty()) return result;
     }
     if (optind < argc)
