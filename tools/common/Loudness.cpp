@@ -99,24 +99,25 @@ std::vector<double> Blocks(const float* stereo, size_t frames, int32_t rate, dou
     return BlockMeanSquares(energies, pieceFrames, Pieces(blockSeconds), Pieces(hopSeconds));
 }
 
-double GatedLoudness(const std::vector<double>& blocks, double relativeGate) {
+// The loudness of the mean of the blocks above the absolute gate (-70 LUFS) and above `gate`;
+// false when no block is.
+bool GatedMean(const std::vector<double>& blocks, double gate, double& lufs) {
     double sum = 0.0;
     size_t count = 0;
-    for (double b : blocks)
-        if (LufsOfMeanSquare(b) > -70.0) {
-            sum += b;
-            ++count;
-        }
-    if (count == 0) return SilentDb;
-    const double gate = LufsOfMeanSquare(sum / count) + relativeGate;
-    sum = 0.0;
-    count = 0;
     for (double b : blocks)
         if (LufsOfMeanSquare(b) > -70.0 && LufsOfMeanSquare(b) > gate) {
             sum += b;
             ++count;
         }
-    return count ? LufsOfMeanSquare(sum / count) : SilentDb;
+    if (count == 0) return false;
+    lufs = LufsOfMeanSquare(sum / count);
+    return true;
+}
+
+double GatedLoudness(const std::vector<double>& blocks, double relativeGate) {
+    double ungated = 0.0, gated = 0.0;
+    if (!GatedMean(blocks, -70.0, ungated)) return SilentDb;
+    return GatedMean(blocks, ungated + relativeGate, gated) ? gated : SilentDb;
 }
 
 } // namespace
@@ -135,15 +136,9 @@ double IntegratedLoudness(const float* stereo, size_t frames, int32_t rate, TCha
 
 double LoudnessRange(const float* stereo, size_t frames, int32_t rate) {
     const auto blocks = Blocks(stereo, frames, rate, 3.0, 0.1, TChannels::Both);
-    double sum = 0.0;
-    size_t count = 0;
-    for (double b : blocks)
-        if (LufsOfMeanSquare(b) > -70.0) {
-            sum += b;
-            ++count;
-        }
-    if (count == 0) return 0.0;
-    const double gate = LufsOfMeanSquare(sum / count) - 20.0;
+    double ungated = 0.0;
+    if (!GatedMean(blocks, -70.0, ungated)) return 0.0;
+    const double gate = ungated - 20.0;
     std::vector<double> kept;
     for (double b : blocks) {
         const double l = LufsOfMeanSquare(b);
