@@ -48,10 +48,7 @@ void FadeChannel(TPattern& p, int channel, int fromRow, int toRow, uint8_t param
 
 void FadeChannelOut(const TModule& module, TPattern& p, int channel, int fromRow, int toRow, int volume) {
     const int perSlide = std::max(1, module.Speed - 1);
-    const int slides = (volume + perSlide - 1) / perSlide;
-    const int span = std::max(1, toRow - fromRow);
-    for (int k = 0; k < slides; ++k)
-        PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
+    SpreadFadeSlides(p, channel, fromRow, std::max(1, toRow - fromRow), (volume + perSlide - 1) / perSlide);
 }
 
 void SwellChannel(const TModule& module, TPattern& p, int channel, int row, int start, int target, int rows) {

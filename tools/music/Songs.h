@@ -99,15 +99,19 @@ inline void ScaleVolumes(const TModule& module, TPattern& p, double factor, int 
     }
 }
 
+// `slides` single-step volume slides (A01) on one channel, spread evenly over `span` rows from
+// fromRow: the fades below are made of them.
+inline void SpreadFadeSlides(TPattern& p, int channel, int fromRow, int span, int slides) {
+    for (int k = 0; k < slides; ++k)
+        PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
+}
+
 // A gentle fade on one channel from fromRow to the pattern's end: about `steps` volume units down
 // in single-step slides (A01) spread over the span, so a closing chord stays audible to its last
 // row and the jukebox's move (or the loop) comes out of sound, not out of silence.
 inline void EaseOut(const TModule& module, TPattern& p, int channel, int fromRow, int steps) {
     const int perRow = std::max(1, module.Speed - 1);
-    const int slides = std::max(1, steps / perRow);
-    const int span = std::max(1, p.Rows - fromRow);
-    for (int k = 0; k < slides; ++k)
-        PutEffect(p, fromRow + k * span / slides, channel, FxVolumeSlide, 0x01);
+    SpreadFadeSlides(p, channel, fromRow, std::max(1, p.Rows - fromRow), std::max(1, steps / perRow));
 }
 
 // The pattern with two channels' columns exchanged: in a MOD the player pans channels left, right,
