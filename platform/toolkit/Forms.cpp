@@ -37,7 +37,7 @@ void TApplication::Configure(TPlatformConfig config) {
     output.SelectSoundCard(std::move(FConfig.SoundCard));
     // Audio pulled by nobody else follows the virtual clock, so effects end while the show waits.
     if (output.PulledByOwner() && FConfig.Clock && FConfig.Clock->IsVirtual() && !FConfig.PullsAudio) {
-        FAudioPump = std::make_unique<TAudioClockPump>(TAudioOutput::Instance());
+        FAudioPump = std::make_unique<TAudioClockPump>(output);
         FAudioPump->Attach(static_cast<TVirtualClock&>(*FConfig.Clock));
     }
 }
