@@ -139,12 +139,22 @@ async function startSoundServer(dir) {
   const exited = new Promise(ok => daemon.once('exit', ok));
   await poll('the sound server', () => existsSync(socket) || daemon.exitCode !== null, 10000, 20);
   if (daemon.exitCode !== null) throw new Error(`pulseaudio exited with status ${daemon.exitCode}`);
+  // What the null sink plays for ms milliseconds, as 16-bit stereo at 44.1 kHz, through parec.
+  const record = ms => new Promise((ok, fail) => {
+    const parec = spawn('parec', ['--raw', '--format=s16le', '--channels=2', '--rate=44100', '-d', 'qv.monitor'],
+      { env: { ...process.env, PULSE_SERVER: `unix:${socket}` }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const chunks = [];
+    parec.stdout.on('data', c => chunks.push(c));
+    parec.once('error', fail);
+    parec.once('exit', () => ok(Buffer.concat(chunks)));
+    setTimeout(() => parec.kill(), ms);
+  });
   const stop = async () => {
     daemon.kill();
     await exited;
     rmSync(dir, { recursive: true, force: true });
   };
-  return { env: { PULSE_SERVER: `unix:${socket}` }, stop };
+  return { env: { PULSE_SERVER: `unix:${socket}` }, record, stop };
 }
 
 // The browsers: the programs that may start each one, what else it needs, whether it plays
@@ -160,7 +170,7 @@ const browsers = [
     }),
   },
   {
-    name: 'firefox', programs: ['firefox-esr', 'firefox'], needs: ['pulseaudio'], soundServer: true,
+    name: 'firefox', programs: ['firefox-esr', 'firefox'], needs: ['pulseaudio', 'parec'], soundServer: true,
     // Its sound goes to PulseAudio only, never to a sound card of the machine the test runs on.
     launch: (executablePath, profile, env) => puppeteer.launch({
       browser: 'firefox', executablePath, headless: true, userDataDir: profile, env: { ...process.env, ...env },
@@ -397,7 +407,7 @@ function listen(page) {
   });
 }
 
-async function realMode(browser, base) {
+async function realMode(browser, base, sound) {
   const errors = [];
   const page = await openPage(browser, base, errors);
   const loadStart = Date.now();
@@ -441,6 +451,14 @@ async function realMode(browser, base) {
   check(path === 'worklet', 'real mode: sound through an AudioWorklet', path);
   const peak = await listen(page);
   check(peak >= 0.01, 'real mode: the analyser hears sound', `peak ${peak.toFixed(3)}`);
+  if (sound) {
+    // The browser's sound reaches the device: the sink's monitor hears it too.
+    const pcm = await sound.record(1500);
+    let loudest = 0;
+    for (let i = 0; i + 1 < pcm.length; i += 2) loudest = Math.max(loudest, Math.abs(pcm.readInt16LE(i)) / 32768);
+    check(pcm.length > 44100 * 4 * 0.5 && loudest >= 0.01, 'real mode: the sound server plays the sound',
+      `${(pcm.length / 4 / 44100).toFixed(2)} s recorded, peak ${loudest.toFixed(3)}`);
+  }
 
   const fps = await page.evaluate(async () => {
     const from = window.qvPresents, t0 = performance.now();
@@ -502,7 +520,6 @@ for (const spec of browsers.filter(b => !only || only.includes(b.name))) {
   if (!executable || missing.length) {
     const what = executable ? missing.join(', ') : spec.programs.join(' or ');
     summary.push(`${spec.name}: skipped, ${what} not on PATH (tools/install-deps.sh web installs it)`);
-    console.log(`# ${summary[summary.length - 1]}`);
     continue;
   }
   shots = join(out, spec.name);
@@ -517,7 +534,7 @@ for (const spec of browsers.filter(b => !only || only.includes(b.name))) {
         await testMode(browser, base);
         await calmMode(browser, base);
         await embedded(browser, base);
-        figures = await realMode(browser, base);
+        figures = await realMode(browser, base, sound);
         await withoutWorklet(browser, base);
       });
     } finally {
