@@ -9,9 +9,11 @@
 // the calm choice ticked the native --calm frames; embedded in another page's frame it must take
 // keys after a click. The real mode must start after the click, show the intro, play sound through
 // an AudioWorklet (a ScriptProcessorNode where the browser has no worklet) and end on Escape with
-// its folder empty. The page must log no error. Every browser runs the same checks; one that is
-// not installed is skipped, saying so. Screenshots and the compared frames go to a folder per
-// browser in the output folder.
+// its folder empty. The page must log no error. Every browser runs the same checks; one that plays
+// through a sound server (Firefox) must also be heard on the server's sink, and must run the show
+// to its end with no sound device at all. A browser that is not installed is skipped, saying so;
+// the run ends with the number of checks each browser ran. Screenshots and the compared frames go
+// to a folder per browser in the output folder.
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
