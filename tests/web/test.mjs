@@ -139,6 +139,9 @@ async function startSoundServer(dir) {
     `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
   { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir }, stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise(ok => daemon.once('exit', ok));
+  // Not left running when the test ends early.
+  const kill = () => daemon.kill();
+  process.once('exit', kill);
   await poll('the sound server', () => existsSync(socket) || daemon.exitCode !== null, 10000, 20);
   if (daemon.exitCode !== null) throw new Error(`pulseaudio exited with status ${daemon.exitCode}`);
   // What the null sink plays for ms milliseconds, as 16-bit stereo at 44.1 kHz, through parec.
@@ -152,6 +155,7 @@ async function startSoundServer(dir) {
     setTimeout(() => parec.kill(), ms);
   });
   const stop = async () => {
+    process.off('exit', kill);
     daemon.kill();
     await exited;
     rmSync(dir, { recursive: true, force: true });
@@ -160,7 +164,8 @@ async function startSoundServer(dir) {
 }
 
 // The browsers: the programs that may start each one, what else it needs, whether it plays
-// through a sound server, how it is launched in a fresh profile folder. As root chromium needs --no-sandbox; Firefox runs as root as it is.
+// through a sound server, how it is launched in a fresh profile folder. As root chromium needs
+// --no-sandbox; Firefox runs as root as it is.
 const browsers = [
   {
     name: 'chromium', programs: ['chromium', 'chromium-browser'], needs: [], soundServer: false,
