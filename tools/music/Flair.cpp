@@ -71,14 +71,20 @@ void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int r
             bool clear = true;
             for (int r = row + 1; r <= at && clear; ++r) {
                 const TCell& c = p.At(r, channel);
-                clear = c.Note < 0 && (r < at || c == TCell{});
+                // A stop may stand between, and the echo may take a stop's row; a row whose effect
+                // holds the note (a vibrato, a slide) is still the note's own.
+                clear = c.Note < 0 && (r < at || (!c.HasEffect() && c.Volume < 0));
             }
             if (!clear) break;
             volume *= gain;
             TCell& echo = p.At(at, channel);
+            echo = TCell{};
             echo.Note = source.Note;
             echo.Instrument = source.Instrument;
             echo.Volume = static_cast<int>(std::lround(volume));
+            // Each repeat dies away over the rows after it, as an echo does, until the next one.
+            for (int r = at + 1; r < std::min(p.Rows, at + delay); ++r)
+                PutEffect(p, r, channel, FxVolumeSlide, 0x03);
         }
     }
 }
@@ -88,7 +94,7 @@ void WriteDrumsInGaps(TPattern& p, int channel, int row0, std::string_view steps
     for (char c : steps) {
         if (c == ' ' || c == '|') continue;
         if (row >= p.Rows) throw std::runtime_error("drums run past the pattern: " + std::string(steps));
-        if (c != '.' && c != '-' && p.At(row, channel).Note == NoteNone) {
+        if (c != '.' && c != '-' && p.At(row, channel).Note < 0) {
             const auto hit = kit.find(c);
             if (hit == kit.end()) throw std::runtime_error(std::string("no drum for ") + c);
             TCell& cell = p.At(row, channel);

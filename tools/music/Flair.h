@@ -17,14 +17,15 @@ namespace qv::music {
 void WriteEffects(TPattern& p, int channel, int row0, std::string_view text);
 
 // Echoes written out: after each note struck on the channel between fromRow and toRow, the same
-// note again every `delay` rows, each at `gain` times the volume before it, up to `repeats` times,
-// while the rows it lands on are empty and no other note has come in between.
+// note again every `delay` rows, each at `gain` times the volume before it and fading over the rows
+// after it, up to `repeats` times, while the rows it lands on hold no note and no effect (a stop
+// gives way to it) and no other note has come in between.
 void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int repeats, double gain,
                int fromRow = 0, int toRow = 1 << 30);
 
 // Drum hits (one kit letter per row from row0, "." or "-" none, "|" ignored) written only on rows
-// where no note strikes or stops on the channel: a line on the same channel keeps its notes, and a
-// hit takes over a row that only held an effect (a chord stab is gated by the hat that follows).
+// where no note strikes on the channel: a line on the same channel keeps its notes, and a hit takes
+// over a row that only held a stop or an effect (a chord stab is gated by the hat that follows).
 void WriteDrumsInGaps(TPattern& p, int channel, int row0, std::string_view steps, const TKit& kit);
 
 // Takes a sample's slowly moving offset out of its body before the loop: the mean over one period

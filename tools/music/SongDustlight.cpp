@@ -204,13 +204,13 @@ void TMaterial::BassLine(TPattern& p, std::string_view bar, const std::vector<TC
     WriteBass(p, 0, line + " " + line + " " + line + " " + line, Bass, Key, chords, 0, BassLow);
 }
 
-// The hook's tracker touches, bar by bar under the melodies above: a slide up into the octave
-// leap, vibrato on the held notes, an octave shimmer (0C0) on the second bar's hold and a fall-off
-// (2xx) at the end of a phrase.
-constexpr std::string_view HookFx = ". . . . . . . . . . . 444 446 446 202 . | "
-                                    ". . . . . . . . . . 0C0 0C0 446 446 . . | "
+// The hook's tracker touches, bar by bar under the melodies above: a quick slide (3xx) up the leap
+// to the octave, vibrato on the held notes, a shimmer on the second bar's hold (an arpeggio to the
+// chord's seventh and third) and fall-offs (2xx) at the ends of phrases.
+constexpr std::string_view HookFx = ". . . . . . 320 . . . . 446 446 201 . . | "
+                                    ". . . . . . . . . . 038 038 446 446 . . | "
                                     ". . . . . . . . . . . . 446 446 . . | "
-                                    ". . . . . . . . . . . . 446 446 204 .";
+                                    ". . . . . . . . . . . . 446 203 . .";
 // The third theme over ii7 V I vi: a fall from the high fifth in long notes, slid into from below
 // and bent off at its ends, the e-piano answering each call.
 constexpr std::string_view MelodyC1 = "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
@@ -335,9 +335,10 @@ TPattern Stop(const TModule& m, const TMaterial& s) {
               s.BassLow);
     TVoice shout = s.HighLead;
     WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
-    WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . . . 0C0 0C0");
+    WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
     EchoNotes(m, p, 2, 3, 3, 0.55);
     WriteDrumsInGaps(p, 3, 0, "....o.......o.......o.......o.o.", s.Kit);
+    ScaleVolumes(m, p, 0.75);
     return p;
 }
 
@@ -368,7 +369,7 @@ std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     WriteMelody(p[0], 0, MelodyBreak, s.SoftLead, s.Key);
     EchoNotes(m, p[0], 2, 6, 2, 0.5);
     WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h...", .Last = "....h.......h.h."});
-    ScaleVolumes(m, p[0], 0.6);
+    ScaleVolumes(m, p[0], 0.5);
     const std::vector<TChord> build = s.Progression("IV V");
     WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, build, 0, 55);
     WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key, build, 0,

@@ -170,10 +170,10 @@ TModule BuildLastLighthouse() {
         for (int bar = 0; bar < 4; ++bar)
             WriteDrumsInGaps(p, 3, bar * 16, bar % 2 == 0 ? gaps : gaps2, kit);
     };
-    // The chops' stutters and the lead's bends: retriggers at the ends of the sung calls, a slide
-    // up to the octave and a fall-off after it.
+    // The chops' stutters: retriggers on the first and third calls' held notes, vibrato on the
+    // last call's octave.
     const std::string chopFx = ". . . . . . . . E93 E93 . . . . . . | . . . . . . . . . . . . . . . . | "
-                               ". . . . . . . . E92 E92 . . . . . . | . . . . . . . . 0C0 0C0 0C0 . . . . .";
+                               ". . . . . . . . E92 E92 . . . . . . | . . . . . . . . 446 446 446 446 . . . .";
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, std::string_view rhythm = {}) {
         WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57, rhythm);
     };
