@@ -44,25 +44,32 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sustain = 0.0f};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "offbeat bass", 48, 60);
 
-    TToneRecipe sawRecipe{.Rate = ModRate(0),
+    // The chords at twice the rate of the other voices, for the supersaw's fizz above 4 kHz; a
+    // shorter loop keeps them in the file's size.
+    TToneRecipe sawRecipe{.Rate = ModRate(12),
                           .Frequency = MidiHz(60, ModA4),
-                          .Seconds = 0.4,
-                          .Voices = 5,
-                          .DetuneCents = 34,
+                          .Seconds = 0.35,
+                          .Voices = 7,
+                          .DetuneCents = 40,
                           .DriftCents = 5,
                           .Filter = TFilter::LowPass,
-                          .CutoffStart = 3500,
-                          .CutoffEnd = 3500,
+                          .CutoffStart = 6500,
+                          .CutoffEnd = 6500,
                           .Attack = 0.02f,
                           .Sustain = 0.85f,
                           .Loop = TLoop::Crossfade,
-                          .LoopSeconds = 1.0};
+                          .LoopSeconds = 0.5};
     const uint8_t sawMinor = AddInstrument(m, SynthChord(sawRecipe, {0, 3, 7, 12}), "supersaw min", 60, 38);
     sawRecipe.Seed = 4;
     const uint8_t sawMajor = AddInstrument(m, SynthChord(sawRecipe, {0, 4, 7, 12}), "supersaw maj", 60, 38);
     TToneRecipe leadRecipe = sawRecipe;
+    leadRecipe.Rate = ModRate(0);
+    leadRecipe.Seconds = 0.4;
     leadRecipe.Voices = 4;
     leadRecipe.DetuneCents = 22;
+    leadRecipe.CutoffStart = 3500;
+    leadRecipe.CutoffEnd = 3500;
+    leadRecipe.LoopSeconds = 1.0;
     leadRecipe.Seed = 12;
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "supersaw lead", 60, 46);
 

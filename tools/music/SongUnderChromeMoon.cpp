@@ -54,13 +54,14 @@ TInstruments AddInstruments(TModule& m) {
     RemoveBodyOffset(acidSample, acidRecipe.Rate / acidRecipe.Frequency);
     const uint8_t acid = AddInstrument(m, acidSample, "acid line", 48, 34);
 
-    TToneRecipe stabRecipe{.Rate = ModRate(0),
+    // Stabs and pads at twice the rate of the bass and lead: their chrome is above 4 kHz.
+    TToneRecipe stabRecipe{.Rate = ModRate(12),
                            .Frequency = MidiHz(60, ModA4),
                            .Seconds = 0.45,
                            .Voices = 3,
                            .DetuneCents = 18,
                            .Filter = TFilter::LowPass,
-                           .CutoffStart = 5000,
+                           .CutoffStart = 7500,
                            .CutoffEnd = 900,
                            .CutoffTime = 0.08f,
                            .Decay = 0.2f,
@@ -69,15 +70,15 @@ TInstruments AddInstruments(TModule& m) {
     stabRecipe.Seed = 14;
     const uint8_t stabMajor = AddInstrument(m, SynthChord(stabRecipe, {0, 4, 7}), "stab maj", 60, 44);
 
-    TToneRecipe padRecipe{.Rate = ModRate(0),
+    TToneRecipe padRecipe{.Rate = ModRate(12),
                           .Frequency = MidiHz(60, ModA4),
                           .Seconds = 0.8,
                           .Voices = 4,
                           .DetuneCents = 26,
                           .DriftCents = 6,
                           .Filter = TFilter::LowPass,
-                          .CutoffStart = 900,
-                          .CutoffEnd = 900,
+                          .CutoffStart = 1400,
+                          .CutoffEnd = 1400,
                           .Resonance = 0.4f,
                           .Attack = 0.5f,
                           .Sustain = 0.9f,
