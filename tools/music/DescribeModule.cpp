@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
         std::printf("title    %s\ntype     %s\nbytes    %zu\nchannels %d\norders   %d\npatterns %d\n"
                     "speed    %d\ntempo    %d\nseconds  %.2f\n",
                     module.get_metadata("title").c_str(), module.get_metadata("type").c_str(), bytes.size(),
-                    module.get_num_channels(), module.get_num_orders(), module.get_num_patterns(),
-                    speed, tempo, module.get_duration_seconds());
+                    module.get_num_channels(), module.get_num_orders(), module.get_num_patterns(), speed,
+                    tempo, module.get_duration_seconds());
         const TLevels mix = Measure(module, -1);
         std::printf("mix      peak %.3f (%.1f dBFS)  rms %.1f dBFS  dc %.5f\n", mix.Peak, Db(mix.Peak),
                     Db(mix.Rms), mix.Dc);

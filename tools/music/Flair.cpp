@@ -52,8 +52,8 @@ void WriteEffects(TPattern& p, int channel, int row0, std::string_view text) {
     }
 }
 
-void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int repeats, double gain, int fromRow,
-               int toRow) {
+void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int repeats, double gain,
+               TEchoInto into, int fromRow, int toRow) {
     if (delay < 1) throw std::runtime_error("echo delay under a row");
     const int last = std::min(toRow, p.Rows - 1);
     // The notes as written, before any echo is added.
@@ -65,17 +65,19 @@ void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int r
     for (int row : struck) {
         const TCell source = p.At(row, channel);
         double volume = source.Volume >= 0 ? source.Volume : module.Samples.at(source.Instrument - 1u).Volume;
-        for (int k = 1; k <= repeats; ++k) {
-            const int at = row + k * delay;
+        bool stopped = into == TEchoInto::Holds;
+        for (int k = 1, prev = row; k <= repeats; ++k) {
+            const int at = prev + delay;
             if (at >= p.Rows) break;
             bool clear = true;
-            for (int r = row + 1; r <= at && clear; ++r) {
+            for (int r = prev + 1; r <= at && clear; ++r) {
                 const TCell& c = p.At(r, channel);
                 // A stop may stand between, and the echo may take a stop's row; a row whose effect
                 // holds the note (a vibrato, a slide) is still the note's own.
                 clear = c.Note < 0 && (r < at || (!c.HasEffect() && c.Volume < 0));
+                stopped = stopped || c.Note == NoteOff;
             }
-            if (!clear) break;
+            if (!clear || !stopped) break;
             volume *= gain;
             TCell& echo = p.At(at, channel);
             echo = TCell{};
@@ -85,6 +87,7 @@ void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int r
             // Each repeat dies away over the rows after it, as an echo does, until the next one.
             for (int r = at + 1; r < std::min(p.Rows, at + delay); ++r)
                 PutEffect(p, r, channel, FxVolumeSlide, 0x03);
+            prev = at;
         }
     }
 }
@@ -94,9 +97,10 @@ void WriteDrumsInGaps(TPattern& p, int channel, int row0, std::string_view steps
     for (char c : steps) {
         if (c == ' ' || c == '|') continue;
         if (row >= p.Rows) throw std::runtime_error("drums run past the pattern: " + std::string(steps));
+        const auto hit = kit.find(c);
+        if (c != '.' && c != '-' && hit == kit.end())
+            throw std::runtime_error(std::string("no drum for ") + c);
         if (c != '.' && c != '-' && p.At(row, channel).Note < 0) {
-            const auto hit = kit.find(c);
-            if (hit == kit.end()) throw std::runtime_error(std::string("no drum for ") + c);
             TCell& cell = p.At(row, channel);
             cell = TCell{};
             cell.Note = hit->second.Note;
@@ -127,7 +131,8 @@ void RemoveBodyOffset(TSample& sample, double periodFrames) {
     // Eased in over the first period, so the first frame keeps its value.
     const size_t ease = std::min(end, static_cast<size_t>(2 * half));
     for (size_t i = 0; i < end; ++i) {
-        const double w = i < ease ? 0.5 - 0.5 * std::cos(3.14159265358979 * static_cast<double>(i) / ease) : 1.0;
+        const double w =
+            i < ease ? 0.5 - 0.5 * std::cos(3.14159265358979 * static_cast<double>(i) / ease) : 1.0;
         d[i] -= static_cast<float>(mean[i] * w);
     }
 }

@@ -16,12 +16,17 @@ namespace qv::music {
 // holds one command; a note-off keeps its row.
 void WriteEffects(TPattern& p, int channel, int row0, std::string_view text);
 
+// Where a written echo may land: only in the rest after a note has been stopped, as a sustained
+// voice needs (a repeat over its own held note would only dip it), or also over the holds of a
+// voice whose notes die away by themselves (a bell, a pluck, a stab).
+enum class TEchoInto { Rests, Holds };
+
 // Echoes written out: after each note struck on the channel between fromRow and toRow, the same
 // note again every `delay` rows, each at `gain` times the volume before it and fading over the rows
 // after it, up to `repeats` times, while the rows it lands on hold no note and no effect (a stop
 // gives way to it) and no other note has come in between.
 void EchoNotes(const TModule& module, TPattern& p, int channel, int delay, int repeats, double gain,
-               int fromRow = 0, int toRow = 1 << 30);
+               TEchoInto into, int fromRow = 0, int toRow = 1 << 30);
 
 // Drum hits (one kit letter per row from row0, "." or "-" none, "|" ignored) written only on rows
 // where no note strikes on the channel: a line on the same channel keeps its notes, and a hit takes

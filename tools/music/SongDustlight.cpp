@@ -120,7 +120,6 @@ struct TMaterial {
     std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2, ChordsBreak;
 };
 
-
 // The bass: a pushed sixteenth line for theme A, a driving one with a lead-in for theme B.
 constexpr std::string_view BassOctaves = "1 - . 1 8 . 1 . . 1 - 8 . 5 8 .";
 constexpr std::string_view BassSync = "1 - - 1 . 1 8 . 1 - - 1 . 5 8 p";
@@ -213,12 +212,15 @@ constexpr std::string_view HookFx = ". . . . . . 320 . . . . 446 446 201 . . | "
                                     ". . . . . . . . . . . . 446 203 . .";
 // The third theme over ii7 V I vi: a fall from the high fifth in long notes, slid into from below
 // and bent off at its ends, the e-piano answering each call.
-constexpr std::string_view MelodyC1 = "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
-                                      "4' - - - - - 2' - - - 8 - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . . . . . . .";
-constexpr std::string_view MelodyC2 = "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
-                                      "4' - - - 3' - 2' - - - 8 - 2' - 3' - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
-constexpr std::string_view CFx = "310 310 . . . . 202 . . . . . . . . . | . . . . . . . . 203 203 . . . . . . | "
-                                 "310 310 . . . . . . . . . . . . . . | . . . . . . . . 203 203 . . . . . .";
+constexpr std::string_view MelodyC1 =
+    "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
+    "4' - - - - - 2' - - - 8 - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . . . . . . .";
+constexpr std::string_view MelodyC2 =
+    "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
+    "4' - - - 3' - 2' - - - 8 - 2' - 3' - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+constexpr std::string_view CFx =
+    "310 310 . . . . 202 . . . . . . . . . | . . . . . . . . 203 203 . . . . . . | "
+    "310 310 . . . . . . . . . . . . . . | . . . . . . . . 203 203 . . . . . .";
 // The e-piano's answers in the gaps the lead leaves, an octave-leaping figure of its own.
 constexpr std::string_view AnswerC = ". . . . . . . . . . . . . . . . | . . . . . . . . 3 - 5 - 8 - 5 . | "
                                      ". . . . . . . . . . . . . . . . | . . . . . . . . 2 - 5 - 7 - 5 .";
@@ -259,14 +261,15 @@ std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(32, 4), TPattern(64, 4)};
     TVoice farPad = s.Pad;
     farPad.Volume = 22;
-    WriteChordSamples(p[0], 0, 32, farPad, s.In.PadMajor, s.In.PadMinor, s.Key, s.Progression("I iii"), 0, 55);
+    WriteChordSamples(p[0], 0, 32, farPad, s.In.PadMajor, s.In.PadMinor, s.Key, s.Progression("I iii"), 0,
+                      55);
     // The pad swells in from a row after the downbeat, which sets the stage.
     std::swap(p[0].At(0, 3), p[0].At(1, 3));
     p[0].At(1, 3).Volume = 10;
     for (int r = 4; r < 12; r += 4)
         PutEffect(p[0], r, 3, FxVolumeSlide, 0x10);
     WriteArpeggio(p[0], 0, 32, "0 . 2 . 4 . . . 3 . . . 1 . . .", s.Piano, s.Key, s.ChordsA, 0, 57);
-    EchoNotes(m, p[0], 2, 4, 2, 0.5);
+    EchoNotes(m, p[0], 2, 4, 2, 0.5, TEchoInto::Holds);
     WriteDrums(p[0], 0, 16, "k.......k...k.k.", s.Kit);
     s.Pads(p[1], s.ChordsA);
     WriteArpeggio(p[1], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
@@ -277,7 +280,7 @@ std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
     hint.StepRows = 1;
     hint.Volume = 30;
     WriteMelody(p[1], 32, "1 - . 5 - . /8 - - - ~ ~ ~ ~ . . | . . . . . . . . . . . . . . . .", hint, s.Key);
-    EchoNotes(m, p[1], 2, 3, 3, 0.55, 32);
+    EchoNotes(m, p[1], 2, 3, 3, 0.55, TEchoInto::Rests, 32);
     return p;
 }
 
@@ -287,26 +290,26 @@ struct TThemeLines {
     bool Crash = false;               // the kick and crash on the first step
     std::string_view Bass;            // one bar, four times
     std::string_view Melody;
-    std::string_view Fx = {};         // the lead's effect column
-    bool Open = false;                // open hats between the stabs
+    std::string_view Fx = {}; // the lead's effect column
+    bool Open = false;        // open hats between the stabs
 };
 
 // Drums, bass, chopped chords with the hats and the lead: every pattern of themes A and B.
-TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords, const TThemeLines& lines,
-               const TVoice& lead) {
+TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
+               const TThemeLines& lines, const TVoice& lead) {
     TPattern p(64, 4);
     Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
     s.BassLine(p, lines.Bass, chords);
     WriteMelody(p, 0, lines.Melody, lead, s.Key);
     if (!lines.Fx.empty()) WriteEffects(p, 2, 0, lines.Fx);
-    EchoNotes(m, p, 2, 3, 2, 0.5);
+    EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
     return p;
 }
 
 // The hook as call and answer: the lead calls, the e-piano answers on its own channel, its chords
 // left out where it sings; the hats keep running around both.
-TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords, std::string_view call,
-                  std::string_view answer, std::string_view last) {
+TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
+                  std::string_view call, std::string_view answer, std::string_view last) {
     TPattern p(64, 4);
     s.Drums(p, BeatB, last, false);
     s.BassLine(p, BassSync, chords);
@@ -317,8 +320,8 @@ TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord
     keys.StepRows = 1;
     keys.Volume = 40;
     WriteMelody(p, 0, answer, keys, s.Key);
-    EchoNotes(m, p, 3, 3, 1, 0.45);
-    EchoNotes(m, p, 2, 3, 2, 0.5);
+    EchoNotes(m, p, 3, 3, 1, 0.45, TEchoInto::Holds);
+    EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
     // The hats run on the e-piano's channel while the lead calls.
     for (int bar = 0; bar < 4; bar += 2)
         WriteDrumsInGaps(p, 3, bar * 16, GapHats, s.Kit);
@@ -331,12 +334,12 @@ TPattern Stop(const TModule& m, const TMaterial& s) {
     TPattern p(32, 4);
     const std::vector<TChord> chords = s.Progression("I IV");
     WriteDrums(p, 0, 0, "X...S.......S...S...S.......SSRR", s.Kit);
-    WriteBass(p, 0, "1 - . 8 . 1 8 . 1 - . 8 . 5 8 . 1 - . 8 . 1 8 . 5 . 3 . 5 . p .", s.Bass, s.Key, chords, 0,
-              s.BassLow);
+    WriteBass(p, 0, "1 - . 8 . 1 8 . 1 - . 8 . 5 8 . 1 - . 8 . 1 8 . 5 . 3 . 5 . p .", s.Bass, s.Key, chords,
+              0, s.BassLow);
     TVoice shout = s.HighLead;
     WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
     WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
-    EchoNotes(m, p, 2, 3, 3, 0.55);
+    EchoNotes(m, p, 2, 3, 3, 0.55, TEchoInto::Rests);
     WriteDrumsInGaps(p, 3, 0, "....o.......o.......o.......o.o.", s.Kit);
     ScaleVolumes(m, p, 0.75);
     return p;
@@ -367,13 +370,13 @@ std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     s.Pads(p[0], s.ChordsBreak);
     s.BassLine(p[0], BassLong, s.ChordsBreak);
     WriteMelody(p[0], 0, MelodyBreak, s.SoftLead, s.Key);
-    EchoNotes(m, p[0], 2, 6, 2, 0.5);
+    EchoNotes(m, p[0], 2, 6, 2, 0.5, TEchoInto::Rests);
     WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h...", .Last = "....h.......h.h."});
     ScaleVolumes(m, p[0], 0.5);
     const std::vector<TChord> build = s.Progression("IV V");
     WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, build, 0, 55);
-    WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key, build, 0,
-              s.BassLow);
+    WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key,
+              build, 0, s.BassLow);
     WriteDrums(p[1], 0, 0, "K...K...K...K...S.S.S.S.SSSSRRRR", s.Kit);
     // The lead's long note bends up a fifth over the roll.
     TVoice riser = s.SoftLead;
@@ -398,7 +401,7 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
                       "4' - . 3' - . 8 - 6 - 4 - 3 - 4 -", "5 - - 2' - - 7 - ~ ~ 5 - 6 - 7 -"}),
                 s.Lead, s.Key);
     WriteEffects(p[0], 2, 0, HookFx.substr(0, HookFx.size() / 2));
-    EchoNotes(m, p[0], 2, 3, 2, 0.5, 0, 31);
+    EchoNotes(m, p[0], 2, 3, 2, 0.5, TEchoInto::Rests, 0, 31);
     TPattern& end = p[1];
     const std::vector<TChord> home = s.Progression("I I I I");
     WriteBass(end, 0, "1 - - - - - - - - - - - - - - - 8", s.Bass, s.Key, home, 0, s.BassLow);
@@ -429,19 +432,23 @@ TModule BuildDustlight() {
 
     const auto [intro1, intro2] = Intro(m, s);
     // Theme A, then its answer with the turnaround; theme B, the soaring part over bVI and bVII.
-    const TPattern a1 = Theme(
-        m, s, s.ChordsA,
-        {.Groove = Beat, .LastBar = Beat, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1, .Fx = HookFx},
-        s.Lead);
-    const TPattern a2 =
-        Theme(m, s, s.ChordsA2,
-              {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2, .Open = true}, s.Lead);
+    const TPattern a1 = Theme(m, s, s.ChordsA,
+                              {.Groove = Beat,
+                               .LastBar = Beat,
+                               .Crash = true,
+                               .Bass = BassOctaves,
+                               .Melody = MelodyA1,
+                               .Fx = HookFx},
+                              s.Lead);
+    const TPattern a2 = Theme(
+        m, s, s.ChordsA2,
+        {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2, .Open = true}, s.Lead);
     const TPattern b1 = Theme(
-        m, s, s.ChordsB, {.Groove = BeatB, .LastBar = BeatB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1},
-        s.Lead);
+        m, s, s.ChordsB,
+        {.Groove = BeatB, .LastBar = BeatB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1}, s.Lead);
     const TPattern b2 = Theme(
-        m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatRoll, .Bass = BassSync, .Melody = MelodyB2, .Open = true},
-        s.Lead);
+        m, s, s.ChordsB2,
+        {.Groove = BeatB, .LastBar = BeatRoll, .Bass = BassSync, .Melody = MelodyB2, .Open = true}, s.Lead);
     const TPattern stop = Stop(m, s);
     const TPattern a3 = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB);
     const TPattern a4 = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill);
@@ -451,19 +458,24 @@ TModule BuildDustlight() {
     const TPattern c2 = ThemeC(s, chordsC2, MelodyC2, BeatRoll, false);
     const auto [break1, build] = Break(m, s);
     // The return: theme A with the lead at its fullest, and B ending in the fill instead of the roll.
-    const TPattern a1Up = Theme(
-        m, s, s.ChordsA,
-        {.Groove = Beat, .LastBar = Beat, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1, .Fx = HookFx},
-        s.HighLead);
-    const TPattern a2Up = Theme(
-        m, s, s.ChordsA2,
-        {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2Up, .Open = true},
-        s.HighLead);
+    const TPattern a1Up = Theme(m, s, s.ChordsA,
+                                {.Groove = Beat,
+                                 .LastBar = Beat,
+                                 .Crash = true,
+                                 .Bass = BassOctaves,
+                                 .Melody = MelodyA1,
+                                 .Fx = HookFx},
+                                s.HighLead);
+    const TPattern a2Up =
+        Theme(m, s, s.ChordsA2,
+              {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2Up, .Open = true},
+              s.HighLead);
     const TPattern b2Last =
-        Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
+        Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
+              s.Lead);
     const TPattern c3 = ThemeC(s, chordsC2, MelodyC2, BeatFill, true);
-    for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &stop, &a3, &a4, &c1, &c2, &break1, &build,
-                              &a1Up, &a2Up, &b1, &b2Last, &stop, &c1, &c3, &a3, &a4})
+    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop, &a3, &a4, &c1, &c2,
+                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop, &c1, &c3, &a3, &a4})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);

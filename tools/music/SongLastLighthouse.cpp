@@ -179,8 +179,9 @@ TModule BuildLastLighthouse() {
     };
     // The chops' stutters: retriggers on the first and third calls' held notes, vibrato on the
     // last call's octave.
-    const std::string chopFx = ". . . . . . . . E93 E93 . . . . . . | . . . . . . . . . . . . . . . . | "
-                               ". . . . . . . . E92 E92 . . . . . . | . . . . . . . . 446 446 446 446 . . . .";
+    const std::string chopFx =
+        ". . . . . . . . E93 E93 . . . . . . | . . . . . . . . . . . . . . . . | "
+        ". . . . . . . . E92 E92 . . . . . . | . . . . . . . . 446 446 446 446 . . . .";
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, std::string_view rhythm = {}) {
         WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57, rhythm);
     };
@@ -213,7 +214,7 @@ TModule BuildLastLighthouse() {
     farChop.Accent = 30;
     WriteMelody(intro1, 16, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
     WriteEffects(intro1, 1, 24, "E93 E93 . . . . . .");
-    EchoNotes(m, intro1, 1, 3, 2, 0.5, 16);
+    EchoNotes(m, intro1, 1, 3, 2, 0.5, TEchoInto::Holds, 16);
     TPattern intro2(64, 4);
     // The arpeggio on the left of the stage, against the bass on the right.
     TVoice leftArp = arpVoice;
@@ -286,7 +287,7 @@ TModule BuildLastLighthouse() {
         WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
         WriteMelody(p, 0, melody, leadVoice, key);
         WriteEffects(p, 2, 0, leadFx);
-        EchoNotes(m, p, 2, 3, 1, 0.45);
+        EchoNotes(m, p, 2, 3, 1, 0.45, TEchoInto::Rests);
         if (chops)
             WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
@@ -329,13 +330,15 @@ TModule BuildLastLighthouse() {
         for (int r = 1; r < rows - 2; r += 2)
             PutEffect(p, r, 3, FxVolumeSlide, 0x10);
         WriteMelody(p, 0, "5! . . 5 . . 8 . 7 - . 5 . . 3 . 8 - - - 8 - - - 8 - 8 - 8 8 8 8", chopVoice, key);
-        WriteEffects(p, 2, 0, ". . . . . . . . E93 E93 . . . . . . E93 E93 E93 E93 E92 E92 E92 E92 E91 E91 "
-                              "E91 E91 E91 E91 E91 E91");
+        WriteEffects(p, 2, 0,
+                     ". . . . . . . . E93 E93 . . . . . . E93 E93 E93 E93 E92 E92 E92 E92 E91 E91 "
+                     "E91 E91 E91 E91 E91 E91");
         WriteBass(p, 0, "1 - - - - - - - - - - - - - - - .", bassVoice, key, chordsA, 0, bassLow);
         if (rows > 32) {
             TVoice climb = leadVoice;
             climb.StepRows = 1;
-            WriteMelody(p, 32, "5, - - - - - - - - - - - - - - - 5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >", climb, key);
+            WriteMelody(p, 32, "5, - - - - - - - - - - - - - - - 5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >", climb,
+                        key);
             WriteEffects(p, 2, 33, "103 103 103 103 103 103 103 103 103 103 103 103 103 103 103");
             WriteDrums(p, 0, 32, "K...K...K...K...K.K.K.K.KKKKKKKK", kit);
         }
@@ -344,9 +347,9 @@ TModule BuildLastLighthouse() {
     };
     const TPattern stop1 = stutter(32);
     const TPattern stop2 = stutter(64);
-    for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1, &a2, &stop1, &break1, &build, &b1, &b2, &b3, &b4, &a3, &a4, &stop2, &a1,
-             &a2, &b3, &b4, &outro1})
+    for (const TPattern* p :
+         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &stop1, &break1, &build, &b1, &b2,
+                                                &b3, &b4, &a3, &a4, &stop2, &a1, &a2, &b3, &b4, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[6].Seconds);
     if (rows < 24 || rows > 64) throw std::runtime_error("Last Lighthouse: close of 24..64 rows");

@@ -204,7 +204,7 @@ TModule BuildTundraLullaby() {
     // Intro: the music box alone, each note answered by a soft echo a row later, over a faint pad.
     TPattern intro1(Rows, 4);
     WriteArpeggio(intro1, 0, Rows, boxOrder, boxVoice, key, chordsA, 0, 55);
-    EchoNotes(m, intro1, 0, 1, 1, 0.4);
+    EchoNotes(m, intro1, 0, 1, 1, 0.4, TEchoInto::Holds);
     // A faint pad under the music box from the second row, on the bass's side of the stage.
     TVoice faintPad = padVoice;
     faintPad.Channel = 1;
@@ -232,8 +232,8 @@ TModule BuildTundraLullaby() {
     const std::vector<TChord> onV = progression("V V");
     TVoice runBox = boxVoice;
     runBox.StepRows = 1;
-    WriteArpeggio(turn, 0, 2 * BarSteps, "0 1 2 3 4 5 6 5 4 3 4 5 6 7 8 7 6 5 4 5 6 7 8 -", runBox, key, onV, 0,
-                  50);
+    WriteArpeggio(turn, 0, 2 * BarSteps, "0 1 2 3 4 5 6 5 4 3 4 5 6 7 8 7 6 5 4 5 6 7 8 -", runBox, key, onV,
+                  0, 50);
     WriteChordSamples(turn, 0, 2 * BarSteps, padVoice, padMajor, padMinor, key, onV, 0, 55);
     WriteBass(turn, 0, "1 - - - - - - - - - - - 5 - - - - - - - - - - -", bassVoice, key, onV, 0, bassLow);
     WriteMelody(turn, 0, "5 - - - - - | /8 - ~ ~ 2' 3'", fluteVoice, key);
@@ -248,12 +248,13 @@ TModule BuildTundraLullaby() {
     const std::string callC2 = "6 - 2' - 4' - | - - - - - - | 8 - 3' - 5' - | 8' - 5' - 3' -";
     const std::string answerC2 = ". . . . . . | 5' - 4' - 3' ~ | . . . . . . | 2' - - ~ ~ >";
     const TVoice celestaVoice{.Channel = 0, .Instrument = celesta, .StepRows = 2, .Volume = 38};
-    const auto aurora = [&](const std::vector<TChord>& chords, const std::string& call, const std::string& answer) {
+    const auto aurora = [&](const std::vector<TChord>& chords, const std::string& call,
+                            const std::string& answer) {
         TPattern p(Rows, 4);
         pads(p, chords);
         WriteBass(p, 0, Bars(longBass), bassVoice, key, chords, 0, bassLow);
         WriteMelody(p, 0, call, celestaVoice, key);
-        EchoNotes(m, p, 0, 3, 1, 0.4);
+        EchoNotes(m, p, 0, 3, 1, 0.4, TEchoInto::Holds);
         WriteMelody(p, 0, answer, fluteVoice, key);
         return p;
     };
@@ -275,9 +276,10 @@ TModule BuildTundraLullaby() {
     const TPattern c3 = auroraSung(chordsC, "5 - 8 - 3' - | 2' - 5' - /4' ~ | 3' - 5' - 8' - | 7' - ~ ~ ~ ~",
                                    ". . . . . . . . . . . . | . . . . . . . . 310 310 . . | "
                                    ". . . . . . . . . . . . | . . 446 446 446 446 446 446 . . 202 202");
-    const TPattern c4 = auroraSung(chordsC2, "6 - 2' - 4' - | 5' - 4' - 3' ~ | 8 - 3' - 5' - | 8' - ~ ~ 7' 5'",
-                                   ". . . . . . . . . . . . | . . . . . . . . . . . . | "
-                                   ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .");
+    const TPattern c4 =
+        auroraSung(chordsC2, "6 - 2' - 4' - | 5' - 4' - 3' ~ | 8 - 3' - 5' - | 8' - ~ ~ 7' 5'",
+                   ". . . . . . . . . . . . | . . . . . . . . . . . . | "
+                   ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .");
 
     // Break: the music box takes the tune an octave up, the flute rests; hushed, its notes echoing.
     TPattern break1(Rows, 4);
@@ -286,7 +288,7 @@ TModule BuildTundraLullaby() {
     highBox.Channel = 2;
     highBox.Volume = 40;
     WriteMelody(break1, 0, melodyB1, highBox, key);
-    EchoNotes(m, break1, 2, 3, 1, 0.45);
+    EchoNotes(m, break1, 2, 3, 1, 0.45, TEchoInto::Holds);
     WriteArpeggio(break1, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsB, 0, 48);
     WriteBass(break1, 0, Bars(longBass), bassVoice, key, chordsB, 0, bassLow);
     ScaleVolumes(m, break1, 0.4);
@@ -303,8 +305,8 @@ TModule BuildTundraLullaby() {
     // Verses, the turn into the aurora, the verses with the drums, the hushed break, the aurora
     // sung, and the lullaby's first lines once more before the last verse.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &a1, &a2,  &b1,     &b2, &turn, &c1,  &c2, &a1d, &a3d, &b1d, &b2d,
-             &break1, &c3, &c4, &a1d, &a2d, &b1, &b2d, &a3d, &a2, &outro})
+             &intro1, &a1,     &a2, &b1, &b2,  &turn, &c1, &c2,  &a1d, &a3d, &b1d,
+             &b2d,    &break1, &c3, &c4, &a1d, &a2d,  &b1, &b2d, &a3d, &a2,  &outro})
         Play(m, *p);
     // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
     // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays

@@ -32,7 +32,8 @@ TInstruments AddInstruments(TModule& m) {
                                    .Clap = true};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "chrome snare", 60, 54);
     // Less of the metallic cluster than a hard electro hat would have: a tick, not a clang.
-    const THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.016f, .Metal = 0.35f, .Cutoff = 8500};
+    const THatRecipe hatRecipe{
+        .Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.016f, .Metal = 0.35f, .Cutoff = 8500};
     const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "metal hat", 60, 30);
 
     const TToneRecipe acidRecipe{.Rate = ModRate(0),
@@ -204,7 +205,7 @@ TModule BuildUnderChromeMoon() {
                     p.At(r, channel).Param = 0x40;
                     p.At(r, channel).Volume = -1;
                 }
-        EchoNotes(m, p, channel, 2, 1, 0.4);
+        EchoNotes(m, p, channel, 2, 1, 0.4, TEchoInto::Holds);
     };
 
     // The hook: a dotted rise from the fifth to the Phrygian flat second above the octave, falling
@@ -215,15 +216,18 @@ TModule BuildUnderChromeMoon() {
                               "5! - - 6 - - 8 - 7 - 6 - 5 - 4 - | 2 - - - 1 - - - ~ ~ ~ ~ . . 5, 7,";
     // Its tracker touches: a slide up into the flat second, a minor shimmer (037) on the held
     // fifth, a bend down off the high tonic and a retriggered stutter on the last notes.
-    const std::string hookFx = ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
-                               ". . . . . . . . 310 310 . . . . . . | . . . . 446 446 446 446 202 202 . . . . . .";
-    const std::string hook2Fx = ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
-                                ". . . . . . . . . . . . . . . . | . . . . 446 446 446 446 . . . . E92 . E92 .";
+    const std::string hookFx =
+        ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
+        ". . . . . . . . 310 310 . . . . . . | . . . . 446 446 446 446 202 202 . . . . . .";
+    const std::string hook2Fx =
+        ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
+        ". . . . . . . . . . . . . . . . | . . . . 446 446 446 446 . . . . E92 . E92 .";
     // The second idea: long tied notes against the stabs, answering from above.
     const std::string second = "3' - - - - - 2' - - - 1' - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . 6 7 1' - 2' - | "
                                "3' - - - ~ ~ 2' 1' - - 7 - - - 5 - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
-    const std::string secondFx = "310 310 . . . . 201 201 . . . . . . . . | . . . . 0C0 0C0 0C0 0C0 . . . . . . . . | "
-                                 ". . . . . . . . . . . . . . . . | . . . . 037 037 037 037 . . . . . . . .";
+    const std::string secondFx =
+        "310 310 . . . . 201 201 . . . . . . . . | . . . . 0C0 0C0 0C0 0C0 . . . . . . . . | "
+        ". . . . . . . . . . . . . . . . | . . . . 037 037 037 037 . . . . . . . .";
     const std::string third = "4 - . 5 . 6 - - 6 - 5 - 3 - - - | 6 - . 5 . 3 - - 2 - - - ~ ~ . . | "
                               "2 - . 3 . 4 - - 6 - 5 - 4 - 2 - | 1 - - - ~ ~ ~ ~ ~ ~ > > > > . .";
     // The third idea's call, answered by the stabs' own figure an octave below.
@@ -270,14 +274,14 @@ TModule BuildUnderChromeMoon() {
         return p;
     };
     // The lead sections: the lead over stabs that give up the pads' channel, with the hats between.
-    const auto leadPart = [&](const std::vector<TChord>& chords, const std::string& melody, const std::string& fx,
-                              const std::string& rhythm, const std::string& last) {
+    const auto leadPart = [&](const std::vector<TChord>& chords, const std::string& melody,
+                              const std::string& fx, const std::string& rhythm, const std::string& last) {
         TPattern p(64, 4);
         drums(p, last);
         acidLine(p, chords);
         WriteMelody(p, 0, melody, hookVoice, key);
         WriteEffects(p, 2, 0, fx);
-        EchoNotes(m, p, 2, 3, 2, 0.45);
+        EchoNotes(m, p, 2, 3, 2, 0.45, TEchoInto::Rests);
         stabLine(p, 3, chords, rhythm, false);
         hats(p, 3);
         return p;
@@ -304,16 +308,17 @@ TModule BuildUnderChromeMoon() {
             WriteMelody(c2, bar * 16, bar == 1 ? "6, - 5, 4, - 3, 2, -" : "4, - 5, 6, - 5, 1 -", answer, key);
             WriteEffects(c2, 3, bar * 16 + 14, "201 201");
         }
-        EchoNotes(m, c2, 3, 2, 1, 0.4, 16);
+        EchoNotes(m, c2, 3, 2, 1, 0.4, TEchoInto::Holds, 16);
     }
 
     // A stop: the drums and the stabs drop out, the acid line slides on alone while the lead throws
     // two fragments of the hook into the space and lets them echo.
     TPattern stop(32, 4);
     WriteBass(stop, 0, acid2 + " " + acid3, acidVoice, key, chordsB, 0, bassLow);
-    WriteMelody(stop, 0, "5! - - 6 - - 5 - . . . . . . . . 2' - - - 1' - 7 - . . . . . . . .", hookVoice, key);
+    WriteMelody(stop, 0, "5! - - 6 - - 5 - . . . . . . . . 2' - - - 1' - 7 - . . . . . . . .", hookVoice,
+                key);
     WriteEffects(stop, 2, 0, ". . . . . . . . 202 202 . . . . . . 310 310 . . . . . . 203 203");
-    EchoNotes(m, stop, 2, 3, 3, 0.5);
+    EchoNotes(m, stop, 2, 3, 3, 0.5, TEchoInto::Rests);
     WriteDrums(stop, 0, 0, "C", kit);
     WriteDrums(stop, 0, 24, "S...SSRR", kit);
     WriteDrumsInGaps(stop, 3, 0, "h...h...h...h...h...h...h.h.h.h.", kit);
@@ -327,7 +332,7 @@ TModule BuildUnderChromeMoon() {
                 "5 - - 6 - - 5 - . . . . . . . . | . . . . . . . . 2' - - - 1' - 7 - | "
                 "5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > > | . . . . . . . . . . . . . . . .",
                 hookVoice, key);
-    EchoNotes(m, break1, 2, 4, 3, 0.55);
+    EchoNotes(m, break1, 2, 4, 3, 0.55, TEchoInto::Rests);
     ScaleVolumes(m, break1, 0.4);
     TPattern build(64, 4);
     acidLine(build, chordsA);
@@ -347,15 +352,16 @@ TModule BuildUnderChromeMoon() {
     pads(outro1, chordsA);
     WriteMelody(outro1, 0, hook, hookVoice, key);
     WriteEffects(outro1, 2, 0, hookFx);
-    EchoNotes(m, outro1, 2, 3, 2, 0.45);
+    EchoNotes(m, outro1, 2, 3, 2, 0.45, TEchoInto::Rests);
     ScaleVolumes(m, outro1, 0.8, 32);
 
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &s1, &h1, &h2, &stop, &s2, &b1, &c1, &c2, &break1, &build, &h3, &h2, &s3, &b2,
-             &c1, &h1, &s2, &outro1})
+             &intro1, &intro2, &s1, &h1, &h2, &stop, &s2, &b1, &c1, &c2,
+             &break1, &build,  &h3, &h2, &s3, &b2,   &c1, &h1, &s2, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[8].Seconds);
-    if (rows < 24 || rows > 64) throw std::runtime_error("Under Chrome Moon: close of " + std::to_string(rows) + " rows");
+    if (rows < 24 || rows > 64)
+        throw std::runtime_error("Under Chrome Moon: close of " + std::to_string(rows) + " rows");
     TPattern outro(rows, 4);
     WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, progression("i i i i"), 0, 54, "x");
     WriteBass(outro, 0, "1! - - - - - - - - - - - - - - -", acidVoice, key, progression("i"), 0, bassLow);
