@@ -375,7 +375,7 @@ TModule BuildUnderChromeMoon() {
     EaseOut(m, outro, 1, 2, 48);
     EaseOut(m, outro, 3, 2, 40);
     Play(m, outro);
-    SetStage(m, {0x60, 0x90, 0x20, 0xE0});
+    SetStage(m, {0x60, 0x90, 0x38, 0xC8});
     ClosePass(m, TuneTable[8].Seconds, 1.0);
     m.TargetBytes = 257900;
     return m;
