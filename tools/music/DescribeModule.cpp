@@ -78,11 +78,17 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[1], std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         openmpt::module_ext module(bytes);
+        // A MOD sets its speed and tempo with commands on its first row: they are read once that
+        // row has played, not from the header's defaults.
+        std::vector<float> first(2 * 4800);
+        module.read_interleaved_stereo(48000, 4800, first.data());
+        const int32_t speed = module.get_current_speed(), tempo = module.get_current_tempo();
+        module.set_position_seconds(0.0);
         std::printf("title    %s\ntype     %s\nbytes    %zu\nchannels %d\norders   %d\npatterns %d\n"
                     "speed    %d\ntempo    %d\nseconds  %.2f\n",
                     module.get_metadata("title").c_str(), module.get_metadata("type").c_str(), bytes.size(),
-                    module.get_num_channels(), module.get_num_orders(), module.get_num_patterns(),
-                    module.get_current_speed(), module.get_current_tempo(), module.get_duration_seconds());
+                    module.get_num_channels(), module.get_num_orders(), module.get_num_patterns(), speed,
+                    tempo, module.get_duration_seconds());
         const TLevels mix = Measure(module, -1);
         std::printf("mix      peak %.3f (%.1f dBFS)  rms %.1f dBFS  dc %.5f\n", mix.Peak, Db(mix.Peak),
                     Db(mix.Rms), mix.Dc);

@@ -1,5 +1,7 @@
-// Tune 10, "Dustlight": warm nu-disco in D major at 122 BPM, the first tune a viewer hears. Its
-// colour is borrowed from the minor: the iv under the first theme, bVI and bVII lifting the second.
+// Tune 10, "Dustlight": warm, slow nu-disco in D major at 112 BPM, the first tune a viewer hears.
+// Its colour is borrowed from the minor: the iv under the first theme, bVI and bVII lifting the
+// second. The hook leaps and slides on the lead, the e-piano answers it and chops the chords
+// between the hats; disco stops and a third theme over ii7 V7 keep it from going round in circles.
 #include "tools/music/Songs.h"
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 #include "tools/music/Instruments.h"
 
 namespace qv::music {
@@ -54,7 +57,11 @@ TInstruments AddInstruments(TModule& m) {
                                  .Decay = 0.18f,
                                  .Sustain = 0.55f,
                                  .Loop = TLoop::Cycle};
-    const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "finger bass", 48, 58);
+    // The narrow pulse's offset decays with the envelope, so the loop's correction leaves the
+    // plucked body off centre; a bass struck in sixteenths plays little but that body.
+    TSample bassSample = SynthTone(bassRecipe);
+    RemoveBodyOffset(bassSample, bassRecipe.Rate / bassRecipe.Frequency);
+    const uint8_t bass = AddInstrument(m, bassSample, "finger bass", 48, 58);
 
     const uint8_t padMajor = AddInstrument(
         m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 2000, 22, 3), "warm pad maj", 60, 40);
@@ -77,7 +84,9 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sustain = 0.72f,
                                  .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.45};
-    const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "dust lead", 60, 50);
+    TSample leadSample = SynthTone(leadRecipe);
+    RemoveBodyOffset(leadSample, leadRecipe.Rate / leadRecipe.Frequency);
+    const uint8_t lead = AddInstrument(m, leadSample, "dust lead", 60, 50);
 
     const TFmRecipe epRecipe{.Rate = ModRate(0),
                              .Frequency = MidiHz(60, ModA4),
@@ -110,11 +119,6 @@ struct TMaterial {
     int BassLow = 38;          // MIDI, the lowest root of the bass
     std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2, ChordsBreak;
 };
-
-constexpr std::string_view Groove = "K.h.S.hhK.hKS.ho";
-constexpr std::string_view GrooveB = "K.hoS.hhK.hoS.hk";
-constexpr std::string_view Fill = "K.h.S.hsK.S.SsSS";
-constexpr std::string_view Roll = "S.s.S.s.SSSSRRRR";
 
 // The bass: a pushed sixteenth line for theme A, a driving one with a lead-in for theme B.
 constexpr std::string_view BassOctaves = "1 - . 1 8 . 1 . . 1 - 8 . 5 8 .";
@@ -199,24 +203,84 @@ void TMaterial::BassLine(TPattern& p, std::string_view bar, const std::vector<TC
     WriteBass(p, 0, line + " " + line + " " + line + " " + line, Bass, Key, chords, 0, BassLow);
 }
 
-// Intro, quietly: the pad swells in under a soft e-piano arpeggio; then kick, hats and long bass
-// notes join, still held back.
+// The hook's tracker touches, bar by bar under the melodies above: a quick slide (3xx) up the leap
+// to the octave, vibrato on the held notes, a shimmer on the second bar's hold (an arpeggio to the
+// chord's seventh and third) and fall-offs (2xx) at the ends of phrases.
+constexpr std::string_view HookFx = ". . . . . . 320 . . . . 446 446 201 . . | "
+                                    ". . . . . . . . . . 038 038 446 446 . . | "
+                                    ". . . . . . . . . . . . 446 446 . . | "
+                                    ". . . . . . . . . . . . 446 203 . .";
+// The third theme over ii7 V I vi: a fall from the high fifth in long notes, slid into from below
+// and bent off at its ends, the e-piano answering each call.
+constexpr std::string_view MelodyC1 =
+    "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
+    "4' - - - - - 2' - - - 8 - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . . . . . . .";
+constexpr std::string_view MelodyC2 =
+    "5' - - - - - 3' - - - 2' - 8 - 7 - | 6 - - - ~ ~ ~ ~ . . . . . . . . | "
+    "4' - - - 3' - 2' - - - 8 - 2' - 3' - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+constexpr std::string_view CFx =
+    "310 310 . . . . 202 . . . . . . . . . | . . . . . . . . 203 203 . . . . . . | "
+    "310 310 . . . . . . . . . . . . . . | . . . . . . . . 203 203 . . . . . .";
+// The e-piano's answers in the gaps the lead leaves, an octave-leaping figure of its own.
+constexpr std::string_view AnswerC = ". . . . . . . . . . . . . . . . | . . . . . . . . 3 - 5 - 8 - 5 . | "
+                                     ". . . . . . . . . . . . . . . . | . . . . . . . . 2 - 5 - 7 - 5 .";
+// The hook's call on the lead in bars one and three; the e-piano answers in two and four.
+constexpr std::string_view CallA = "1 - . 5 - . 8 - 7 - 8 - - - . . | . . . . . . . . . . . . . . . . | "
+                                   ". . 4' - 3' - 8 - - 6 - 4 - ~ ~ . | . . . . . . . . . . . . . . . .";
+constexpr std::string_view AnswerA = ". . . . . . . . . . . . . . . . | 3' - . 2' - . 7 - 5 - 7 - . . . . | "
+                                     ". . . . . . . . . . . . . . . . | 8 - 7 - b6 - - 4 - - 5 - . . . .";
+// The groove without its hats, which move to the e-piano's channel: kick and snare can ring under them.
+constexpr std::string_view Beat = "K.....kKS......k";
+constexpr std::string_view BeatB = "K..K..k.S.....kk";
+constexpr std::string_view BeatFill = "K.....kKS.S.SsSS";
+constexpr std::string_view BeatRoll = "S...S.s.SSSSRRRR";
+// The e-piano's chopped chords and the hats between them.
+constexpr std::string_view StabRhythm = ". . x - . . . . . . x - . x - .";
+constexpr std::string_view GapHats = "h...h.h.h...h..h";
+constexpr std::string_view GapHatsOpen = "h...o.h.h...o..h";
+
+// The full band's rhythm section: kick and snare on the drum channel, the chopped e-piano chords
+// with the hats between them on the fourth.
+void Band(TPattern& p, const TMaterial& s, const std::vector<TChord>& chords, std::string_view beat,
+          std::string_view last, bool crash, bool open, bool stabs = true) {
+    s.Drums(p, beat, last, crash);
+    TVoice keys = s.Piano;
+    keys.Channel = 3;
+    keys.StepRows = 1;
+    keys.Volume = 34;
+    if (stabs)
+        WriteArpChords(p, 0, 64, keys, s.Key, chords, 0, 57, 72,
+                       std::string(StabRhythm) + " " + std::string(StabRhythm));
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrumsInGaps(p, 3, bar * 16, open && bar % 2 == 1 ? GapHatsOpen : GapHats, s.Kit);
+}
+
+// Intro, quietly: the pad swells in under a soft e-piano arpeggio whose notes echo; half way the
+// kick comes in; then hats, long bass notes and the first hint of the hook.
 std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
-    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(64, 4)};
+    std::array<TPattern, 2> p{TPattern(32, 4), TPattern(64, 4)};
     TVoice farPad = s.Pad;
     farPad.Volume = 22;
-    WriteChordSamples(p[0], 0, 64, farPad, s.In.PadMajor, s.In.PadMinor, s.Key, s.ChordsA, 0, 55);
+    WriteChordSamples(p[0], 0, 32, farPad, s.In.PadMajor, s.In.PadMinor, s.Key, s.Progression("I iii"), 0,
+                      55);
     // The pad swells in from a row after the downbeat, which sets the stage.
     std::swap(p[0].At(0, 3), p[0].At(1, 3));
     p[0].At(1, 3).Volume = 10;
     for (int r = 4; r < 12; r += 4)
         PutEffect(p[0], r, 3, FxVolumeSlide, 0x10);
-    WriteArpeggio(p[0], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
+    WriteArpeggio(p[0], 0, 32, "0 . 2 . 4 . . . 3 . . . 1 . . .", s.Piano, s.Key, s.ChordsA, 0, 57);
+    EchoNotes(m, p[0], 2, 4, 2, 0.5, TEchoInto::Holds);
+    WriteDrums(p[0], 0, 16, "k.......k...k.k.", s.Kit);
     s.Pads(p[1], s.ChordsA);
     WriteArpeggio(p[1], 0, 64, ArpOrder, s.Piano, s.Key, s.ChordsA, 0, 57);
     s.BassLine(p[1], BassLong, s.ChordsA);
     WriteDrumBars(p[1], 0, s.Kit, {.First = "K...h...K...h.h.", .Last = "K...h...K.K.S.SS"});
     ScaleVolumes(m, p[1], 0.65);
+    TVoice hint = s.SoftLead;
+    hint.StepRows = 1;
+    hint.Volume = 30;
+    WriteMelody(p[1], 32, "1 - . 5 - . /8 - - - ~ ~ ~ ~ . . | . . . . . . . . . . . . . . . .", hint, s.Key);
+    EchoNotes(m, p[1], 2, 3, 3, 0.55, TEchoInto::Rests, 32);
     return p;
 }
 
@@ -226,41 +290,100 @@ struct TThemeLines {
     bool Crash = false;               // the kick and crash on the first step
     std::string_view Bass;            // one bar, four times
     std::string_view Melody;
+    std::string_view Fx = {}; // the lead's effect column
+    bool Open = false;        // open hats between the stabs
 };
 
-// Drums, bass, pad and lead: every pattern of themes A and B.
-TPattern Theme(const TMaterial& s, const std::vector<TChord>& chords, const TThemeLines& lines,
-               const TVoice& lead) {
+// Drums, bass, chopped chords with the hats and the lead: every pattern of themes A and B.
+TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
+               const TThemeLines& lines, const TVoice& lead) {
     TPattern p(64, 4);
-    s.Drums(p, lines.Groove, lines.LastBar, lines.Crash);
+    Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
     s.BassLine(p, lines.Bass, chords);
-    s.Pads(p, chords);
     WriteMelody(p, 0, lines.Melody, lead, s.Key);
+    if (!lines.Fx.empty()) WriteEffects(p, 2, 0, lines.Fx);
+    EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
     return p;
 }
 
-// Break: drums out and hushed, the e-piano plays tracker chords, then the lead sings softly and the
-// kick brings the band back.
-std::array<TPattern, 4> Break(const TModule& m, const TMaterial& s) {
-    std::array<TPattern, 4> p{TPattern(64, 4), TPattern(64, 4), TPattern(64, 4), TPattern(64, 4)};
-    for (TPattern& each : p) {
-        s.Pads(each, s.ChordsBreak);
-        s.BassLine(each, BassLong, s.ChordsBreak);
-    }
-    WriteArpChords(p[0], 0, 64, s.Piano, s.Key, s.ChordsBreak, 0, 57, 72, "x - - x - - x -");
-    WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h..."});
-    WriteDrumBars(p[1], 0, s.Kit, {.First = "....h.......h.h."});
-    WriteArpeggio(p[1], 0, 64, "0 1 2 1 3 1 2 1", s.Piano, s.Key, s.ChordsBreak, 0, 57);
-    WriteMelody(p[2], 0, MelodyBreak, s.SoftLead, s.Key);
-    WriteDrumBars(p[2], 0, s.Kit, {.First = "k...h...k...h..."});
-    WriteMelody(p[3], 0, MelodyBreak2, s.SoftLead, s.Key);
-    for (int b = 0; b < 4; ++b)
-        WriteDrums(p[3], 0, b * 16, b == 3 ? Roll : (b == 2 ? "K...K...K.K.K.K." : "K...h...K...h..."),
-                   s.Kit);
+// The hook as call and answer: the lead calls, the e-piano answers on its own channel, its chords
+// left out where it sings; the hats keep running around both.
+TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
+                  std::string_view call, std::string_view answer, std::string_view last) {
+    TPattern p(64, 4);
+    s.Drums(p, BeatB, last, false);
+    s.BassLine(p, BassSync, chords);
+    WriteMelody(p, 0, call, s.Lead, s.Key);
+    WriteEffects(p, 2, 0, HookFx);
+    TVoice keys = s.Piano;
+    keys.Channel = 3;
+    keys.StepRows = 1;
+    keys.Volume = 40;
+    WriteMelody(p, 0, answer, keys, s.Key);
+    EchoNotes(m, p, 3, 3, 1, 0.45, TEchoInto::Holds);
+    EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
+    // The hats run on the e-piano's channel while the lead calls.
+    for (int bar = 0; bar < 4; bar += 2)
+        WriteDrumsInGaps(p, 3, bar * 16, GapHats, s.Kit);
+    return p;
+}
+
+// A disco stop: the band drops to bass and claps, the lead throws the hook's leap in and lets it
+// echo away, the snare rolls back in.
+TPattern Stop(const TModule& m, const TMaterial& s) {
+    TPattern p(32, 4);
+    const std::vector<TChord> chords = s.Progression("I IV");
+    WriteDrums(p, 0, 0, "X...S.......S...S...S.......SSRR", s.Kit);
+    WriteBass(p, 0, "1 - . 8 . 1 8 . 1 - . 8 . 5 8 . 1 - . 8 . 1 8 . 5 . 3 . 5 . p .", s.Bass, s.Key, chords,
+              0, s.BassLow);
+    TVoice shout = s.HighLead;
+    WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
+    WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
+    EchoNotes(m, p, 2, 3, 3, 0.55, TEchoInto::Rests);
+    WriteDrumsInGaps(p, 3, 0, "....o.......o.......o.......o.o.", s.Kit);
+    ScaleVolumes(m, p, 0.75);
+    return p;
+}
+
+// The third theme: the lead's long falls with the e-piano answering, over a new turn of chords.
+TPattern ThemeC(const TMaterial& s, const std::vector<TChord>& chords, std::string_view melody,
+                std::string_view last, bool crash) {
+    TPattern p(64, 4);
+    s.Drums(p, Beat, last, crash);
+    s.BassLine(p, BassOctaves, chords);
+    WriteMelody(p, 0, melody, s.Lead, s.Key);
+    WriteEffects(p, 2, 0, CFx);
+    TVoice keys = s.Piano;
+    keys.Channel = 3;
+    keys.StepRows = 1;
+    keys.Volume = 38;
+    WriteMelody(p, 0, AnswerC, keys, s.Key);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrumsInGaps(p, 3, bar * 16, bar % 2 == 0 ? "h.h.h.h.h.h.h.h." : "h...h...", s.Kit);
+    return p;
+}
+
+// Break: drums out and hushed, the pad under the lead's sung line with its echoes, then the kick
+// and a rising roll bring the band back.
+std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
+    std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
+    s.Pads(p[0], s.ChordsBreak);
+    s.BassLine(p[0], BassLong, s.ChordsBreak);
+    WriteMelody(p[0], 0, MelodyBreak, s.SoftLead, s.Key);
+    EchoNotes(m, p[0], 2, 6, 2, 0.5, TEchoInto::Rests);
+    WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h...", .Last = "....h.......h.h."});
     ScaleVolumes(m, p[0], 0.5);
-    ScaleVolumes(m, p[1], 0.5);
-    ScaleVolumes(m, p[2], 0.65);
-    ScaleVolumes(m, p[3], 0.8);
+    const std::vector<TChord> build = s.Progression("IV V");
+    WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, build, 0, 55);
+    WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key,
+              build, 0, s.BassLow);
+    WriteDrums(p[1], 0, 0, "K...K...K...K...S.S.S.S.SSSSRRRR", s.Kit);
+    // The lead's long note bends up a fifth over the roll.
+    TVoice riser = s.SoftLead;
+    riser.StepRows = 1;
+    WriteMelody(p[1], 16, "5, - - - - - - - - - - - - - - -", riser, s.Key);
+    WriteEffects(p[1], 2, 17, "104 104 104 104 104 104 104 104 104 104 104 104 104 104 104");
+    ScaleVolumes(m, p[1], 0.8, 0, 16);
     return p;
 }
 
@@ -271,13 +394,14 @@ std::array<TPattern, 2> Outro(const TModule& m, const TMaterial& s, int rows) {
     if (rows < 40 || rows > 64) throw std::runtime_error("Dustlight: ending of 40..64 rows");
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(rows, 4)};
     const std::vector<TChord> last = s.Progression("I iii IV V");
-    s.Drums(p[0], Groove, Fill, true);
+    Band(p[0], s, last, Beat, BeatFill, true, true);
     s.BassLine(p[0], BassOctaves, last);
-    s.Pads(p[0], last);
     WriteMelody(p[0], 0,
                 Line({"1 - . 5 - . 8 - 7 - 8 - - - . .", "3' - . 2' - . 7 - 5 - 7 - ~ ~ . .",
                       "4' - . 3' - . 8 - 6 - 4 - 3 - 4 -", "5 - - 2' - - 7 - ~ ~ 5 - 6 - 7 -"}),
                 s.Lead, s.Key);
+    WriteEffects(p[0], 2, 0, HookFx.substr(0, HookFx.size() / 2));
+    EchoNotes(m, p[0], 2, 3, 2, 0.5, TEchoInto::Rests, 0, 31);
     TPattern& end = p[1];
     const std::vector<TChord> home = s.Progression("I I I I");
     WriteBass(end, 0, "1 - - - - - - - - - - - - - - - 8", s.Bass, s.Key, home, 0, s.BassLow);
@@ -303,37 +427,55 @@ TModule BuildDustlight() {
     m.Name = "Dustlight";
     m.Channels = 4;
     m.Speed = 6;
-    m.Tempo = 122;
+    m.Tempo = 112;
     const TMaterial s(AddInstruments(m));
 
     const auto [intro1, intro2] = Intro(m, s);
     // Theme A, then its answer with the turnaround; theme B, the soaring part over bVI and bVII.
-    const TPattern a1 =
-        Theme(s, s.ChordsA,
-              {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
-              s.Lead);
+    const TPattern a1 = Theme(m, s, s.ChordsA,
+                              {.Groove = Beat,
+                               .LastBar = Beat,
+                               .Crash = true,
+                               .Bass = BassOctaves,
+                               .Melody = MelodyA1,
+                               .Fx = HookFx},
+                              s.Lead);
     const TPattern a2 = Theme(
-        s, s.ChordsA2, {.Groove = Groove, .LastBar = Fill, .Bass = BassOctaves, .Melody = MelodyA2}, s.Lead);
+        m, s, s.ChordsA2,
+        {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2, .Open = true}, s.Lead);
     const TPattern b1 = Theme(
-        s, s.ChordsB,
-        {.Groove = GrooveB, .LastBar = GrooveB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1}, s.Lead);
+        m, s, s.ChordsB,
+        {.Groove = BeatB, .LastBar = BeatB, .Crash = true, .Bass = BassSync, .Melody = MelodyB1}, s.Lead);
     const TPattern b2 = Theme(
-        s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Roll, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
-    const auto [break1, break2, break3, break4] = Break(m, s);
+        m, s, s.ChordsB2,
+        {.Groove = BeatB, .LastBar = BeatRoll, .Bass = BassSync, .Melody = MelodyB2, .Open = true}, s.Lead);
+    const TPattern stop = Stop(m, s);
+    const TPattern a3 = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB);
+    const TPattern a4 = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill);
+    const std::vector<TChord> chordsC = s.Progression("ii7 V I vi");
+    const std::vector<TChord> chordsC2 = s.Progression("ii7 V IV V");
+    const TPattern c1 = ThemeC(s, chordsC, MelodyC1, Beat, true);
+    const TPattern c2 = ThemeC(s, chordsC2, MelodyC2, BeatRoll, false);
+    const auto [break1, build] = Break(m, s);
     // The return: theme A with the lead at its fullest, and B ending in the fill instead of the roll.
-    const TPattern a1Up =
-        Theme(s, s.ChordsA,
-              {.Groove = Groove, .LastBar = Groove, .Crash = true, .Bass = BassOctaves, .Melody = MelodyA1},
-              s.HighLead);
+    const TPattern a1Up = Theme(m, s, s.ChordsA,
+                                {.Groove = Beat,
+                                 .LastBar = Beat,
+                                 .Crash = true,
+                                 .Bass = BassOctaves,
+                                 .Melody = MelodyA1,
+                                 .Fx = HookFx},
+                                s.HighLead);
     const TPattern a2Up =
-        Theme(s, s.ChordsA2, {.Groove = Groove, .LastBar = Fill, .Bass = BassOctaves, .Melody = MelodyA2Up},
+        Theme(m, s, s.ChordsA2,
+              {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2Up, .Open = true},
               s.HighLead);
-    const TPattern b2Last = Theme(
-        s, s.ChordsB2, {.Groove = GrooveB, .LastBar = Fill, .Bass = BassSync, .Melody = MelodyB2}, s.Lead);
-    // After the return a second, shorter break (its sung half) before the last A, then the close.
-    for (const TPattern* p :
-         {&intro1, &intro2, &a1,   &a2, &b1, &b2, &a1,     &a2,     &break1, &break2, &break3,
-          &break4, &a1Up,   &a2Up, &b1, &b2, &b1, &b2Last, &break3, &break4, &a1,     &a2})
+    const TPattern b2Last =
+        Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
+              s.Lead);
+    const TPattern c3 = ThemeC(s, chordsC2, MelodyC2, BeatFill, true);
+    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop, &a3, &a4, &c1, &c2,
+                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop, &c1, &c3, &a3, &a4})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);

@@ -1,10 +1,12 @@
-// Tune 7, "Last Lighthouse": trance in A minor at 138 BPM: supersaw chords, an offbeat bass, a
-// plucked arpeggio and sung vowel chops.
+// Tune 7, "Last Lighthouse": trance in A minor at 140 BPM (five ticks a row): gated supersaw
+// chords, a rolling bass, a plucked arpeggio and sung vowel chops that stutter; the kick on its
+// own channel under hats and claps that share the chords' channel.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 
 namespace qv::music {
 
@@ -42,25 +44,32 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sustain = 0.0f};
     const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "offbeat bass", 48, 60);
 
-    TToneRecipe sawRecipe{.Rate = ModRate(0),
+    // The chords at twice the rate of the other voices, for the supersaw's fizz above 4 kHz; a
+    // shorter loop keeps them in the file's size.
+    TToneRecipe sawRecipe{.Rate = ModRate(12),
                           .Frequency = MidiHz(60, ModA4),
-                          .Seconds = 0.4,
-                          .Voices = 5,
-                          .DetuneCents = 34,
+                          .Seconds = 0.35,
+                          .Voices = 7,
+                          .DetuneCents = 40,
                           .DriftCents = 5,
                           .Filter = TFilter::LowPass,
-                          .CutoffStart = 3500,
-                          .CutoffEnd = 3500,
+                          .CutoffStart = 6500,
+                          .CutoffEnd = 6500,
                           .Attack = 0.02f,
                           .Sustain = 0.85f,
                           .Loop = TLoop::Crossfade,
-                          .LoopSeconds = 1.0};
+                          .LoopSeconds = 0.5};
     const uint8_t sawMinor = AddInstrument(m, SynthChord(sawRecipe, {0, 3, 7, 12}), "supersaw min", 60, 38);
     sawRecipe.Seed = 4;
     const uint8_t sawMajor = AddInstrument(m, SynthChord(sawRecipe, {0, 4, 7, 12}), "supersaw maj", 60, 38);
     TToneRecipe leadRecipe = sawRecipe;
+    leadRecipe.Rate = ModRate(0);
+    leadRecipe.Seconds = 0.4;
     leadRecipe.Voices = 4;
     leadRecipe.DetuneCents = 22;
+    leadRecipe.CutoffStart = 3500;
+    leadRecipe.CutoffEnd = 3500;
+    leadRecipe.LoopSeconds = 1.0;
     leadRecipe.Seed = 12;
     const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "supersaw lead", 60, 46);
 
@@ -105,8 +114,8 @@ TInstruments AddInstruments(TModule& m) {
 TModule BuildLastLighthouse() {
     TModule m;
     m.Name = "Last Lighthouse";
-    m.Speed = 6;
-    m.Tempo = 138;
+    m.Speed = 5;
+    m.Tempo = 117;
     const TKey key{69, Minor}; // A4
     const auto [kick, clap, hat, bass, sawMinor, sawMajor, lead, pluck, chopAh, chopEe, crash] =
         AddInstruments(m);
@@ -148,17 +157,31 @@ TModule BuildLastLighthouse() {
     const TVoice arpVoice{
         .Channel = 3, .Instrument = pluck, .StepRows = 1, .Volume = 34, .Accent = 40, .Soft = 24};
     const int bassLow = 41;
-    const std::string drive = "K.h.K.h.K.h.K.hh";
-    const std::string drive2 = "K.h.K.h.K.h.K.H.";
-    const std::string fill = "K.h.K.h.K.S.SSRR";
-    const std::string fill2 = "K.h.K.hkK.S.S.SS";
+    // The kick's channel: four on the floor, ghost kicks and rolls into the next section.
+    const std::string drive = "K...K...K...K..k";
+    const std::string drive2 = "K...K..kK...K...";
+    const std::string fill = "K...K...K.S.SSRR";
+    const std::string fill2 = "K...K..kK.S.S.SS";
+    // Between the chords: the offbeat hats, claps on two and four (they gate the supersaws).
+    const std::string gaps = "..h.S.h...h.S.hh";
+    const std::string gaps2 = "..h.S.h...h.S.Hh";
     const std::string offbeat = ". . 1 . . . 1 . . . 1 . . . 1 .";
+    const std::string gatedArp = "0 1 - 2 - 2 - 1 0 1 - 2 - 3 - 1";
     const std::string rolling = ". 1 1 . . 1 1 . . 1 1 . . 1 8 .";
     const std::string rolling2 = ". 1 1 . . 1 1 . . 1 1 . 5 . 8 .";
 
     const auto beat = [&](TPattern& p, const std::string& bar, const std::string& last) {
         WriteDrumBars(p, 0, kit, {.First = bar, .Second = drive2, .Last = last});
     };
+    const auto hats = [&](TPattern& p) {
+        for (int bar = 0; bar < 4; ++bar)
+            WriteDrumsInGaps(p, 3, bar * 16, bar % 2 == 0 ? gaps : gaps2, kit);
+    };
+    // The chops' stutters: retriggers on the first and third calls' held notes, vibrato on the
+    // last call's octave.
+    const std::string chopFx =
+        ". . . . . . . . E93 E93 . . . . . . | . . . . . . . . . . . . . . . . | "
+        ". . . . . . . . E92 E92 . . . . . . | . . . . . . . . 446 446 446 446 . . . .";
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords, std::string_view rhythm = {}) {
         WriteChordSamples(p, 0, 64, padVoice, sawMajor, sawMinor, key, chords, 0, 57, rhythm);
     };
@@ -171,27 +194,27 @@ TModule BuildLastLighthouse() {
 
     // Intro: the pads swell in alone with a soft pluck figure, the hats join in the second bar, a
     // soft hook sketch in the fourth; then the kick and the bass come in under the full arpeggio.
-    TPattern intro1(64, 4);
+    TPattern intro1(32, 4);
     // Row 0 sets the stage: the pads and the pluck come in a row later.
-    // The pads on the left, the pluck on the right, the hook's sketch in the middle.
+    // The pads on the left, the pluck on the right, the hook's sketch in the middle, stuttering.
     TVoice leftPad = padVoice;
     leftPad.Channel = 2;
-    WriteChordSamples(intro1, 1, 63, leftPad, sawMajor, sawMinor, key, chordsA, 1, 57);
+    WriteChordSamples(intro1, 1, 31, leftPad, sawMajor, sawMinor, key, chordsA, 1, 57);
     intro1.At(1, 2).Volume = 24;
-    for (int r = 2; r < 47; r += 3)
+    for (int r = 2; r < 16; r += 2)
         PutEffect(intro1, r, 2, FxVolumeSlide, 0x10);
     TVoice softArp = arpVoice;
     softArp.Volume = 26;
-    WriteArpeggio(intro1, 2, 62, "0 . 2 . 1 . 2 . 0 . 2 . 3 . 2 .", softArp, key, chordsA, 2, 57);
+    WriteArpeggio(intro1, 2, 30, "0 . 2 . 1 . 2 . 0 . 2 . 3 . 2 .", softArp, key, chordsA, 2, 57);
     // A soft cymbal swell opens the tune on the downbeat.
     WriteDrums(intro1, 0, 0, "c", kit);
-    WriteDrums(intro1, 0, 16, "..h...h...h...h...h...h...h.h.h...h...h...hhHHHH", kit);
     TVoice farChop = chopVoice;
     farChop.Channel = 1;
     farChop.Volume = 26;
     farChop.Accent = 30;
-    WriteMelody(intro1, 48, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
-    ScaleVolumes(m, intro1, 0.9, 16);
+    WriteMelody(intro1, 16, "5! . . 5 . . 8 . 7 - . 5 . . 3 .", farChop, key);
+    WriteEffects(intro1, 1, 24, "E93 E93 . . . . . .");
+    EchoNotes(m, intro1, 1, 3, 2, 0.5, TEchoInto::Holds, 16);
     TPattern intro2(64, 4);
     // The arpeggio on the left of the stage, against the bass on the right.
     TVoice leftArp = arpVoice;
@@ -204,6 +227,8 @@ TModule BuildLastLighthouse() {
     WriteDrumBars(intro2, 0, kit, {.First = "K...K...K...K...", .Second = "K.h.K.h.K.h.K.h.", .Last = fill});
     WriteBass(intro2, 0, Bars(offbeat, 3) + " " + rolling, bassVoice, key, chordsA, 0, bassLow);
     WriteDrums(intro2, 0, 0, "c", kit);
+    for (int bar = 2; bar < 4; ++bar)
+        WriteDrumsInGaps(intro2, 2, bar * 16, "..h...h...h...h.", kit);
     ScaleVolumes(m, intro2, 0.85, 0, 32);
 
     // The drop: the hook on the chops over the arpeggio or the pads.
@@ -214,10 +239,12 @@ TModule BuildLastLighthouse() {
         WriteDrums(p, 0, 0, "C", kit);
         WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
         WriteMelody(p, 0, melody, voice, key);
+        WriteEffects(p, 2, 0, chopFx);
         if (arp)
-            WriteArpeggio(p, 0, 64, "0 1 2 3 2 1 0 2 0 1 2 3 4 3 2 1", arpVoice, key, chords, 0, 57);
+            WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
-            pads(p, chords, "x - - - - - - - - - x - - - - - x - - - - - - - - - x - - - - -");
+            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+        hats(p);
         return p;
     };
     const TPattern a1 = drop(chordsA, hook, chopVoice, fill2, true);
@@ -248,7 +275,10 @@ TModule BuildLastLighthouse() {
     WriteBass(build, 48, "1 . 1 . 1 . 1 . 1 1 1 1 8 8 8 8", bassVoice, key, chordsB2, 48, bassLow);
 
     // The second idea in full: a lead theme in dotted eighths over the B chords, answering the
-    // hook's fall with a climb; the second time it reaches the high tonic.
+    // hook's fall with a climb; the second time it reaches the high tonic. The lead slides into
+    // its first note, shimmers on its held ones (arpeggio on the octave and fifth) and bends off.
+    const std::string leadFx = "310 310 . . . . . . . . . . . . . . | . . . . . . . . . . . . . . . . | "
+                               ". . . . . . . . . . . . . . . . | . . 0C7 0C7 0C7 0C7 202 . . . . . . . . .";
     const auto theme = [&](const std::vector<TChord>& chords, const std::string& melody,
                            const std::string& last, bool chops) {
         TPattern p(64, 4);
@@ -256,10 +286,13 @@ TModule BuildLastLighthouse() {
         WriteDrums(p, 0, 0, "C", kit);
         WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
         WriteMelody(p, 0, melody, leadVoice, key);
+        WriteEffects(p, 2, 0, leadFx);
+        EchoNotes(m, p, 2, 3, 1, 0.45, TEchoInto::Rests);
         if (chops)
-            WriteArpeggio(p, 0, 64, "0 1 2 3 2 1 0 2 0 1 2 3 4 3 2 1", arpVoice, key, chords, 0, 57);
+            WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
-            pads(p, chords);
+            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+        hats(p);
         return p;
     };
     const TPattern b1 =
@@ -286,9 +319,37 @@ TModule BuildLastLighthouse() {
               bassVoice, key, chordsA, 0, bassLow);
     ScaleVolumes(m, outro1, 0.85, 32);
 
+    // A stop: the kick drops out, the chops stutter faster and faster over a swelling chord, and
+    // a roll on the kick's channel throws the band back in; the longer one lets the lead climb in a
+    // slide over its second half.
+    const auto stutter = [&](int rows) {
+        TPattern p(rows, 4);
+        TVoice swell = padVoice;
+        swell.Volume = 18;
+        WriteChordSamples(p, 0, rows, swell, sawMajor, sawMinor, key, chordsA, 0, 57, "x");
+        for (int r = 1; r < rows - 2; r += 2)
+            PutEffect(p, r, 3, FxVolumeSlide, 0x10);
+        WriteMelody(p, 0, "5! . . 5 . . 8 . 7 - . 5 . . 3 . 8 - - - 8 - - - 8 - 8 - 8 8 8 8", chopVoice, key);
+        WriteEffects(p, 2, 0,
+                     ". . . . . . . . E93 E93 . . . . . . E93 E93 E93 E93 E92 E92 E92 E92 E91 E91 "
+                     "E91 E91 E91 E91 E91 E91");
+        WriteBass(p, 0, "1 - - - - - - - - - - - - - - - .", bassVoice, key, chordsA, 0, bassLow);
+        if (rows > 32) {
+            TVoice climb = leadVoice;
+            climb.StepRows = 1;
+            WriteMelody(p, 32, "5, - - - - - - - - - - - - - - - 5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >", climb,
+                        key);
+            WriteEffects(p, 2, 33, "103 103 103 103 103 103 103 103 103 103 103 103 103 103 103");
+            WriteDrums(p, 0, 32, "K...K...K...K...K.K.K.K.KKKKKKKK", kit);
+        }
+        WriteDrums(p, 0, rows - 16, "S...S...S.S.SSRR", kit);
+        return p;
+    };
+    const TPattern stop1 = stutter(32);
+    const TPattern stop2 = stutter(64);
     for (const TPattern* p :
-         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &break1, &build, &b1, &b2, &b3,
-                                                &b4, &a3, &a4, &a1, &break1, &build, &b3, &b4, &outro1})
+         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &stop1, &break1, &build, &b1, &b2,
+                                                &b3, &b4, &a3, &a4, &stop2, &a1, &a2, &b3, &b4, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[6].Seconds);
     if (rows < 24 || rows > 64) throw std::runtime_error("Last Lighthouse: close of 24..64 rows");

@@ -1,5 +1,6 @@
-// Tune 8, "Tundra Lullaby": a waltz-time lullaby in G major at 84 BPM: a music box, a breathy
-// flute and a soft pad; 48-row patterns of four 3/4 bars, each ending in a pattern break.
+// Tune 8, "Tundra Lullaby": a waltz-time lullaby in G major at 79 BPM (seven ticks a row): a
+// music box, a breathy flute, a celesta and a soft pad; 48-row patterns of four 3/4 bars, each
+// ending in a pattern break. A high "aurora" theme lifts the flute two octaves above its low verses.
 #include "tools/music/Songs.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 #include "tools/music/Instruments.h"
 
 namespace qv::music {
@@ -17,7 +19,7 @@ namespace {
 
 // The instrument numbers of the tune's samples, in the order they were added.
 struct TInstruments {
-    uint8_t Box, Flute, PadMajor, PadMinor, Bass, Kick, Rim, Shake;
+    uint8_t Box, Flute, PadMajor, PadMinor, Bass, Kick, Rim, Shake, Celesta;
 };
 
 // Synthesises the tune's samples and adds them to the module as its instruments.
@@ -31,21 +33,23 @@ TInstruments AddInstruments(TModule& m) {
                               .AmpDecay = 0.6f};
     const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 34);
 
+    // Rooted an octave up (C5 at the tracker's C-2), so the flute reaches from its breathy low
+    // verses to the aurora's top; brighter and breathier than a plain sine.
     const TToneRecipe fluteRecipe{.Rate = ModRate(0),
-                                  .Frequency = MidiHz(60, ModA4),
+                                  .Frequency = MidiHz(72, ModA4),
                                   .Seconds = 0.4,
                                   .Saw = 0,
-                                  .Triangle = 0.4f,
+                                  .Triangle = 0.5f,
                                   .Sine = 1.0f,
-                                  .Noise = 0.04f,
+                                  .Noise = 0.07f,
                                   .Filter = TFilter::LowPass,
-                                  .CutoffStart = 3000,
-                                  .CutoffEnd = 3000,
+                                  .CutoffStart = 5200,
+                                  .CutoffEnd = 4200,
                                   .Attack = 0.06f,
                                   .Sustain = 0.85f,
                                   .Loop = TLoop::Crossfade,
                                   .LoopSeconds = 0.6};
-    const uint8_t flute = AddInstrument(m, SynthTone(fluteRecipe), "flute", 60, 52);
+    const uint8_t flute = AddInstrument(m, SynthTone(fluteRecipe), "flute", 72, 52);
 
     TToneRecipe padRecipe{.Rate = ModRate(0),
                           .Frequency = MidiHz(60, ModA4),
@@ -92,7 +96,16 @@ TInstruments AddInstruments(TModule& m) {
     TSample shaker = SynthHat(shakerRecipe);
     shaker.Padding = true;
     const uint8_t shake = AddInstrument(m, shaker, "shaker - moe-aas", 60, 26);
-    return {box, flute, padMajor, padMinor, bass, kick, rim, shake};
+    // A celesta for the high theme: bell-like FM an octave above the music box.
+    const TFmRecipe celestaRecipe{.Rate = ModRate(0),
+                                  .Frequency = MidiHz(72, ModA4),
+                                  .Seconds = 1.1,
+                                  .Ratio = 3.0f,
+                                  .Index = 1.4f,
+                                  .IndexDecay = 0.12f,
+                                  .AmpDecay = 0.5f};
+    const uint8_t celesta = AddInstrument(m, SynthFm(celestaRecipe), "celesta", 72, 40);
+    return {box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta};
 }
 
 // A voice left to ring out: from the row after `fromRow` each row sets the volume a step lower on
@@ -112,17 +125,18 @@ void RingOut(TPattern& p, int channel, int fromRow, int toRow, int volume, doubl
 TModule BuildTundraLullaby() {
     TModule m;
     m.Name = "Tundra Lullaby";
-    m.Speed = 6;
-    m.Tempo = 84;
+    m.Speed = 7;
+    m.Tempo = 92;
     const TKey key{67, Major};   // G4
     constexpr int BarSteps = 12; // three beats of four rows
     constexpr int Rows = 4 * BarSteps;
-    const auto [box, flute, padMajor, padMinor, bass, kick, rim, shake] = AddInstruments(m);
+    const auto [box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 48,
                               .Snare = rim,
                               .SnareVolume = 34,
+                              .GhostSnareVolume = 20,
                               .RollRetrigger = 0,
                               .Hat = shake,
                               .HatVolume = 22,
@@ -149,9 +163,11 @@ TModule BuildTundraLullaby() {
     const int bassLow = 38;
     const std::string waltzBass = "1 - - - 5 - - - 5 - - -";
     const std::string longBass = "1 - - - - - - - - - - -";
-    const std::string waltzDrums = "K...S.h.S.h.";
+    // Kick and rim on the drum channel, the shaker ticking on the offbeats between the bass's notes.
+    const std::string waltzDrums = "K...S...S...";
+    const std::string waltzDrums2 = "K...S...S.s.";
+    const std::string shakerGaps = "..h...H...h.";
     const std::string boxOrder = "0 2 4 3 4 2";
-
     // The hook: a falling third answered by a held sixth and a pickup, then the same fall climbing
     // an octave; the verses run from D4 to B5 over the two ideas.
     const std::string melodyA1 = "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 2' - ~ ~ 7 -";
@@ -163,57 +179,119 @@ TModule BuildTundraLullaby() {
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, Rows, padVoice, padMajor, padMinor, key, chords, 0, 55);
     };
-    const auto verse = [&](const std::vector<TChord>& chords, const std::string& melody, bool drums) {
+    // The flute's touches on the hook: a slide into the held sixth, a trill (arpeggio on the step
+    // above) on the high note, the pickup laid back by three ticks.
+    const std::string hookFx = ". . . . . . . . . . . . | 310 310 . . . . . . . . ED3 . | "
+                               ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .";
+    const auto verse = [&](const std::vector<TChord>& chords, const std::string& melody, bool drums,
+                           const std::string& fx = {}) {
         TPattern p(Rows, 4);
         pads(p, chords);
         WriteMelody(p, 0, melody, fluteVoice, key);
+        if (!fx.empty()) WriteEffects(p, 2, 0, fx);
         WriteBass(p, 0, Bars(drums ? waltzBass : longBass), bassVoice, key, chords, 0, bassLow);
-        if (drums)
-            WriteDrums(p, 0, 0, Bars(waltzDrums), kit);
-        else
+        if (drums) {
+            for (int bar = 0; bar < 4; ++bar) {
+                WriteDrums(p, 0, bar * BarSteps, bar % 2 == 0 ? waltzDrums : waltzDrums2, kit);
+                WriteDrumsInGaps(p, 1, bar * BarSteps, shakerGaps, kit);
+            }
+        } else {
             WriteArpeggio(p, 0, Rows, boxOrder, boxVoice, key, chords, 0, 55);
+        }
         return p;
     };
 
+    // Intro: the music box alone, each note answered by a soft echo a row later, over a faint pad.
     TPattern intro1(Rows, 4);
     WriteArpeggio(intro1, 0, Rows, boxOrder, boxVoice, key, chordsA, 0, 55);
+    EchoNotes(m, intro1, 0, 1, 1, 0.4, TEchoInto::Holds);
     // A faint pad under the music box from the second row, on the bass's side of the stage.
     TVoice faintPad = padVoice;
     faintPad.Channel = 1;
     faintPad.Volume = 20;
     WriteChordSamples(intro1, 1, Rows - 1, faintPad, padMajor, padMinor, key, chordsA, 1, 55);
-    TPattern intro2(Rows, 4);
-    WriteArpeggio(intro2, 0, Rows, boxOrder, boxVoice, key, chordsA2, 0, 55);
-    pads(intro2, chordsA2);
-    WriteBass(intro2, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
 
-    const TPattern a1 = verse(chordsA, melodyA1, false);
-    const TPattern a2 = verse(chordsA2, melodyA2, false);
-    const TPattern b1 = verse(chordsB, melodyB1, false);
-    const TPattern b2 = verse(chordsB2, melodyB2, false);
-    const TPattern a1d = verse(chordsA, melodyA1, true);
-    const TPattern a3d = verse(chordsA, melodyA3, true);
+    // The verses without drums sung softer: the lullaby grows into its drummed verses and sinks back.
+    const auto hushed = [&](TPattern p, double factor) {
+        ScaleVolumes(m, p, factor);
+        return p;
+    };
+    const TPattern a1 = hushed(verse(chordsA, melodyA1, false, hookFx), 0.7);
+    const TPattern a2 = hushed(verse(chordsA2, melodyA2, false), 0.7);
+    const TPattern b1 = hushed(verse(chordsB, melodyB1, false), 0.65);
+    const TPattern b2 = hushed(verse(chordsB2, melodyB2, false), 0.65);
+    const TPattern a1d = verse(chordsA, melodyA1, true, hookFx);
+    const TPattern a3d = verse(chordsA, melodyA3, true, hookFx);
     const TPattern a2d = verse(chordsA2, melodyA2, true);
     const TPattern b1d = verse(chordsB, melodyB1, true);
     const TPattern b2d = verse(chordsB2, melodyB2, true);
 
-    // Break: the music box takes the tune an octave up, the flute rests.
+    // A turn of two bars on V: the music box runs up its chord, the flute holds and trills (an
+    // arpeggio on the step above) and slides up into the high theme.
+    TPattern turn(2 * BarSteps, 4);
+    const std::vector<TChord> onV = progression("V V");
+    TVoice runBox = boxVoice;
+    runBox.StepRows = 1;
+    WriteArpeggio(turn, 0, 2 * BarSteps, "0 1 2 3 4 5 6 5 4 3 4 5 6 7 8 7 6 5 4 5 6 7 8 -", runBox, key, onV,
+                  0, 50);
+    WriteChordSamples(turn, 0, 2 * BarSteps, padVoice, padMajor, padMinor, key, onV, 0, 55);
+    WriteBass(turn, 0, "1 - - - - - - - - - - - 5 - - - - - - - - - - -", bassVoice, key, onV, 0, bassLow);
+    WriteMelody(turn, 0, "5 - - - - - | /8 - ~ ~ 2' 3'", fluteVoice, key);
+    WriteEffects(turn, 2, 2, "020 020 020 020 020 020 020 020 020 020 . . 310 310");
+
+    // The aurora: a high theme over IV V iii vi, the celesta calling in bars one and three and the
+    // flute answering above it in two and four; later the flute sings it whole with the drums.
+    const std::vector<TChord> chordsC = progression("IV V iii vi");
+    const std::vector<TChord> chordsC2 = progression("ii V I I");
+    const std::string callC1 = "5 - 8 - 3' - | - - - - - - | 3' - 5' - 8' - | - - - - - -";
+    const std::string answerC1 = ". . . . . . | 2' - 5' - /4' ~ | . . . . . . | 7' - - ~ ~ ~";
+    const std::string callC2 = "6 - 2' - 4' - | - - - - - - | 8 - 3' - 5' - | 8' - 5' - 3' -";
+    const std::string answerC2 = ". . . . . . | 5' - 4' - 3' ~ | . . . . . . | 2' - - ~ ~ >";
+    const TVoice celestaVoice{.Channel = 0, .Instrument = celesta, .StepRows = 2, .Volume = 38};
+    const auto aurora = [&](const std::vector<TChord>& chords, const std::string& call,
+                            const std::string& answer) {
+        TPattern p(Rows, 4);
+        pads(p, chords);
+        WriteBass(p, 0, Bars(longBass), bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, call, celestaVoice, key);
+        EchoNotes(m, p, 0, 3, 1, 0.4, TEchoInto::Holds);
+        WriteMelody(p, 0, answer, fluteVoice, key);
+        return p;
+    };
+    const TPattern c1 = hushed(aurora(chordsC, callC1, answerC1), 0.7);
+    const TPattern c2 = hushed(aurora(chordsC2, callC2, answerC2), 0.75);
+    const auto auroraSung = [&](const std::vector<TChord>& chords, const std::string& melody,
+                                const std::string& fx) {
+        TPattern p(Rows, 4);
+        pads(p, chords);
+        WriteMelody(p, 0, melody, fluteVoice, key);
+        WriteEffects(p, 2, 0, fx);
+        WriteBass(p, 0, Bars(waltzBass), bassVoice, key, chords, 0, bassLow);
+        for (int bar = 0; bar < 4; ++bar) {
+            WriteDrums(p, 0, bar * BarSteps, bar == 3 ? "K...S.S.SsSs" : waltzDrums, kit);
+            WriteDrumsInGaps(p, 1, bar * BarSteps, shakerGaps, kit);
+        }
+        return p;
+    };
+    const TPattern c3 = auroraSung(chordsC, "5 - 8 - 3' - | 2' - 5' - /4' ~ | 3' - 5' - 8' - | 7' - ~ ~ ~ ~",
+                                   ". . . . . . . . . . . . | . . . . . . . . 310 310 . . | "
+                                   ". . . . . . . . . . . . | . . 446 446 446 446 446 446 . . 202 202");
+    const TPattern c4 =
+        auroraSung(chordsC2, "6 - 2' - 4' - | 5' - 4' - 3' ~ | 8 - 3' - 5' - | 8' - ~ ~ 7' 5'",
+                   ". . . . . . . . . . . . | . . . . . . . . . . . . | "
+                   ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .");
+
+    // Break: the music box takes the tune an octave up, the flute rests; hushed, its notes echoing.
     TPattern break1(Rows, 4);
     pads(break1, chordsB);
     TVoice highBox = boxVoice;
     highBox.Channel = 2;
     highBox.Volume = 40;
     WriteMelody(break1, 0, melodyB1, highBox, key);
+    EchoNotes(m, break1, 2, 3, 1, 0.45, TEchoInto::Holds);
     WriteArpeggio(break1, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsB, 0, 48);
     WriteBass(break1, 0, Bars(longBass), bassVoice, key, chordsB, 0, bassLow);
-    TPattern break2(Rows, 4);
-    pads(break2, chordsA2);
-    WriteMelody(break2, 0, melodyA2, highBox, key);
-    WriteArpeggio(break2, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsA2, 0, 48);
-    WriteBass(break2, 0, Bars(longBass), bassVoice, key, chordsA2, 0, bassLow);
-    // The break hushed, a lullaby's lullaby, and coming back up on its second half.
-    ScaleVolumes(m, break1, 0.5);
-    ScaleVolumes(m, break2, 0.7);
+    ScaleVolumes(m, break1, 0.4);
 
     // The last verse: the hook once more over the home chords, the music box's broken chords under
     // it and the drums gone; then the cadence (IV, V) falls to the tonic.
@@ -224,10 +302,11 @@ TModule BuildTundraLullaby() {
     TVoice softFlute = fluteVoice;
     softFlute.Volume = 42;
     WriteMelody(outro, 0, "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 3 - ~ ~ 2 -", softFlute, key);
-    // The whole lullaby once more after the break, the doubled verses again before the last A.
+    // Verses, the turn into the aurora, the verses with the drums, the hushed break, the aurora
+    // sung, and the lullaby's first lines once more before the last verse.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &intro2, &a1, &a2, &b1,  &b2,  &a1d, &a2d, &b1d, &b2d, &break1, &break2,
-             &a3d,    &a2d,    &b1, &b2, &b1d, &b2d, &a1d, &a2d, &a3d, &a2,  &outro})
+             &intro1, &a1,     &a2, &b1, &b2,  &turn, &c1, &c2,  &a1d, &a3d, &b1d,
+             &b2d,    &break1, &c3, &c4, &a1d, &a2d,  &b1, &b2d, &a3d, &a2,  &outro})
         Play(m, *p);
     // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
     // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays

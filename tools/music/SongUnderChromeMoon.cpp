@@ -1,10 +1,12 @@
-// Tune 9, "Under Chrome Moon": dark acid electro in B Phrygian at 112 BPM: a resonant sliding
-// bass, hard drums, minor stabs and a cold lead.
+// Tune 9, "Under Chrome Moon": dark acid electro in B Phrygian at 124 BPM (four ticks a row): it
+// opens on the resonant sliding bass alone, then hard drums, gliding minor stabs and a cold lead
+// that shimmers and echoes; the hats run between the stabs on their own channel.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 
 namespace qv::music {
 
@@ -29,8 +31,10 @@ TInstruments AddInstruments(TModule& m) {
                                    .NoiseLevel = 0.8f,
                                    .Clap = true};
     const uint8_t snare = AddInstrument(m, SynthSnare(snareRecipe), "chrome snare", 60, 54);
-    const THatRecipe hatRecipe{.Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.02f, .Metal = 0.8f};
-    const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "metal hat", 60, 32);
+    // Less of the metallic cluster than a hard electro hat would have: a tick, not a clang.
+    const THatRecipe hatRecipe{
+        .Rate = ModRate(21), .Seconds = 0.06, .Decay = 0.016f, .Metal = 0.35f, .Cutoff = 8500};
+    const uint8_t hat = AddInstrument(m, SynthHat(hatRecipe), "metal hat", 60, 30);
 
     const TToneRecipe acidRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(48, ModA4),
@@ -45,15 +49,20 @@ TInstruments AddInstruments(TModule& m) {
                                  .Decay = 0.25f,
                                  .Sustain = 0.3f,
                                  .Loop = TLoop::Cycle};
-    const uint8_t acid = AddInstrument(m, SynthTone(acidRecipe), "acid line", 48, 34);
+    // The bodies of the acid line and of the narrow-pulse lead carry an offset that fades with their
+    // envelopes; taken out so the mix stays centred.
+    TSample acidSample = SynthTone(acidRecipe);
+    RemoveBodyOffset(acidSample, acidRecipe.Rate / acidRecipe.Frequency);
+    const uint8_t acid = AddInstrument(m, acidSample, "acid line", 48, 34);
 
-    TToneRecipe stabRecipe{.Rate = ModRate(0),
+    // Stabs and pads at twice the rate of the bass and lead: their chrome is above 4 kHz.
+    TToneRecipe stabRecipe{.Rate = ModRate(12),
                            .Frequency = MidiHz(60, ModA4),
                            .Seconds = 0.45,
                            .Voices = 3,
                            .DetuneCents = 18,
                            .Filter = TFilter::LowPass,
-                           .CutoffStart = 5000,
+                           .CutoffStart = 7500,
                            .CutoffEnd = 900,
                            .CutoffTime = 0.08f,
                            .Decay = 0.2f,
@@ -62,15 +71,15 @@ TInstruments AddInstruments(TModule& m) {
     stabRecipe.Seed = 14;
     const uint8_t stabMajor = AddInstrument(m, SynthChord(stabRecipe, {0, 4, 7}), "stab maj", 60, 44);
 
-    TToneRecipe padRecipe{.Rate = ModRate(0),
+    TToneRecipe padRecipe{.Rate = ModRate(12),
                           .Frequency = MidiHz(60, ModA4),
                           .Seconds = 0.8,
                           .Voices = 4,
                           .DetuneCents = 26,
                           .DriftCents = 6,
                           .Filter = TFilter::LowPass,
-                          .CutoffStart = 900,
-                          .CutoffEnd = 900,
+                          .CutoffStart = 1400,
+                          .CutoffEnd = 1400,
                           .Resonance = 0.4f,
                           .Attack = 0.5f,
                           .Sustain = 0.9f,
@@ -96,7 +105,9 @@ TInstruments AddInstruments(TModule& m) {
                                  .Sustain = 0.8f,
                                  .Loop = TLoop::Crossfade,
                                  .LoopSeconds = 0.5};
-    const uint8_t lead = AddInstrument(m, SynthTone(leadRecipe), "cold lead", 60, 46);
+    TSample leadSample = SynthTone(leadRecipe);
+    RemoveBodyOffset(leadSample, leadRecipe.Rate / leadRecipe.Frequency);
+    const uint8_t lead = AddInstrument(m, leadSample, "cold lead", 60, 46);
     TSample crash = SynthCymbal(ModRate(12), 1.5, 0.6f, 91);
     crash.Padding = true;
     // Its own volume is the soft stroke the intro opens with; the crashes in the music are louder.
@@ -109,8 +120,8 @@ TInstruments AddInstruments(TModule& m) {
 TModule BuildUnderChromeMoon() {
     TModule m;
     m.Name = "Under Chrome Moon";
-    m.Speed = 6;
-    m.Tempo = 114;
+    m.Speed = 4;
+    m.Tempo = 83;
     const TKey key{59, Phrygian}; // B3
     const auto [kick, snare, hat, acid, stabMinor, stabMajor, padMinor, padMajor, lead, cymbal] =
         AddInstruments(m);
@@ -156,20 +167,45 @@ TModule BuildUnderChromeMoon() {
     const std::string acid1 = "1! 1 8 1 /8 1 3 1 1! 8 1 /5 1 8 /7 1";
     const std::string acid2 = "1! . 1 8! . 1 /3 . 1 1 8 . /7! 5 1 .";
     const std::string acid3 = "1! . 8 1 . 1 /3 . 1! 8 . 1 /5 . 7 p";
-    const std::string beat = "K.h.S.hKK.h.S.hh";
-    const std::string beat2 = "K.hHS.hKK.hkS.Hh";
-    const std::string fill = "K.h.S.hKS.SSSRRR";
-    const std::string fill2 = "K.h.S.hKK.hkS.SS";
-    const std::string stabs = "x . . x . . x . . . x . . x . .";
+    // The drum channel: kick, snare and ghosts; the hats run on the stabs' channel between them.
+    const std::string beat = "K...S..kK...S...";
+    const std::string beat2 = "K...S..kK.k.S..k";
+    const std::string fill = "K...S..KS.SSSRRR";
+    const std::string fill2 = "K...S..kK.k.S.SS";
+    const std::string gapHats = "h.hHh.hHh.hHh.hH";
+    // Three rhythms for the stabs, and the glides (3xx) they take into a new chord.
+    const std::string stabsA = "x . . x . . x . . . x . . x . .";
+    const std::string stabsB = "x . x . . x . . x . x . . . x .";
+    const std::string stabsC = "x . . . x . . x . . x . x . . .";
 
     const auto drums = [&](TPattern& p, const std::string& last) {
         WriteDrumBars(p, 0, kit, {.First = beat, .Second = beat2, .Last = last});
+    };
+    const auto hats = [&](TPattern& p, int channel, int fromBar = 0) {
+        for (int bar = fromBar; bar < 4; ++bar)
+            WriteDrumsInGaps(p, channel, bar * 16, gapHats, kit);
     };
     const auto acidLine = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteBass(p, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid3, acidVoice, key, chords, 0, bassLow);
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 54);
+    };
+    // Stabs on a channel: each chord change glides from the last root (3xx), each stab echoes once.
+    const auto stabLine = [&](TPattern& p, int channel, const std::vector<TChord>& chords,
+                              const std::string& rhythm, bool glide) {
+        TVoice v = stabVoice;
+        v.Channel = channel;
+        WriteChordSamples(p, 0, 64, v, stabMajor, stabMinor, key, chords, 0, 54,
+                          rhythm + " " + rhythm + " " + rhythm + " " + rhythm);
+        if (glide)
+            for (int r = 16; r < 64; r += 16)
+                if (p.At(r, channel).Note >= 0 && !(chords[r].Root == chords[r - 1].Root)) {
+                    p.At(r, channel).Effect = FxTonePorta;
+                    p.At(r, channel).Param = 0x40;
+                    p.At(r, channel).Volume = -1;
+                }
+        EchoNotes(m, p, channel, 2, 1, 0.4, TEchoInto::Holds);
     };
 
     // The hook: a dotted rise from the fifth to the Phrygian flat second above the octave, falling
@@ -178,56 +214,115 @@ TModule BuildUnderChromeMoon() {
                              "5! - - 6 - - 5 - 2' - - - 3' - 2' - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
     const std::string hook2 = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
                               "5! - - 6 - - 8 - 7 - 6 - 5 - 4 - | 2 - - - 1 - - - ~ ~ ~ ~ . . 5, 7,";
+    // Its tracker touches: a slide up into the flat second, a minor shimmer (037) on the held
+    // fifth, a bend down off the high tonic and a retriggered stutter on the last notes.
+    const std::string hookFx =
+        ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
+        ". . . . . . . . 310 310 . . . . . . | . . . . 446 446 446 446 202 202 . . . . . .";
+    const std::string hook2Fx =
+        ". . . . . . . . 310 310 . . . . . . | . . . . 037 037 037 037 . . . . . . . . | "
+        ". . . . . . . . . . . . . . . . | . . . . 446 446 446 446 . . . . E92 . E92 .";
     // The second idea: long tied notes against the stabs, answering from above.
     const std::string second = "3' - - - - - 2' - - - 1' - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . 6 7 1' - 2' - | "
                                "3' - - - ~ ~ 2' 1' - - 7 - - - 5 - | 5 - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+    const std::string secondFx =
+        "310 310 . . . . 201 201 . . . . . . . . | . . . . 0C0 0C0 0C0 0C0 . . . . . . . . | "
+        ". . . . . . . . . . . . . . . . | . . . . 037 037 037 037 . . . . . . . .";
     const std::string third = "4 - . 5 . 6 - - 6 - 5 - 3 - - - | 6 - . 5 . 3 - - 2 - - - ~ ~ . . | "
                               "2 - . 3 . 4 - - 6 - 5 - 4 - 2 - | 1 - - - ~ ~ ~ ~ ~ ~ > > > > . .";
+    // The third idea's call, answered by the stabs' own figure an octave below.
+    const std::string thirdCall = "4 - . 5 . 6 - - 6 - 5 - 3 - - - | . . . . . . . . . . . . . . . . | "
+                                  "2 - . 3 . 4 - - 6 - 5 - 4 - 2 - | . . . . . . . . . . . . . . . .";
 
-    // Intro: the pads swell in across the stage with a cymbal, the acid line comes in from afar
-    // in the third bar, the hats in the fourth; then the kick under the full acid line.
+    // Intro: the acid line alone from the first row, creeping up from afar under a cymbal; the
+    // pads swell in behind it in the second half and the kick's ghosts announce the drums.
     TPattern intro1(64, 4);
+    WriteDrums(intro1, 0, 0, "c", kit);
+    TVoice farAcid = acidVoice;
+    farAcid.Volume = 20;
+    farAcid.Accent = 28;
+    farAcid.Soft = 12;
+    WriteBass(intro1, 1, acid1.substr(3) + " " + acid2 + " " + acid1 + " " + acid3, farAcid, key, chordsA, 1,
+              bassLow);
     TVoice swell = padVoice;
     swell.Volume = 14;
-    WriteChordSamples(intro1, 1, 63, swell, padMajor, padMinor, key, chordsA, 1, 54);
-    TVoice swell2 = swell;
-    swell2.Channel = 2;
-    WriteChordSamples(intro1, 1, 63, swell2, padMajor, padMinor, key, chordsA, 1, 66);
-    for (int r = 2; r < 40; r += 2) {
-        PutEffect(intro1, r, 2, FxVolumeSlide, 0x10);
+    WriteChordSamples(intro1, 32, 32, swell, padMajor, padMinor, key, chordsA, 32, 54);
+    for (int r = 33; r < 60; r += 2)
         PutEffect(intro1, r, 3, FxVolumeSlide, 0x10);
-    }
-    WriteDrums(intro1, 0, 0, "c", kit);
-    WriteDrums(intro1, 0, 48, "..h...h...h.hhHH", kit);
-    TVoice farAcid = acidVoice;
-    farAcid.Volume = 22;
-    farAcid.Accent = 32;
-    farAcid.Soft = 14;
-    WriteBass(intro1, 32, acid1 + " " + acid2, farAcid, key, chordsA, 32, bassLow);
+    WriteDrums(intro1, 0, 48, "k.......k...k.kk", kit);
+    hats(intro1, 2, 3);
     TPattern intro2(64, 4);
-    acidLine(intro2, chordsA);
-    WriteDrumBars(intro2, 0, kit, {.First = "K...K...K...K...", .Second = "K.h.K.h.K.h.K.hh", .Last = fill});
+    TVoice nearAcid = acidVoice;
+    nearAcid.Volume = 38;
+    nearAcid.Accent = 50;
+    WriteBass(intro2, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid3, nearAcid, key, chordsA, 0, bassLow);
+    WriteDrumBars(intro2, 0, kit, {.First = "K...K...K...K...", .Second = "K...K...K...K.kk", .Last = fill});
     pads(intro2, chordsA);
+    hats(intro2, 2, 1);
+    ScaleVolumes(m, intro2, 0.8, 0, 32);
 
-    const auto full = [&](const std::vector<TChord>& chords, const std::string& melody,
-                          const std::string& last, bool withStabs) {
+    // The stab sections: stabs and hats on the lead's channel over the pads.
+    const auto stabPart = [&](const std::vector<TChord>& chords, const std::string& rhythm,
+                              const std::string& last, bool glide) {
         TPattern p(64, 4);
         drums(p, last);
         WriteDrums(p, 0, 0, "C", kit);
         acidLine(p, chords);
         pads(p, chords);
-        if (withStabs)
-            WriteChordSamples(p, 0, 64, stabVoice, stabMajor, stabMinor, key, chords, 0, 54, stabs);
-        else
-            WriteMelody(p, 0, melody, hookVoice, key);
+        stabLine(p, 2, chords, rhythm, glide);
+        hats(p, 2);
         return p;
     };
-    const TPattern a1 = full(chordsA, "", beat2, true);
-    const TPattern a2 = full(chordsA, hook, fill2, false);
-    const TPattern a3 = full(chordsA, hook2, fill, false);
-    const TPattern b1 = full(chordsB, second, fill2, false);
-    const TPattern b2 = full(chordsB, "", fill, true);
-    const TPattern c1 = full(chordsC, third, fill, false);
+    // The lead sections: the lead over stabs that give up the pads' channel, with the hats between.
+    const auto leadPart = [&](const std::vector<TChord>& chords, const std::string& melody,
+                              const std::string& fx, const std::string& rhythm, const std::string& last) {
+        TPattern p(64, 4);
+        drums(p, last);
+        acidLine(p, chords);
+        WriteMelody(p, 0, melody, hookVoice, key);
+        WriteEffects(p, 2, 0, fx);
+        EchoNotes(m, p, 2, 3, 2, 0.45, TEchoInto::Rests);
+        stabLine(p, 3, chords, rhythm, false);
+        hats(p, 3);
+        return p;
+    };
+    const TPattern s1 = stabPart(chordsA, stabsA, beat2, false);
+    const TPattern s2 = stabPart(chordsB, stabsB, fill, true);
+    const TPattern s3 = stabPart(chordsC, stabsC, fill2, true);
+    const TPattern h1 = leadPart(chordsA, hook, hookFx, stabsA, fill2);
+    const TPattern h2 = leadPart(chordsA, hook2, hook2Fx, stabsB, fill);
+    const TPattern h3 = leadPart(chordsA, hook, hookFx, stabsC, fill);
+    const TPattern b1 = leadPart(chordsB, second, secondFx, stabsC, fill2);
+    const TPattern b2 = leadPart(chordsB, second, secondFx, stabsA, fill);
+    const TPattern c1 = leadPart(chordsC, third, ". . . . . 310 310", stabsB, fill2);
+    // The call and answer over the third idea: the stabs' root melody in the lead's rests.
+    TPattern c2 = leadPart(chordsC, thirdCall, ". . . . . 310 310", stabsA, fill);
+    {
+        TVoice answer = stabVoice;
+        answer.Channel = 3;
+        answer.Instrument = stabMinor;
+        answer.StepRows = 2;
+        for (int bar : {1, 3}) {
+            for (int r = bar * 16; r < bar * 16 + 16; ++r)
+                c2.At(r, 3) = TCell{};
+            WriteMelody(c2, bar * 16, bar == 1 ? "6, - 5, 4, - 3, 2, -" : "4, - 5, 6, - 5, 1 -", answer, key);
+            WriteEffects(c2, 3, bar * 16 + 14, "201 201");
+        }
+        EchoNotes(m, c2, 3, 2, 1, 0.4, TEchoInto::Holds, 16);
+    }
+
+    // A stop: the drums and the stabs drop out, the acid line slides on alone while the lead throws
+    // two fragments of the hook into the space and lets them echo.
+    TPattern stop(32, 4);
+    WriteBass(stop, 0, acid2 + " " + acid3, acidVoice, key, chordsB, 0, bassLow);
+    WriteMelody(stop, 0, "5! - - 6 - - 5 - . . . . . . . . 2' - - - 1' - 7 - . . . . . . . .", hookVoice,
+                key);
+    WriteEffects(stop, 2, 0, ". . . . . . . . 202 202 . . . . . . 310 310 . . . . . . 203 203");
+    EchoNotes(m, stop, 2, 3, 3, 0.5, TEchoInto::Rests);
+    WriteDrums(stop, 0, 0, "C", kit);
+    WriteDrums(stop, 0, 24, "S...SSRR", kit);
+    WriteDrumsInGaps(stop, 3, 0, "h...h...h...h...h...h...h.h.h.h.", kit);
+    ScaleVolumes(m, stop, 0.6);
 
     // Break: the drums drop out, the acid line rings alone under the pad, the lead echoes the hook.
     TPattern break1(64, 4);
@@ -237,12 +332,14 @@ TModule BuildUnderChromeMoon() {
                 "5 - - 6 - - 5 - . . . . . . . . | . . . . . . . . 2' - - - 1' - 7 - | "
                 "5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > > | . . . . . . . . . . . . . . . .",
                 hookVoice, key);
+    EchoNotes(m, break1, 2, 4, 3, 0.55, TEchoInto::Rests);
     ScaleVolumes(m, break1, 0.4);
     TPattern build(64, 4);
     acidLine(build, chordsA);
     pads(build, chordsA);
     WriteDrumBars(build, 0, kit,
                   {.First = "K...K...K...K...", .Second = "K...K...K...K.K.", .Last = "S.S.S.S.SSSSRRRR"});
+    hats(build, 2, 2);
     ScaleVolumes(m, build, 0.5, 0, 32);
     ScaleVolumes(m, build, 0.75, 32);
 
@@ -254,14 +351,17 @@ TModule BuildUnderChromeMoon() {
     acidLine(outro1, chordsA);
     pads(outro1, chordsA);
     WriteMelody(outro1, 0, hook, hookVoice, key);
+    WriteEffects(outro1, 2, 0, hookFx);
+    EchoNotes(m, outro1, 2, 3, 2, 0.45, TEchoInto::Rests);
     ScaleVolumes(m, outro1, 0.8, 32);
 
-    for (const TPattern* p :
-         std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &a3, &b1, &b2, &break1, &build,
-                                                &a2, &a3, &c1, &b1, &b2, &a1, &a2, &a3, &outro1})
+    for (const TPattern* p : std::initializer_list<const TPattern*>{
+             &intro1, &intro2, &s1, &h1, &h2, &stop, &s2, &b1, &c1, &c2,
+             &break1, &build,  &h3, &h2, &s3, &b2,   &c1, &h1, &s2, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[8].Seconds);
-    if (rows < 24 || rows > 64) throw std::runtime_error("Under Chrome Moon: close of 24..64 rows");
+    if (rows < 24 || rows > 64)
+        throw std::runtime_error("Under Chrome Moon: close of " + std::to_string(rows) + " rows");
     TPattern outro(rows, 4);
     WriteChordSamples(outro, 0, rows, padVoice, padMajor, padMinor, key, progression("i i i i"), 0, 54, "x");
     WriteBass(outro, 0, "1! - - - - - - - - - - - - - - -", acidVoice, key, progression("i"), 0, bassLow);
@@ -275,7 +375,7 @@ TModule BuildUnderChromeMoon() {
     EaseOut(m, outro, 1, 2, 48);
     EaseOut(m, outro, 3, 2, 40);
     Play(m, outro);
-    SetStage(m, {0x60, 0x90, 0x20, 0xE0});
+    SetStage(m, {0x60, 0x90, 0x38, 0xC8});
     ClosePass(m, TuneTable[8].Seconds, 1.0);
     m.TargetBytes = 257900;
     return m;
