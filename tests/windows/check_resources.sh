@@ -50,4 +50,3 @@ else
 fi
 [ $failures -eq 0 ] || exit 1
 echo "$name: version $version, manifest with DPI awareness and common controls 6, icons"
-

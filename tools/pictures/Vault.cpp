@@ -87,6 +87,7 @@ struct TCell {
     float Depth = 0;   // metres from the eye
     int Mark = 0;      // -1 a crease drawn darker, +1 a glint drawn lighter
     bool Solid = true; // outlined against what lies behind it
+    bool Inner = true; // lined where it lies over an earlier part of its group
 };
 
 struct TLight {
@@ -447,15 +448,16 @@ float SdStroke(TPoint p, const TPath& points) {
 }
 
 // The parts of a figure, back to front.
-enum TPart { Robe, Hood, Opening, Face, Sleeve, Hands, PartCount };
+enum TPart { Robe, Feet, Hood, Opening, Face, Sleeve, Hands, PartCount };
 
 // A kneeling figure facing +X, metres, Y up from the floor, in two poses with the same points:
 // upright with the head bowed and the hands together before the face, and bowed down with the
 // brow on the hands flat on the floor. Between them the points move in step.
 struct TPoseShapes {
     TPath Parts[PartCount];
-    std::vector<TPath> Folds; // creases of the cloth, each drawn as a dark line with a lit edge
-    TPath Cord;               // the cord round the waist
+    std::vector<TPath> Folds;   // creases of the cloth, each drawn as a dark line with a lit edge
+    TPath Cord;                 // the cord round the waist
+    std::vector<TPath> Fingers; // lines between the fingers and along the thumb
 };
 const TPoseShapes& Kneeling() {
     static const TPoseShapes shapes{
@@ -480,6 +482,13 @@ const TPoseShapes& Kneeling() {
                   {0.45f, 0.1f},
                   {0.44f, 0.02f},
                   {0.38f, 0.0f}},
+            // Feet: the soles showing under the hem behind the seat.
+            TPath{{-0.45f, 0.0f},
+                  {-0.37f, 0.0f},
+                  {-0.34f, 0.03f},
+                  {-0.37f, 0.075f},
+                  {-0.44f, 0.07f},
+                  {-0.47f, 0.03f}},
             // Hood: the drape on the shoulders, the point at the back, the crown, the brow and
             // the rim round the face down to the chin.
             TPath{{-0.15f, 0.76f},
@@ -487,28 +496,28 @@ const TPoseShapes& Kneeling() {
                   {-0.2f, 0.99f},
                   {-0.09f, 0.99f},
                   {0.02f, 1.01f},
-                  {0.11f, 0.97f},
-                  {0.16f, 0.89f},
-                  {0.17f, 0.8f},
-                  {0.13f, 0.73f},
+                  {0.12f, 0.97f},
+                  {0.175f, 0.9f},
+                  {0.19f, 0.8f},
+                  {0.14f, 0.72f},
                   {0.04f, 0.71f},
                   {-0.07f, 0.73f}},
             // Opening: an almond in the cowl's front.
-            TPath{{0.08f, 0.93f},
-                  {0.14f, 0.88f},
-                  {0.155f, 0.8f},
-                  {0.12f, 0.75f},
-                  {0.075f, 0.8f},
-                  {0.065f, 0.87f}},
+            TPath{{0.07f, 0.95f},
+                  {0.15f, 0.91f},
+                  {0.18f, 0.8f},
+                  {0.14f, 0.735f},
+                  {0.07f, 0.77f},
+                  {0.05f, 0.87f}},
             // Face: brow, nose, lips and chin in profile, the cheek behind it.
-            TPath{{0.095f, 0.9f},
-                  {0.135f, 0.88f},
-                  {0.175f, 0.835f},
-                  {0.15f, 0.82f},
-                  {0.155f, 0.795f},
-                  {0.13f, 0.76f},
-                  {0.09f, 0.77f},
-                  {0.085f, 0.84f}},
+            TPath{{0.135f, 0.9f},
+                  {0.16f, 0.88f},
+                  {0.19f, 0.83f},
+                  {0.165f, 0.815f},
+                  {0.17f, 0.79f},
+                  {0.15f, 0.75f},
+                  {0.125f, 0.76f},
+                  {0.125f, 0.84f}},
             // Sleeve: from the shoulder down to the elbow, up the forearm to its wide mouth, the
             // cloth hanging below in a point.
             TPath{{-0.07f, 0.76f},
@@ -541,6 +550,7 @@ const TPoseShapes& Kneeling() {
             TPath{{-0.11f, 0.95f}, {-0.07f, 0.83f}},
         },
         TPath{{-0.27f, 0.44f}, {-0.08f, 0.47f}, {0.11f, 0.51f}},
+        {TPath{{0.245f, 0.74f}, {0.268f, 0.83f}}, TPath{{0.2f, 0.665f}, {0.232f, 0.72f}}},
     };
     return shapes;
 }
@@ -565,6 +575,12 @@ const TPoseShapes& Bowed() {
                   {0.37f, 0.02f},
                   {0.34f, 0.0f},
                   {0.3f, 0.0f}},
+            TPath{{-0.47f, 0.0f},
+                  {-0.39f, 0.0f},
+                  {-0.36f, 0.03f},
+                  {-0.39f, 0.075f},
+                  {-0.46f, 0.07f},
+                  {-0.49f, 0.03f}},
             TPath{{0.0f, 0.46f},
                   {-0.05f, 0.49f},
                   {-0.09f, 0.5f},
@@ -619,6 +635,7 @@ const TPoseShapes& Bowed() {
             TPath{{0.1f, 0.46f}, {0.22f, 0.38f}},
         },
         TPath{{-0.16f, 0.48f}, {-0.14f, 0.36f}, {-0.1f, 0.24f}},
+        {TPath{{0.49f, 0.047f}, {0.555f, 0.03f}}, TPath{{0.49f, 0.024f}, {0.55f, 0.014f}}},
     };
     return shapes;
 }
@@ -630,8 +647,8 @@ struct TFigure {
     float Facing;          // +1 faces right on the picture, -1 left
 };
 constexpr TFigure Figures[] = {
-    {-1.6f, 3.7f, 1.25f, 0.0f, 1},  {-1.45f, 5.3f, 1.25f, 1.0f, 1}, {-1.35f, 6.9f, 1.25f, 0.25f, 1},
-    {-1.25f, 8.5f, 1.25f, 1.0f, 1}, {1.6f, 4.1f, 1.25f, 1.0f, -1},  {1.45f, 5.7f, 1.25f, 0.2f, -1},
+    {-1.6f, 3.7f, 1.25f, 0.0f, 1},  {-1.45f, 5.3f, 1.25f, 1.0f, 1}, {-1.35f, 6.9f, 1.25f, 0.1f, 1},
+    {-1.25f, 8.5f, 1.25f, 1.0f, 1}, {1.6f, 4.1f, 1.25f, 1.0f, -1},  {1.45f, 5.7f, 1.25f, 0.06f, -1},
     {1.35f, 7.3f, 1.25f, 1.0f, -1}, {1.25f, 8.9f, 1.25f, 0.0f, -1},
 };
 constexpr uint32_t FigureGroup = 1;
@@ -647,6 +664,7 @@ struct TFigureShapes {
     TPath Parts[PartCount];
     std::vector<TPath> Folds;
     TPath Cord;
+    std::vector<TPath> Fingers;
     bool ShowsFace = true;
 };
 const TFigureShapes& ShapesOf(int index) {
@@ -660,6 +678,8 @@ const TFigureShapes& ShapesOf(int index) {
             for (size_t k = 0; k < a.Folds.size(); ++k)
                 s.Folds.push_back(Curve(Between(a.Folds[k], b.Folds[k], f.Bow)));
             s.Cord = Between(a.Cord, b.Cord, f.Bow);
+            for (size_t k = 0; k < a.Fingers.size(); ++k)
+                s.Fingers.push_back(Between(a.Fingers[k], b.Fingers[k], f.Bow));
             s.ShowsFace = f.Bow < 0.5f;
             shapes.push_back(s);
         }
@@ -671,8 +691,10 @@ const TFigureShapes& ShapesOf(int index) {
 void MeasureParts(TPoint p, const TFigureShapes& s, float d[PartCount]) {
     for (int k = 0; k < PartCount; ++k)
         d[k] = SdPath(p, s.Parts[k]);
-    d[Opening] = std::max(d[Opening], d[Hood] + 0.006f);
-    d[Face] = s.ShowsFace ? std::max(d[Face], d[Opening]) : 1.0f;
+    // The face fills the front of the opening; the tip of the nose may stand out of the cowl.
+    const float opening = d[Opening];
+    d[Opening] = std::max(opening, d[Hood] + 0.006f);
+    d[Face] = s.ShowsFace ? std::max(d[Face], opening - 0.012f) : 1.0f;
 }
 
 // Which part of which figure covers the pixel, and how it is lit.
@@ -699,7 +721,7 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
     cell.Part = top;
     cell.Object = cell.Group * 16 + uint32_t(top);
     cell.Depth = f.Z;
-    cell.Material = top == Face || top == Hands ? Skin : Cloth;
+    cell.Material = top == Face || top == Hands || top == Feet ? Skin : Cloth;
 
     // The surface's slope: the outline's normal, turning towards the viewer inside the part.
     const float e = 0.003f;
@@ -707,7 +729,7 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
                 gy = SdPath({p.X, p.Y + e}, s.Parts[top]) - d[top];
     TPoint g = {gx, gy};
     g = g * (1 / std::max(Length(g), 1e-9f));
-    const float radius = top == Robe ? 0.14f : top == Hands || top == Face ? 0.02f : 0.06f;
+    const float radius = top == Robe ? 0.14f : top == Hands || top == Face || top == Feet ? 0.02f : 0.06f;
     const float rim = Clamp01(1 + d[top] / radius); // 1 at the outline, 0 deep inside
     TPoint n = g * std::sqrt(rim) * 0.95f;
     float nz = std::sqrt(std::max(0.0f, 1 - Dot(n, n)));
@@ -734,13 +756,13 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
         const float px = 1 / scale;
         for (const TPath& fold : s.Folds) {
             const float fd = SdStroke(p, fold);
-            if (fd > 4 * px) continue;
+            if (fd > 5 * px) continue;
             const TPoint lit = toLight * (1 / std::max(Length(toLight), 1e-6f));
             const float side = SdStroke(p + lit * (1.2f * px), fold) - fd; // < 0 on the dark side
             // The cloth dips into the crease: shadowed on the side away from the light, lit on
             // the ridge beside it.
-            const float near = 1 - Smoothstep(1.0f * px, 3.5f * px, fd);
-            cell.Tone += (side > 0 ? 0.16f : -0.16f) * near;
+            const float near = 1 - Smoothstep(1.0f * px, 4.5f * px, fd);
+            cell.Tone += (side > 0 ? 0.2f : -0.2f) * near;
             if (fd < 0.55f * px) cell.Mark = -1;
         }
         if (top == Robe) {
@@ -759,7 +781,8 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
         break;
     case Face:
         // Lit from the fire across the aisle and from the front; its profile catches the light.
-        cell.Tone = 0.22f + light * 0.9f;
+        cell.Tone = 0.26f + light * 0.8f;
+        cell.Inner = false; // against the dark of the cowl it needs no line
         break;
     case Sleeve: {
         // The mouth of the sleeve is dark inside, under the hands.
@@ -767,16 +790,14 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
         if (SdPath(p, mouth) < 0.025f && d[Sleeve] > -0.01f) cell.Tone *= 0.5f;
         break;
     }
+    case Feet:
+        cell.Tone = 0.08f + light * 0.6f;
+        break;
     case Hands: {
         cell.Tone = 0.25f + light * 1.1f;
-        // The fingers: lines along the hands from the knuckles to the tips.
-        const TPath& hand = s.Parts[Hands];
-        const TPoint wrist = (hand[0] + hand[hand.size() / 12]) * 0.5f, tip = hand[hand.size() / 2];
-        const TPoint axis = (tip - wrist) * (1 / Length(tip - wrist));
-        const float along = Dot(p - wrist, axis) / Length(tip - wrist);
-        const float across = Dot(p - wrist, {-axis.Y, axis.X}) * scale;
-        if (along > 0.45f && along < 0.95f && std::fabs(std::fabs(across) - 0.4f * scale * 0.012f) < 0.5f)
-            cell.Mark = -1;
+        // The fingers and the thumb drawn in.
+        for (const TPath& line : s.Fingers)
+            if (SdStroke(p, line) * scale < 0.5f) cell.Mark = -1;
         break;
     }
     }
@@ -880,7 +901,7 @@ TIndexed MakeVault() {
                 const TCell& n = at(x + offsets[k][0], y + offsets[k][1]);
                 if (n.Object == c.Object) continue;
                 if (c.Group != 0 && n.Group != c.Group && c.Solid && n.Depth > c.Depth) outline = true;
-                if (c.Group != 0 && n.Group == c.Group && n.Part < c.Part) inner = true;
+                if (c.Group != 0 && c.Inner && n.Group == c.Group && n.Part < c.Part) inner = true;
                 if (c.Group == 0 && n.Group == 0) (k < 2 ? joint : edge) = true;
             }
             int step = 0;
