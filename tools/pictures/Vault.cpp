@@ -247,7 +247,8 @@ bool DrawEmblem(float sx, float sy, TCell& cell) {
         cell.Part = flat ? 0 : 1;
         cell.Material = Silver;
         // Lit from the torch on the chain's side: brighter on that flank of each link.
-        cell.Tone = 0.42f + 0.25f * Clamp01(-across * side / 2.5f + 0.5f) - 0.12f * Clamp01(along / len);
+        cell.Tone = 0.55f + 0.3f * Clamp01(-across * side / 2.5f + 0.5f) - 0.15f * Clamp01(along / len);
+        cell.Solid = false; // thin iron against the dark vault: no outline to swallow it
         return true;
     }
     const float d = std::hypot(sx - cx, sy - cy);
