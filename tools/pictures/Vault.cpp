@@ -57,15 +57,15 @@ struct TRamp {
 };
 const TRamp& RampOf(TMaterial m) {
     static const std::array<TRamp, 9> ramps{{
-        {{6, 14, 24, 36, 50, 66, 84, 104, 126, 150, 176, 202, 228}}, // Wall
-        {{4, 11, 20, 31, 44, 59, 76, 95, 116, 139, 164, 190, 216}},  // Floor
-        {{3, 9, 17, 27, 40, 55, 72, 92, 114, 138}},                  // Ceiling
-        {{0, 2, 5}},                                                 // Doorway
-        {{3, 12, 23, 36, 51, 68, 87, 108, 131, 156, 182, 208}},      // Cloth
-        {{22, 42, 66, 93, 122, 153, 184, 212, 236, 250}},            // Skin
-        {{2, 10, 19, 33, 53, 79, 108, 140, 172}},                    // Iron
-        {{12, 28, 48, 73, 101, 131, 162, 192, 219, 241, 254}},       // Silver
-        {{13, 150, 182, 226}},                                       // Ink: the signature
+        {{6, 14, 24, 36, 50, 66, 84, 104, 126, 150, 176, 202, 228}},       // Wall
+        {{4, 8, 13, 19, 26, 34, 44, 59, 76, 95, 116, 139, 164, 190, 216}}, // Floor
+        {{3, 9, 17, 27, 40, 55, 72, 92, 114, 138}},                        // Ceiling
+        {{0, 2, 5}},                                                       // Doorway
+        {{3, 12, 23, 36, 51, 68, 87, 108, 131, 156, 182, 208}},            // Cloth
+        {{22, 42, 66, 93, 122, 153, 184, 212, 236, 250}},                  // Skin
+        {{2, 10, 19, 33, 53, 79, 108, 140, 172}},                          // Iron
+        {{12, 28, 48, 73, 101, 131, 162, 192, 219, 241, 254}},             // Silver
+        {{13, 150, 182, 226}},                                             // Ink: the signature
     }};
     return ramps[m];
 }
@@ -617,11 +617,11 @@ const TPoseShapes& Bowed() {
                   {0.2f, 0.01f},
                   {0.14f, 0.15f},
                   {0.05f, 0.34f}},
-            TPath{{0.42f, 0.02f},
-                  {0.43f, 0.075f},
-                  {0.5f, 0.07f},
-                  {0.56f, 0.04f},
-                  {0.56f, 0.01f},
+            TPath{{0.41f, 0.0f},
+                  {0.42f, 0.085f},
+                  {0.5f, 0.08f},
+                  {0.585f, 0.045f},
+                  {0.585f, 0.01f},
                   {0.48f, 0.0f}},
         },
         {
@@ -636,7 +636,7 @@ const TPoseShapes& Bowed() {
             TPath{{0.1f, 0.46f}, {0.22f, 0.38f}},
         },
         TPath{{-0.16f, 0.48f}, {-0.14f, 0.36f}, {-0.1f, 0.24f}},
-        {TPath{{0.49f, 0.047f}, {0.555f, 0.03f}}, TPath{{0.49f, 0.024f}, {0.55f, 0.014f}}},
+        {TPath{{0.5f, 0.05f}, {0.575f, 0.03f}}, TPath{{0.5f, 0.026f}, {0.57f, 0.014f}}},
     };
     return shapes;
 }
@@ -795,7 +795,7 @@ bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
         cell.Tone = 0.08f + light * 0.6f;
         break;
     case Hands: {
-        cell.Tone = 0.25f + light * 1.1f;
+        cell.Tone = 0.3f + light * 1.1f;
         // The fingers and the thumb drawn in.
         for (const TPath& line : s.Fingers)
             if (SdStroke(p, line) * scale < 0.5f) cell.Mark = -1;
@@ -850,7 +850,7 @@ TCell Layout(float sx, float sy) {
         // The foreground, far below the fires, falls away darkest.
         const float rx = (sx - CentreX) / 380, ry = (sy - 230) / 320;
         const float low = Smoothstep(300, 480, sy);
-        cell.Tone = cell.Tone * (1 - 0.35f * Clamp01(rx * rx + ry * ry)) * (1 - 0.4f * low) + GlowAt(sx, sy);
+        cell.Tone = cell.Tone * (1 - 0.35f * Clamp01(rx * rx + ry * ry)) * (1 - 0.5f * low) + GlowAt(sx, sy);
     }
     return cell;
 }
