@@ -7,8 +7,9 @@
 #   tools/install-deps.sh fuzz     also clang and its runtime libraries (libFuzzer, the sanitizers)
 #   tools/install-deps.sh windows  the Windows build and its Wine tests: the mingw-w64 cross
 #                                  compiler (posix threads) and its zlib, Wine, apt's source tools,
-#                                  GoogleTest's sources, the X tools the windowed test drives and
+#                                  GoogleTest's sources, the X tools the windowed test drives,
 #                                  Wine's own fonts (without them its message boxes have no text)
+#                                  and icoutils, which reads the executables' icons
 #   tools/install-deps.sh web      the browser build and its test: emscripten, apt's source tools,
 #                                  chromium, firefox-esr, the PulseAudio daemon Firefox plays
 #                                  through and its parec, which records what the daemon plays (the
@@ -30,7 +31,7 @@ case ${1:-} in
   fuzz) PACKAGES="$BASE clang libclang-rt-14-dev" ;;
   windows) PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
-xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine" ;;
+xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine icoutils" ;;
   web) PACKAGES="cmake make dpkg-dev emscripten chromium firefox-esr pulseaudio pulseaudio-utils" ;;
   *) echo "usage: $0 [run|fuzz|windows|web]" >&2; exit 2 ;;
 esac

@@ -94,12 +94,12 @@ TVaultColours FindColours(const TBitmap8& bmp) {
     return v;
 }
 
-// A greyscale ink drawing with two colour accents: the emblem's blue field and red device,
+// A greyscale drawing with two colour accents: the emblem's blue field and red device,
 // hanging in the middle of the vault, and the two torches' fires in the palette's reds.
 TEST(PictureContent, StartPictureIsGreyscaleButForTheEmblemAndTheTorchFires) {
     const TBitmap8 bmp = LoadPicture("C64RULES.bmp");
     const TVaultColours v = FindColours(bmp);
-    EXPECT_GT(v.Greys.size(), 64u) << "an ink drawing with a wash, not a few flat greys";
+    EXPECT_GT(v.Greys.size(), 64u) << "a ramp of greys for each material, not a few flat greys";
     EXPECT_GT(v.EmblemBlue.Count, 4000u) << "the emblem's blue field";
     EXPECT_GT(v.EmblemRed.Count, 1000u) << "the emblem's red device";
     const size_t red = v.EmblemRed.Count + v.Flame[0].Count + v.Flame[1].Count;

@@ -1,4 +1,5 @@
-// PNG encoding: 8-bit truecolour, filter none or Up per row, stored or zlib-compressed deflate.
+// PNG encoding: 8-bit truecolour with or without alpha, filter none or Up per row, stored or
+// zlib-compressed deflate.
 #include "tools/common/Png.h"
 
 #include <zlib.h>
@@ -58,11 +59,10 @@ std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& raw, int level) {
     return packed;
 }
 
-} // namespace
-
-std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb,
-                                  const TPngOptions& options) {
-    const size_t stride = static_cast<size_t>(width) * 3;
+// The PNG of 8-bit pixels of `channels` samples each: 3 truecolour, 4 truecolour with alpha.
+std::vector<uint8_t> EncodePng(int32_t width, int32_t height, const uint8_t* rgb, int channels,
+                               const TPngOptions& options) {
+    const size_t stride = static_cast<size_t>(width) * channels;
     std::vector<uint8_t> raw((stride + 1) * height);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = rgb + stride * y;
@@ -86,11 +86,24 @@ std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* 
     std::vector<uint8_t> header;
     Put32(header, static_cast<uint32_t>(width));
     Put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, no interlace
+    // 8 bits, truecolour (2) or truecolour with alpha (6), deflate, no interlace.
+    header.insert(header.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
     PutChunk(png, "IHDR", header.data(), header.size());
     PutChunk(png, "IDAT", z.data(), z.size());
     PutChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb,
+                                  const TPngOptions& options) {
+    return EncodePng(width, height, rgb, 3, options);
+}
+
+std::vector<uint8_t> EncodePngRgba(int32_t width, int32_t height, const uint8_t* rgba,
+                                   const TPngOptions& options) {
+    return EncodePng(width, height, rgba, 4, options);
 }
 
 bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb,

@@ -20,7 +20,10 @@ struct TPngOptions {
 // The PNG file image of 8-bit RGB pixels: rgb holds width * height * 3 bytes, top row first.
 std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const uint8_t* rgb,
                                   const TPngOptions& options = {});
-// Writes it to a file. Returns false when the file cannot be written.
+// The same with an alpha channel: rgba holds width * height * 4 bytes, alpha not premultiplied.
+std::vector<uint8_t> EncodePngRgba(int32_t width, int32_t height, const uint8_t* rgba,
+                                   const TPngOptions& options = {});
+// Writes an RGB picture to a file. Returns false when the file cannot be written.
 bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rgb,
                  const TPngOptions& options = {});
 // Writes a 16-bit surface, each pixel expanded to 8 bits per channel.

@@ -107,6 +107,15 @@ TBallStrips MakeBallStrips() {
     return strips;
 }
 
+TCanvas PaintBallIcon(int size) {
+    // A margin of a thirty-second of the square all round, as the window icon has at 32 pixels.
+    const float margin = size / 64.0f;
+    const TBallPlace place{margin, margin, size - 2 * margin, size - 2 * margin, 0.0f, size <= 32};
+    TCanvas canvas(size, size);
+    Supersample(canvas, 8, [&](float x, float y) { return ShadeBall(x, y, place); });
+    return canvas;
+}
+
 TIcon MakeIcon() {
     const TBallPlace place{0.5f, 0.5f, 31.0f, 31.0f, 0.0f, true};
     // Lit more evenly than the sprites: at this size a deep shadow would swallow the checker.

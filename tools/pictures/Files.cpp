@@ -1,8 +1,10 @@
-// The pictures' BMP file images and the ICO file image, byte by byte in little-endian order.
+// The pictures' BMP file images and the ICO file images, byte by byte in little-endian order.
 #include "tools/pictures/Files.h"
 
 #include <cstdio>
 #include <stdexcept>
+
+#include "tools/common/Png.h"
 
 namespace qv::art {
 
@@ -54,6 +56,57 @@ std::vector<uint8_t> EncodeIcon32x4(const TIndexed& picture, const std::vector<b
                 if (transparent[size_t(y) * 32 + x + b]) bits |= uint8_t(0x80 >> b);
             out.push_back(bits);
         }
+    return out;
+}
+
+std::vector<uint8_t> EncodeIconRgba(const std::vector<TRgbaIcon>& pictures) {
+    std::vector<std::vector<uint8_t>> images;
+    for (const TRgbaIcon& icon : pictures) {
+        const int n = icon.Size;
+        if (n < 1 || n > 256 || icon.Rgba.size() != size_t(n) * n * 4)
+            throw std::runtime_error("an icon picture must be square, 1 to 256 pixels, 4 bytes a pixel");
+        if (n == 256) {
+            images.push_back(EncodePngRgba(n, n, icon.Rgba.data(), {.Level = 9}));
+            continue;
+        }
+        // Colour rows bottom row first in blue, green, red, alpha; then the mask, each row padded
+        // to whole 32-bit words. The header's height counts both.
+        const uint32_t colourBytes = uint32_t(n) * n * 4, maskBytes = uint32_t((n + 31) / 32 * 4) * n;
+        std::vector<uint8_t> image;
+        AppendBmpInfoHeader(image, n, 2 * n, 32, colourBytes + maskBytes, 0);
+        for (int y = n - 1; y >= 0; --y)
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* p = &icon.Rgba[(size_t(y) * n + x) * 4];
+                image.insert(image.end(), {p[2], p[1], p[0], p[3]});
+            }
+        for (int y = n - 1; y >= 0; --y) {
+            std::vector<uint8_t> row(size_t((n + 31) / 32 * 4), 0);
+            for (int x = 0; x < n; ++x)
+                if (icon.Rgba[(size_t(y) * n + x) * 4 + 3] == 0)
+                    row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            image.insert(image.end(), row.begin(), row.end());
+        }
+        images.push_back(std::move(image));
+    }
+    std::vector<uint8_t> out;
+    // Directory: reserved, type 1 (icon), the count; then one entry an image, 0 standing for 256.
+    AppendLe16(out, 0);
+    AppendLe16(out, 1);
+    AppendLe16(out, uint32_t(pictures.size()));
+    uint32_t offset = uint32_t(6 + 16 * pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        out.push_back(uint8_t(pictures[i].Size % 256)); // width
+        out.push_back(uint8_t(pictures[i].Size % 256)); // height
+        out.push_back(0);                               // colours: no palette
+        out.push_back(0);                               // reserved
+        AppendLe16(out, 1);                             // planes
+        AppendLe16(out, 32);                            // bits per pixel
+        AppendLe32(out, uint32_t(images[i].size()));
+        AppendLe32(out, offset);
+        offset += uint32_t(images[i].size());
+    }
+    for (const std::vector<uint8_t>& image : images)
+        out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 

@@ -27,6 +27,10 @@ struct TIcon {
     std::vector<bool> Transparent;
 };
 TIcon MakeIcon();
+// The ball alone on a transparent square of `size` pixels, painted at that size (premultiplied
+// colour, coverage in alpha); lit evenly like the window icon up to 32 pixels, like the sprites
+// above.
+TCanvas PaintBallIcon(int size);
 
 TIndexed MakeBigFont();   // 42 cells of 60 x 81
 TIndexed MakeBigLogo();   // 624 x 185

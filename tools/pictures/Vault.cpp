@@ -1,7 +1,16 @@
-// The start picture: a pen-and-wash drawing of hooded figures bowing in a torch-lit vault before a
-// round emblem that hangs from chains, signed in the lower right corner.
+// The start picture: hooded figures kneeling in a torch-lit vault before a round emblem that hangs
+// from chains, signed in the lower right corner.
+//
+// It is drawn as a pixel artist draws: the scene is first laid out pixel by pixel (which object,
+// which part of it, how much light reaches it), then each pixel takes a step of its material's
+// grey ramp. The steps stand in flat bands that follow the light over each form, with a checker
+// where one band gives way to the next; every figure, the emblem and the torches are outlined
+// where they stand before something else, parts that lie over others get a softer inner line, and
+// the stones of the hall get a dark joint and a lit edge one pixel wide.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "tools/pictures/Glyphs.h"
@@ -15,27 +24,7 @@ constexpr int W = 640, H = 480;
 constexpr float Focal = 400, CentreX = 320, CentreY = 230, EyeY = 1.6f;
 // The hall, metres: its half width, where the barrel vault springs, its depth to the back wall.
 constexpr float HalfWidth = 3.2f, Spring = 3.4f, BackZ = 15;
-constexpr float Ribs[] = {3, 6, 9, 12}; // depths of the pilasters and the arches of the vault
-
-// How the pen treats a point: its tone, its outlines, and the two families of hatching lines that
-// follow its form. The first family runs along the lines where U is a whole number of hatching
-// periods, the second along those of V; both are in pixels, so that the lines keep their spacing
-// on the picture. Radial (1 or 2) turns that family into lines through the vanishing point.
-struct TInk {
-    float Tone = 0.5f;    // how much light falls here, 0 dark .. 1 bright
-    bool Cloth = false;   // dark cloth: a deep wash under the hatching
-    TRgb Tint;            // enamel or fire colour, laid as a flat wash without hatching
-    float TintAmount = 0; // 0 for the greyscale ink drawing
-    float U = 0, V = 0;   // hatching coordinates, pixels
-    int Radial = 0;       // 1 or 2: that family runs towards the vanishing point instead
-    float Line = 0;       // ink of outlines and joints, 0..1
-    bool Fire = false;    // gives its own light: the tint shows as it is
-};
-
-struct TLight {
-    float X, Y, Z, Power;
-};
-constexpr TLight Torches[] = {{-2.95f, 2.45f, 6, 1}, {2.95f, 2.45f, 6, 1}};
+constexpr float Ribs[] = {2, 5, 8, 11, 14}; // depths of the pilasters and the arches of the vault
 
 float Project(float x, float z) {
     return CentreX + Focal * x / z;
@@ -43,39 +32,99 @@ float Project(float x, float z) {
 float ProjectY(float y, float z) {
     return CentreY - Focal * (y - EyeY) / z;
 }
-
-// A joint line of width `px` pixels at world distance `d` from the joint, seen at depth z.
-float InkJoint(float d, float z, float px) {
-    const float screen = d * Focal / z;
-    return 1 - Smoothstep(px * 0.5f, px * 0.5f + 0.9f, screen);
-}
 float Frac(float v) {
     return v - std::floor(v);
 }
-// Distance to the nearest joint of a pattern of blocks `period` long.
-float DistanceToJoint(float v, float period) {
-    return std::fabs(Frac(v / period + 0.5f) - 0.5f) * period;
+
+// The ramps: the greys each material is drawn in, darkest first, as values 0..255. Every ramp has
+// steps of its own, so the stone, the cloth, the skin and the metal keep apart where they meet.
+enum TMaterial : uint8_t {
+    Wall,
+    Floor,
+    Ceiling,
+    Doorway,
+    Cloth,
+    Skin,
+    Iron,
+    Silver,
+    Ink,
+    Enamel,
+    Device,
+    Fire
+};
+struct TRamp {
+    std::vector<int> Greys;
+};
+const TRamp& RampOf(TMaterial m) {
+    static const std::array<TRamp, 9> ramps{{
+        {{6, 14, 24, 36, 50, 66, 84, 104, 126, 150, 176, 202, 228}},       // Wall
+        {{4, 8, 13, 19, 26, 34, 44, 59, 76, 95, 116, 139, 164, 190, 216}}, // Floor
+        {{3, 9, 17, 27, 40, 55, 72, 92, 114, 138}},                        // Ceiling
+        {{0, 2, 5}},                                                       // Doorway
+        {{3, 12, 23, 36, 51, 68, 87, 108, 131, 156, 182, 208}},            // Cloth
+        {{22, 42, 66, 93, 122, 153, 184, 212, 236, 250}},                  // Skin
+        {{2, 10, 19, 33, 53, 79, 108, 140, 172}},                          // Iron
+        {{12, 28, 48, 73, 101, 131, 162, 192, 219, 241, 254}},             // Silver
+        {{13, 150, 182, 226}},                                             // Ink: the signature
+    }};
+    return ramps[m];
 }
 
-// The torches light a pool round themselves that falls off with the square of the distance; the
-// rest of the hall lies in a dim fill that fades down its length.
+// The palette: a full run of greys, then two short ramps for the emblem's enamel and the fire.
+constexpr int Greys = 224, RampSize = 16, BlueRamp = Greys, RedRamp = Greys + RampSize;
+
+uint8_t GreyEntry(int value) {
+    return uint8_t(std::lround(std::clamp(value, 0, 255) * (Greys - 1) / 255.0f));
+}
+
+// What one pixel shows, before it is given its colour.
+struct TCell {
+    uint32_t Object = 0; // the stone, the part: joints and lines are drawn where it changes
+    uint32_t Group = 0;  // 0 the hall; else one figure, the emblem, a torch or the signature
+    int Part = 0;        // order within its group, back to front
+    TMaterial Material = Wall;
+    float Tone = 0;    // light, 0 dark .. 1 bright
+    float Depth = 0;   // metres from the eye
+    int Mark = 0;      // -1 a crease drawn darker, +1 a glint drawn lighter
+    bool Solid = true; // outlined against what lies behind it
+    bool Inner = true; // lined where it lies over an earlier part of its group
+};
+
+struct TLight {
+    float X, Y, Z;
+};
+constexpr TLight Torches[] = {{-2.95f, 2.45f, 5}, {2.95f, 2.45f, 5}};
+
+// How strongly a torch lights a point `d2` square metres away.
+float Falloff(float d2) {
+    return 1.0f / (1 + 0.9f * d2);
+}
+
+// The torches light a pool round themselves; the rest of the hall lies in a dim fill that fades
+// down its length, with the glow of more torches far down the hall on the back.
 float LightAt(float px, float py, float pz, float nx, float ny, float nz) {
-    float light = 0.05f + 0.1f * Clamp01(1 - pz / BackZ);
+    float light = 0.05f + 0.06f * Clamp01(1 - pz / BackZ);
     for (const TLight& t : Torches) {
         const float lx = t.X - px, ly = t.Y - py, lz = t.Z - pz;
         const float d2 = lx * lx + ly * ly + lz * lz, d = std::sqrt(d2);
         const float facing = std::max(0.0f, (lx * nx + ly * ny + lz * nz) / d);
-        light += t.Power * 1.9f * (0.15f + 0.85f * facing) / (1 + 0.45f * d2);
+        light += 2.8f * (0.2f + 0.8f * facing) * Falloff(d2);
     }
-    // Torches farther down the hall, seen only by their light on the back.
-    const float far = std::exp(-std::pow((pz - 13.5f) / 2.0f, 2.0f)) * 0.2f;
+    const float far = std::exp(-std::pow((pz - 13.8f) / 1.6f, 2.0f)) * 0.16f;
     return Clamp01(light + far);
 }
 
-// The hall itself: floor, walls, vault and back wall, found by casting a ray.
-TInk ShadeHall(float sx, float sy) {
+uint32_t StoneId(int surface, float a, float b) {
+    return Hash(uint32_t(surface), uint32_t(int32_t(std::floor(a)) + 4096),
+                uint32_t(int32_t(std::floor(b)) + 4096));
+}
+float StoneShade(uint32_t id) {
+    return 0.86f + 0.24f * float(id & 1023) / 1023.0f;
+}
+
+// The hall itself, found by casting a ray: floor, walls, vault and back wall, each of stones.
+TCell ShadeHall(float sx, float sy) {
     const float dx = (sx - CentreX) / Focal, dy = -(sy - CentreY) / Focal;
-    // The ray leaves the hall's cross-section at t (= depth z) on the floor, a wall or the vault.
     float t = 1e9f;
     int surface = 0; // 1 floor, 2 wall, 3 vault, 4 back wall
     if (dy < 0) t = EyeY / -dy, surface = 1;
@@ -84,7 +133,7 @@ TInk ShadeHall(float sx, float sy) {
         if (tw < t && EyeY + dy * tw <= Spring) t = tw, surface = 2;
     }
     {
-        // Circle of the vault: |(dx t, EyeY - Spring + dy t)| = HalfWidth, upper half only.
+        // The vault's circle: |(dx t, EyeY - Spring + dy t)| = HalfWidth, upper half only.
         const float a = dx * dx + dy * dy, b = 2 * dy * (EyeY - Spring),
                     c = (EyeY - Spring) * (EyeY - Spring) - HalfWidth * HalfWidth;
         const float disc = b * b - 4 * a * c;
@@ -96,170 +145,176 @@ TInk ShadeHall(float sx, float sy) {
     if (t > BackZ) t = BackZ, surface = 4;
     const float px = dx * t, py = EyeY + dy * t, pz = t;
 
-    TInk ink;
-    auto rng = [](float a, float b) {
-        return Hash01(uint32_t(int32_t(std::floor(a)) + 1000), uint32_t(int32_t(std::floor(b)) + 1000), 5);
-    };
-    float ribDistance = 1e9f;
+    TCell cell;
+    cell.Depth = pz;
+    float ribDistance = 1e9f, rib = 0;
     for (float r : Ribs)
-        ribDistance = std::min(ribDistance, std::fabs(pz - r));
-    const bool onRib = ribDistance < 0.28f && surface != 4 && surface != 1;
+        if (std::fabs(pz - r) < ribDistance) ribDistance = std::fabs(pz - r), rib = r;
+    const bool onRib = ribDistance < 0.28f && (surface == 2 || surface == 3);
+    // Fine grain inside each stone: a few darker pits and lighter flecks.
+    const float grain = 0.07f * (Fbm(sx * 0.35f, sy * 0.35f, 11, 2) - 0.5f);
     switch (surface) {
     case 1: {
-        // Flagstones, each row shifted against the last, each stone a little different.
-        ink.Tone = LightAt(px, py, pz, 0, 1, 0);
+        // Flagstones, each row shifted against the last.
         const float row = std::floor(pz / 1.1f);
-        const float shift = Frac(row * 0.37f) * 1.0f;
-        const float across = DistanceToJoint(px + shift, 1.0f), along = DistanceToJoint(pz, 1.1f);
-        ink.Line = std::max(InkJoint(across, pz, 1.1f), InkJoint(along, pz, 1.3f));
-        ink.Tone *= 0.85f + 0.25f * rng((px + shift) / 1.0f, row);
-        ink.U = sy, ink.Radial = 2; // across the floor, then towards the back
+        const float shift = Frac(row * 0.37f);
+        cell.Object = StoneId(1, px + shift, row);
+        cell.Material = Floor;
+        cell.Tone = LightAt(px, py, pz, 0, 1, 0) * StoneShade(cell.Object) + grain;
         break;
     }
     case 2: {
-        ink.Tone = LightAt(px, py, pz, px < 0 ? 1.0f : -1.0f, 0, 0);
+        cell.Material = Wall;
         if (onRib) {
-            ink.Tone = Clamp01(ink.Tone * 1.15f + 0.05f);
-            ink.Line = InkJoint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
-            ink.Line = std::max(ink.Line, InkJoint(DistanceToJoint(py, 0.9f), pz, 1.0f));
+            // The pilaster stands out of the wall: its face catches more light.
+            cell.Object = StoneId(20 + int(rib), py / 0.9f, px < 0);
+            cell.Tone =
+                LightAt(px, py, pz, px < 0 ? 1.0f : -1.0f, 0, 0) * 1.12f * StoneShade(cell.Object) + 0.03f;
         } else {
             const float course = std::floor(py / 0.45f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(InkJoint(DistanceToJoint(py, 0.45f), pz, 1.0f),
-                                InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 1.0f));
-            ink.Tone *= 0.88f + 0.2f * rng((pz + shift) / 0.9f, course);
+            cell.Object = StoneId(2 + (px < 0), (pz + shift) / 0.9f, course);
+            cell.Tone = LightAt(px, py, pz, px < 0 ? 1.0f : -1.0f, 0, 0) * StoneShade(cell.Object);
         }
-        ink.Radial = 1, ink.V = std::fabs(sx - CentreX); // along the courses, then upright
+        cell.Tone += grain;
         break;
     }
     case 3: {
+        cell.Material = Ceiling;
         const float nx = -px / HalfWidth, ny = -(py - Spring) / HalfWidth;
-        ink.Tone = LightAt(px, py, pz, nx, ny, 0) * 0.9f;
         const float arc = std::atan2(py - Spring, px) * HalfWidth; // along the vault's curve
         if (onRib) {
-            ink.Tone = Clamp01(ink.Tone * 1.15f + 0.05f);
-            ink.Line = InkJoint(std::fabs(ribDistance - 0.28f), pz, 1.6f);
-            ink.Line = std::max(ink.Line, InkJoint(DistanceToJoint(arc, 0.8f), pz, 1.0f));
+            cell.Object = StoneId(40 + int(rib), arc / 0.8f, 0);
+            cell.Tone = LightAt(px, py, pz, nx, ny, 0) * 1.1f * StoneShade(cell.Object) + 0.03f;
         } else {
             const float course = std::floor(arc / 0.5f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(InkJoint(DistanceToJoint(arc, 0.5f), pz, 0.9f),
-                                InkJoint(DistanceToJoint(pz + shift, 0.9f), pz, 0.9f));
+            cell.Object = StoneId(4, (pz + shift) / 0.9f, course);
+            cell.Tone = LightAt(px, py, pz, nx, ny, 0) * 0.9f * StoneShade(cell.Object);
         }
-        ink.Radial = 1, ink.V = std::hypot(sx - CentreX, sy - CentreY); // along the barrel, then round it
+        cell.Tone += grain;
         break;
     }
     case 4: {
-        ink.Tone = LightAt(px, py, pz, 0, 0, -1);
-        // A dark archway in the middle of the back wall.
+        cell.Material = Wall;
         const float door =
             std::min(std::max(std::fabs(px) - 1.1f, py - 2.2f), std::hypot(px, py - 2.2f) - 1.1f);
         if (door < 0) {
-            ink.Tone = 0.02f;
-            ink.Line = InkJoint(-door, pz, 1.2f);
+            // A dark archway in the middle of the back wall, a faint glow deep inside it.
+            cell.Material = Doorway;
+            cell.Object = 5;
+            cell.Tone = 0.45f * Clamp01(1 - std::hypot(px * 0.8f, py - 1.0f) / 1.4f);
+        } else if (door < 0.35f) {
+            // The voussoirs round the doorway.
+            const float angle = std::atan2(py - 2.2f, px);
+            cell.Object = py > 2.2f ? StoneId(6, angle / 0.26f, 0) : StoneId(7, py / 0.45f, px < 0);
+            cell.Tone = LightAt(px, py, pz, 0, 0, -1) * 1.15f * StoneShade(cell.Object);
         } else {
             const float course = std::floor(py / 0.45f);
             const float shift = Frac(course * 0.5f) * 0.9f;
-            ink.Line = std::max(InkJoint(DistanceToJoint(py, 0.45f), pz, 0.9f),
-                                InkJoint(DistanceToJoint(px + shift, 0.9f), pz, 0.9f));
-            ink.Line = std::max(ink.Line, InkJoint(door, pz, 2.2f));
-            // The arch stones round the doorway.
-            if (door < 0.35f) ink.Line = std::max(ink.Line, InkJoint(std::fabs(door - 0.35f), pz, 1.2f));
+            cell.Object = StoneId(8, (px + shift) / 0.9f, course);
+            cell.Tone = LightAt(px, py, pz, 0, 0, -1) * StoneShade(cell.Object) + grain;
         }
-        // A flat wall facing us: nearly level lines, crossed on the slant.
-        ink.U = sy + 0.2f * sx;
-        ink.V = sx - 0.6f * sy;
         break;
     }
     }
-    // The corners where floor, walls and vault meet.
-    const float wallFloor = std::fabs(sy - ProjectY(0, HalfWidth / std::max(std::fabs(dx), 1e-4f)));
-    if (surface <= 2 && std::fabs(dx) > 1e-4f)
-        ink.Line = std::max(ink.Line, 1 - Smoothstep(0.6f, 1.6f, wallFloor));
-    const float springLine = std::fabs(sy - ProjectY(Spring, HalfWidth / std::max(std::fabs(dx), 1e-4f)));
-    if (surface >= 2 && surface <= 3) ink.Line = std::max(ink.Line, 1 - Smoothstep(0.6f, 1.6f, springLine));
-    return ink;
+    return cell;
 }
 
 // The emblem: a riveted ring round an enamelled plate, a red device (a chevron under a lozenge)
-// on a blue field: the one colour in the drawing.
+// on a blue field, hanging from two chains.
 constexpr float EmblemZ = 9.5f, EmblemY = 3.55f, EmblemR = 1.45f;
-bool DrawEmblem(float sx, float sy, TInk& ink) {
+constexpr uint32_t EmblemGroup = 100;
+bool DrawEmblem(float sx, float sy, TCell& cell) {
     const float cx = CentreX, cy = ProjectY(EmblemY, EmblemZ), r = EmblemR * Focal / EmblemZ;
-    // The chains: from two points of the rim up to a ring in the vault.
+    cell.Group = EmblemGroup;
+    cell.Depth = EmblemZ;
     const float ringY = ProjectY(6.45f, EmblemZ);
     for (int side = -1; side <= 1; side += 2) {
         const float ax = cx + side * r * 0.62f, ay = cy - r * 0.78f, bx = cx, by = ringY;
         const float len = std::hypot(bx - ax, by - ay), ux = (bx - ax) / len, uy = (by - ay) / len;
         const float along = (sx - ax) * ux + (sy - ay) * uy, across = -(sx - ax) * uy + (sy - ay) * ux;
         if (along < -2 || along > len + 2 || std::fabs(across) > 4) continue;
-        // Links alternate: seen from the front, then edge-on.
-        const float link = std::fmod(std::max(along, 0.0f), 9.0f);
-        const float lu = link - 4.5f;
-        const bool flat = int(std::max(along, 0.0f) / 9.0f) % 2 == 0;
-        // A link seen flat is an oval ring; one seen edge-on is a short bar.
-        const bool onLink = flat ? std::fabs(std::hypot(lu / 5.2f, across / 2.8f) - 1) * 3 < 1.0f
-                                 : std::fabs(across) < 1.0f && std::fabs(lu) < 5.5f;
-        if (onLink) {
-            // Iron catching the torchlight, so that the chains show against the dark vault.
-            ink.Tone = 0.75f;
-            ink.Line = 0.35f;
-            ink.U = along, ink.V = across, ink.Radial = 0;
-            return true;
-        }
+        // The links alternate: an oval ring seen flat, then one seen edge-on as a bar.
+        const int index = int(std::max(along, 0.0f) / 9.0f);
+        const float lu = std::fmod(std::max(along, 0.0f), 9.0f) - 4.5f;
+        const bool flat = index % 2 == 0;
+        const float ring = std::hypot(lu / 5.2f, across / 2.8f);
+        const bool onLink =
+            flat ? std::fabs(ring - 1) * 3 < 1.1f : std::fabs(across) < 1.1f && std::fabs(lu) < 5.5f;
+        if (!onLink) continue;
+        cell.Object = EmblemGroup + 10 + uint32_t(index) * 2 + uint32_t(side > 0);
+        cell.Part = flat ? 0 : 1;
+        cell.Material = Silver;
+        // Lit from the torch on the chain's side: brighter on that flank of each link.
+        cell.Tone = 0.55f + 0.3f * Clamp01(-across * side / 2.5f + 0.5f) - 0.15f * Clamp01(along / len);
+        cell.Solid = false; // thin iron against the dark vault: no outline to swallow it
+        return true;
     }
     const float d = std::hypot(sx - cx, sy - cy);
-    if (d > r + 1) return false;
+    if (d > r) return false;
     const float u = (sx - cx) / r, v = (sy - cy) / r, q = d / r;
-    ink.U = d, ink.V = std::atan2(sy - cy, sx - cx) * r, ink.Radial = 0; // round the ring, then across it
-    ink.Line = 1 - Smoothstep(0.0f, 1.4f, std::fabs(d - r));             // its outline
-    if (d > r) return ink.Line > 0;
+    cell.Material = Silver;
     if (q > 0.84f) {
-        // The ring: polished metal, lit from the torches on both sides.
-        ink.Tone = 0.55f + 0.4f * std::fabs(u);
-        ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.2f, std::fabs(d - 0.84f * r)));
+        // The ring: polished metal lit from the torches on both sides, a glint on its upper rim.
+        cell.Object = EmblemGroup + 1;
+        cell.Part = 2;
+        const float across = (q - 0.84f) / 0.16f; // 0 inner edge .. 1 outer edge
+        cell.Tone = 0.3f + 0.5f * std::pow(std::fabs(u), 1.5f) + 0.2f * (1 - std::fabs(across - 0.45f) * 2);
+        cell.Tone -= 0.15f * Clamp01(v);
         for (int k = 0; k < 12; ++k) {
-            const float a = k * 2 * Pi / 12;
-            const float rd =
-                std::hypot(sx - (cx + std::cos(a) * 0.92f * r), sy - (cy + std::sin(a) * 0.92f * r));
-            if (rd < 2.6f)
-                ink.Tone = 0.95f,
-                ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.0f, std::fabs(rd - 2.2f)));
+            const float a = (k + 0.5f) * 2 * Pi / 12;
+            const float rx = sx - (cx + std::cos(a) * 0.92f * r), ry = sy - (cy + std::sin(a) * 0.92f * r);
+            if (std::hypot(rx, ry) < 2.6f) {
+                cell.Object = EmblemGroup + 2;
+                cell.Part = 4;
+                cell.Tone = 0.55f - 0.25f * (rx + ry) / 2.6f;
+            }
         }
         return true;
     }
-    // The plate: a blue field inside an engraved silver fillet, lit from the upper left.
-    ink.Tone = 0.62f - 0.18f * u - 0.12f * v;
-    ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.0f, std::fabs(d - 0.78f * r)));
-    if (q > 0.78f) return true; // the fillet stays bare metal
-    ink.Tint = Rgb8(36, 72, 178);
-    ink.TintAmount = 1;
-    // The device: a broad chevron pointing down, a lozenge above it, both in red.
+    if (q > 0.78f) {
+        // The fillet between ring and plate, an engraved silver band.
+        cell.Object = EmblemGroup + 3;
+        cell.Part = 3;
+        cell.Tone = 0.62f - 0.25f * u - 0.15f * v;
+        return true;
+    }
+    // The enamelled plate, lit from the upper left.
+    cell.Object = EmblemGroup + 4;
+    cell.Part = 3;
+    cell.Material = Enamel;
+    cell.Tone = 0.62f - 0.22f * u - 0.22f * v;
     const float arms =
         std::min(SdSegment(u, v, -0.44f, -0.12f, 0.0f, 0.36f), SdSegment(u, v, 0.44f, -0.12f, 0.0f, 0.36f));
     const float chevron = std::max(arms - 0.11f, v - 0.5f);
     const float lozenge = (std::fabs(u) + std::fabs(v + 0.34f) * 0.8f) * 0.78f - 0.15f;
     const float device = std::min(chevron, lozenge) * r; // pixels
-    ink.Line = std::max(ink.Line, 1 - Smoothstep(0.0f, 1.1f, std::fabs(device)));
     if (device < 0) {
-        ink.Tint = Rgb8(206, 34, 38);
-        ink.Tone = 0.7f - 0.2f * u - 0.15f * v;
+        cell.Object = EmblemGroup + 5;
+        cell.Part = 4;
+        cell.Material = Device;
+        // Raised enamel: lit along its upper left edges.
+        cell.Tone = 0.72f - 0.2f * u - 0.2f * v + (device > -2.5f ? 0.12f : 0.0f) * Clamp01(-u - v + 0.3f);
     }
     return true;
 }
 
-// A torch in an iron sconce on a pilaster; `flame` receives how bright its fire is here.
-bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame) {
+// A torch in an iron sconce on a pilaster. The fire's pixels are its own light.
+constexpr uint32_t TorchGroup = 200;
+bool DrawTorch(float px, float py, int index, TCell& cell) {
+    const TLight& light = Torches[index];
     const float tx = Project(light.X, light.Z), ty = ProjectY(light.Y, light.Z);
-    // Drawn at 1.5 times the size of its plan below, about the torch's head.
-    constexpr float Size = 1.5f;
+    constexpr float Size = 1.5f; // drawn at 1.5 times its plan below, about the torch's head
     const float sx = tx + (px - tx) / Size, sy = ty + (py - ty) / Size;
     const float side = light.X < 0 ? 1.0f : -1.0f; // the torch leans away from its wall
-    // Fire: a flickering teardrop above the torch's head, with a licking tongue at each side.
+    cell.Group = TorchGroup + uint32_t(index);
+    cell.Depth = light.Z - 0.2f;
+    // Fire: a flickering teardrop above the torch's head with a licking tongue at each side.
     const float fx = sx - tx, fy = sy - ty;
-    const uint32_t seed = 77 + uint32_t(side + 1);
+    const uint32_t seed = 77 + uint32_t(index);
     auto tongue = [&](float x0, float height, float width, float bend) {
-        const float wobble = 2.2f * (ValueNoise(fy * 0.2f, x0, seed) - 0.5f) * Clamp01(-fy / 10);
+        const float wobble = 2.4f * (ValueNoise(fy * 0.2f, x0, seed) - 0.5f) * Clamp01(-fy / 10);
         const float rise = Clamp01(-fy / height);
         const float half = width * Clamp01((fy + height) / height) * (1 - std::pow(rise, 1.5f));
         return fy < 0 ? std::fabs(fx - x0 - side * (-fy) * bend - wobble) - half
@@ -267,57 +322,59 @@ bool DrawTorch(float px, float py, const TLight& light, TInk& ink, float& flame)
     };
     const float body = tongue(0, 32, 7, 0.1f);
     const float licks = std::min(tongue(-4.5f, 19, 3, -0.12f), tongue(4.5f, 22, 3, 0.22f));
-    const float fireD = std::min(body, licks);
-    flame = std::max(flame, std::exp(-std::max(0.0f, fireD) / 3.5f));
-    if (fireD < 0) {
-        // Hottest low in the middle: a pale core, then the palette's reds out to a deep red rim.
-        const float heat = Clamp01(-fireD / 5.5f) * (1 - 0.65f * Clamp01(-fy / 32)) + 0.15f * Clamp01(fy / 6);
-        ink.Tint = heat > 0.8f ? Mix(Rgb8(250, 112, 104), Rgb8(255, 236, 226), Smoothstep(0.8f, 1.0f, heat))
-                               : Mix(Rgb8(96, 20, 20), Rgb8(250, 112, 104), Smoothstep(0.0f, 0.8f, heat));
-        ink.TintAmount = 1;
-        ink.Fire = true;
-        ink.Line = 0;
+    const float fire = std::min(body, licks);
+    if (fire < 0) {
+        cell.Object = cell.Group * 10 + 5;
+        cell.Part = 5;
+        cell.Material = Fire;
+        cell.Solid = false;
+        // Hottest low in the middle, cooling to a deep red rim and tips.
+        cell.Tone = Clamp01(-fire / 5.0f) * (1 - 0.6f * Clamp01(-fy / 32)) + 0.2f * Clamp01(fy / 6) + 0.08f;
         return true;
     }
     // The stick in an iron ring, held out from the wall by an arm on a wall plate.
     const float lean = -0.18f * side; // sideways pixels per pixel down the stick
-    const float stick = std::max(std::fabs((sx - tx) - (sy - ty) * lean) - 2.6f + (sy - ty) * 0.02f,
-                                 std::max(ty + 6 - sy, sy - (ty + 40)));
+    const float along = sy - ty, offset = (sx - tx) - along * lean;
+    const float stick = std::max(std::fabs(offset) - 2.6f + along * 0.02f, std::max(6 - along, along - 40));
     const float cup = SdBox(sx, sy, tx, ty + 6, 6.5f, 5, 2.5f);
     const float ringX = tx + 24 * lean, wallX = tx - side * 17;
     const float ring = std::fabs(SdEllipse(sx, sy, ringX, ty + 24, 5, 2)) - 1.1f;
     const float arm = SdSegment(sx, sy, ringX - side * 5, ty + 24, wallX, ty + 30) - 1.5f;
     const float plate = SdBox(sx, sy, wallX, ty + 30, 2, 7, 1);
-    const float bracket = std::min(std::min(ring, arm), plate);
-    const float d = std::min(std::min(stick, cup), bracket);
-    if (d < 0.8f) {
-        ink.Tone = 0.15f;
-        ink.U = sx, ink.V = sy, ink.Radial = 0;
-        ink.Line = d < 0 ? 0.6f : 1;
-        return true;
+    cell.Material = Iron;
+    // Lit from the fire above and from the flank away from the wall.
+    const float top = Clamp01(1 - along / 40);
+    if (cup < 0) {
+        cell.Object = cell.Group * 10 + 4, cell.Part = 4;
+        cell.Tone = 0.35f + 0.4f * Clamp01(1 - (sy - (ty + 1)) / 10) + 0.12f * Clamp01(-(sx - tx) * side / 6);
+    } else if (ring < 0) {
+        cell.Object = cell.Group * 10 + 3, cell.Part = 3;
+        cell.Tone = 0.35f + 0.25f * Clamp01((ty + 24 - sy) / 2 + 0.5f);
+    } else if (stick < 0) {
+        // The wooden stick: round, its lit flank on the side away from the wall.
+        cell.Object = cell.Group * 10 + 2, cell.Part = 2;
+        cell.Material = Cloth;
+        cell.Tone = 0.12f + 0.35f * top + 0.25f * Clamp01(-offset * side / 2.6f + 0.3f);
+    } else if (arm < 0 || plate < 0) {
+        cell.Object = cell.Group * 10 + 1, cell.Part = 1;
+        cell.Tone = 0.3f + 0.2f * top + (plate < 0 ? 0.1f : 0.0f);
+    } else {
+        return false;
     }
-    return false;
+    return true;
 }
 
-// Hooded figures kneeling in two rows either side of the aisle, turned towards the aisle and seen
-// from the side. Each is one robe from the hem on the floor over the folded legs and the seat on
-// the heels up the bowed back, a cowl over the head with the face opening in shadow, and the near
-// sleeve with the bare hands coming out of its mouth: held together before the chest, or, in the
-// deep bows, the forearms laid on the floor ahead of the head with the palms flat.
-struct TFigure {
-    float X, Z, Size, Bow; // floor position, metres; size factor; how deep the bow is, 0..1
-    float Facing;          // +1 faces right on the picture, -1 left
-};
-constexpr TFigure Figures[] = {
-    {-1.55f, 4.2f, 1.25f, 0.15f, 1}, {-1.45f, 5.7f, 1.25f, 0.95f, 1}, {-1.35f, 7.2f, 1.25f, 0.2f, 1},
-    {-1.25f, 8.7f, 1.25f, 0.9f, 1},  {1.55f, 4.6f, 1.25f, 0.95f, -1}, {1.45f, 6.1f, 1.25f, 0.2f, -1},
-    {1.35f, 7.6f, 1.25f, 0.9f, -1},  {1.25f, 9.0f, 1.25f, 0.25f, -1},
-};
-
-float SmoothMin(float a, float b, float k) {
-    const float h = Clamp01(0.5f + 0.5f * (b - a) / k);
-    return Mix(b, a, h) - k * h * (1 - h);
+// The air round each fire glows; it lifts the light of whatever lies there.
+float GlowAt(float sx, float sy) {
+    float glow = 0;
+    for (const TLight& t : Torches) {
+        const float d = std::hypot(sx - Project(t.X, t.Z), (sy - (ProjectY(t.Y, t.Z) - 18)) * 0.85f);
+        glow += 0.5f * std::exp(-d / 30);
+    }
+    return glow;
 }
+
+// ---- The figures ----------------------------------------------------------------------------
 
 struct TPoint {
     float X = 0, Y = 0;
@@ -337,345 +394,477 @@ float Dot(TPoint a, TPoint b) {
 float Length(TPoint a) {
     return std::sqrt(Dot(a, a));
 }
-TPoint MixPoint(TPoint a, TPoint b, float t) {
-    return a + (b - a) * t;
+using TPath = std::vector<TPoint>;
+
+// The outline of a shape, as drawn, rounded by cutting its corners twice.
+TPath Rounded(const TPath& points) {
+    TPath path = points;
+    for (int pass = 0; pass < 2; ++pass) {
+        TPath next;
+        for (size_t i = 0; i < path.size(); ++i) {
+            const TPoint a = path[i], b = path[(i + 1) % path.size()];
+            next.push_back(a + (b - a) * 0.25f);
+            next.push_back(a + (b - a) * 0.75f);
+        }
+        path = next;
+    }
+    return path;
 }
-// The unit vector `angle` radians from straight up, turned towards the figure's front.
-TPoint Along(float angle) {
-    return {std::sin(angle), std::cos(angle)};
+// An open stroke through the points, its bends rounded the same way.
+TPath Curve(const TPath& points) {
+    TPath path = points;
+    for (int pass = 0; pass < 3; ++pass) {
+        TPath next{path.front()};
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            const TPoint a = path[i], b = path[i + 1];
+            next.push_back(a + (b - a) * 0.25f);
+            next.push_back(a + (b - a) * 0.75f);
+        }
+        next.push_back(path.back());
+        path = next;
+    }
+    return path;
+}
+// Signed distance to a closed outline, negative inside.
+float SdPath(TPoint p, const TPath& path) {
+    float best = 1e9f;
+    bool inside = false;
+    for (size_t i = 0, j = path.size() - 1; i < path.size(); j = i++) {
+        const TPoint a = path[j], b = path[i];
+        const TPoint ab = b - a, ap = p - a;
+        const float h = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-9f), 0.0f, 1.0f);
+        best = std::min(best, Length(ap - ab * h));
+        if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < a.X + (p.Y - a.Y) / (b.Y - a.Y) * (b.X - a.X))
+            inside = !inside;
+    }
+    return inside ? -best : best;
+}
+// Distance to an open stroke through the points.
+float SdStroke(TPoint p, const TPath& points) {
+    float best = 1e9f;
+    for (size_t i = 1; i < points.size(); ++i)
+        best =
+            std::min(best, SdSegment(p.X, p.Y, points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y));
+    return best;
 }
 
-// A limb or a fold of cloth: a segment whose thickness runs from ra at a to rb at b. `t` receives
-// how far along the segment the nearest point lies.
-float SdTaper(TPoint p, TPoint a, float ra, TPoint b, float rb, float* t = nullptr) {
-    const TPoint ab = b - a, ap = p - a;
-    const float h = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-    if (t) *t = h;
-    return Length(ap - ab * h) - Mix(ra, rb, h);
-}
+// The parts of a figure, back to front.
+enum TPart { Robe, Feet, Hood, Opening, Face, Sleeve, Hands, PartCount };
 
-// The joints of a kneeling figure facing +X, in metres, Y up from the floor.
-struct TPose {
-    TPoint Hip, Shoulder, Head, Elbow, Wrist, Hand, Knee;
-    TPoint Up, Front; // the head's top and the way its face looks
-    TPoint Back;      // unit vector from the hip up the back
-    float Reach;      // 0 hands together before the chest .. 1 forearms on the floor
+// A kneeling figure facing +X, metres, Y up from the floor, in two poses with the same points:
+// upright with the head bowed and the hands together before the face, and bowed down with the
+// brow on the hands flat on the floor. Between them the points move in step.
+struct TPoseShapes {
+    TPath Parts[PartCount];
+    std::vector<TPath> Folds;   // creases of the cloth, each drawn as a dark line with a lit edge
+    TPath Cord;                 // the cord round the waist
+    std::vector<TPath> Fingers; // lines between the fingers and along the thumb
 };
-TPose PoseFor(float bow) {
-    TPose p;
-    // From kneeling upright on the heels with the head bowed to bent forward with the back sloping
-    // down to the head near the floor.
-    const float lean = Mix(18, 104, bow) * Pi / 180;
-    p.Hip = {-0.17f, Mix(0.43f, 0.4f, bow)};
-    p.Back = Along(lean);
-    p.Shoulder = p.Hip + p.Back * 0.44f;
-    p.Up = Along(lean + Mix(30, 8, bow) * Pi / 180);
-    p.Front = {p.Up.Y, -p.Up.X};
-    p.Head = p.Shoulder + p.Up * 0.17f + p.Front * 0.03f;
-    p.Knee = {0.3f, 0.1f};
-    p.Reach = Smoothstep(0.5f, 0.85f, bow);
-    // Praying: the upper arm hangs forward, the forearm rises to hands held before the chest.
-    const TPoint prayElbow = p.Shoulder + TPoint{0.07f, -0.25f};
-    const TPoint prayWrist = prayElbow + TPoint{0.2f, 0.1f};
-    const TPoint prayHand = prayWrist + TPoint{0.04f, 0.12f};
-    // Prostrate: the upper arm goes down under the chest, the forearm lies on the floor below the
-    // bowed head and the hand flat on the floor ahead of it.
-    const TPoint floorElbow = {p.Head.X - 0.3f, 0.055f};
-    const TPoint floorWrist = {p.Head.X + 0.06f, 0.045f};
-    const TPoint floorHand = {p.Head.X + 0.18f, 0.03f};
-    p.Elbow = MixPoint(prayElbow, floorElbow, p.Reach);
-    p.Wrist = MixPoint(prayWrist, floorWrist, p.Reach);
-    p.Hand = MixPoint(prayHand, floorHand, p.Reach);
-    return p;
+const TPoseShapes& Kneeling() {
+    static const TPoseShapes shapes{
+        {
+            // Robe: from the hem behind the heels up the back to the shoulders, down the chest
+            // over the lap and the knee to the hem in front.
+            TPath{{-0.36f, 0.0f},
+                  {-0.41f, 0.09f},
+                  {-0.39f, 0.21f},
+                  {-0.31f, 0.35f},
+                  {-0.25f, 0.51f},
+                  {-0.2f, 0.66f},
+                  {-0.14f, 0.77f},
+                  {-0.04f, 0.81f},
+                  {0.07f, 0.78f},
+                  {0.11f, 0.69f},
+                  {0.12f, 0.57f},
+                  {0.1f, 0.46f},
+                  {0.21f, 0.37f},
+                  {0.35f, 0.3f},
+                  {0.43f, 0.21f},
+                  {0.45f, 0.1f},
+                  {0.44f, 0.02f},
+                  {0.38f, 0.0f}},
+            // Feet: the soles showing under the hem behind the seat.
+            TPath{{-0.45f, 0.0f},
+                  {-0.37f, 0.0f},
+                  {-0.34f, 0.03f},
+                  {-0.37f, 0.075f},
+                  {-0.44f, 0.07f},
+                  {-0.47f, 0.03f}},
+            // Hood: the drape on the shoulders, the point at the back, the crown, the brow and
+            // the rim round the face down to the chin.
+            TPath{{-0.15f, 0.76f},
+                  {-0.18f, 0.87f},
+                  {-0.2f, 0.99f},
+                  {-0.09f, 0.99f},
+                  {0.02f, 1.01f},
+                  {0.12f, 0.97f},
+                  {0.175f, 0.9f},
+                  {0.19f, 0.8f},
+                  {0.14f, 0.72f},
+                  {0.04f, 0.71f},
+                  {-0.07f, 0.73f}},
+            // Opening: an almond in the cowl's front.
+            TPath{{0.07f, 0.95f},
+                  {0.15f, 0.91f},
+                  {0.18f, 0.8f},
+                  {0.14f, 0.735f},
+                  {0.07f, 0.77f},
+                  {0.05f, 0.87f}},
+            // Face: brow, nose, lips and chin in profile, the cheek behind it.
+            TPath{{0.135f, 0.9f},
+                  {0.16f, 0.88f},
+                  {0.19f, 0.83f},
+                  {0.165f, 0.815f},
+                  {0.17f, 0.79f},
+                  {0.15f, 0.75f},
+                  {0.125f, 0.76f},
+                  {0.125f, 0.84f}},
+            // Sleeve: from the shoulder down to the elbow, up the forearm to its wide mouth, the
+            // cloth hanging below in a point.
+            TPath{{-0.07f, 0.76f},
+                  {0.04f, 0.77f},
+                  {0.08f, 0.67f},
+                  {0.13f, 0.67f},
+                  {0.2f, 0.71f},
+                  {0.215f, 0.61f},
+                  {0.15f, 0.5f},
+                  {0.06f, 0.48f},
+                  {-0.02f, 0.53f},
+                  {-0.08f, 0.64f}},
+            // Hands: palms pressed together, rising from the sleeve to the fingertips.
+            TPath{{0.17f, 0.62f},
+                  {0.24f, 0.61f},
+                  {0.295f, 0.75f},
+                  {0.29f, 0.85f},
+                  {0.24f, 0.845f},
+                  {0.185f, 0.72f}},
+        },
+        {
+            TPath{{0.08f, 0.5f}, {0.16f, 0.37f}, {0.27f, 0.3f}},
+            TPath{{-0.1f, 0.37f}, {0.1f, 0.31f}, {0.31f, 0.23f}},
+            TPath{{-0.12f, 0.72f}, {-0.19f, 0.55f}, {-0.26f, 0.36f}},
+            TPath{{-0.21f, 0.3f}, {-0.3f, 0.17f}, {-0.31f, 0.04f}},
+            TPath{{0.31f, 0.17f}, {0.35f, 0.04f}},
+            TPath{{0.0f, 0.27f}, {0.1f, 0.13f}, {0.14f, 0.02f}},
+            TPath{{-0.01f, 0.63f}, {0.05f, 0.56f}},
+            TPath{{0.1f, 0.62f}, {0.16f, 0.55f}},
+            TPath{{-0.11f, 0.95f}, {-0.07f, 0.83f}},
+        },
+        TPath{{-0.27f, 0.44f}, {-0.08f, 0.47f}, {0.11f, 0.51f}},
+        {TPath{{0.245f, 0.74f}, {0.268f, 0.83f}}, TPath{{0.2f, 0.665f}, {0.232f, 0.72f}}},
+    };
+    return shapes;
+}
+const TPoseShapes& Bowed() {
+    static const TPoseShapes shapes{
+        {
+            TPath{{-0.36f, 0.0f},
+                  {-0.43f, 0.1f},
+                  {-0.44f, 0.24f},
+                  {-0.38f, 0.37f},
+                  {-0.27f, 0.45f},
+                  {-0.14f, 0.48f},
+                  {-0.01f, 0.48f},
+                  {0.1f, 0.45f},
+                  {0.18f, 0.39f},
+                  {0.22f, 0.31f},
+                  {0.23f, 0.22f},
+                  {0.24f, 0.15f},
+                  {0.3f, 0.12f},
+                  {0.35f, 0.09f},
+                  {0.37f, 0.05f},
+                  {0.37f, 0.02f},
+                  {0.34f, 0.0f},
+                  {0.3f, 0.0f}},
+            TPath{{-0.47f, 0.0f},
+                  {-0.39f, 0.0f},
+                  {-0.36f, 0.03f},
+                  {-0.39f, 0.075f},
+                  {-0.46f, 0.07f},
+                  {-0.49f, 0.03f}},
+            TPath{{0.0f, 0.46f},
+                  {-0.05f, 0.49f},
+                  {-0.09f, 0.5f},
+                  {0.06f, 0.5f},
+                  {0.2f, 0.45f},
+                  {0.32f, 0.38f},
+                  {0.4f, 0.28f},
+                  {0.42f, 0.18f},
+                  {0.39f, 0.1f},
+                  {0.3f, 0.1f},
+                  {0.15f, 0.22f}},
+            TPath{{0.35f, 0.15f},
+                  {0.4f, 0.13f},
+                  {0.405f, 0.115f},
+                  {0.38f, 0.105f},
+                  {0.34f, 0.11f},
+                  {0.33f, 0.13f}},
+            TPath{{0.35f, 0.14f},
+                  {0.37f, 0.135f},
+                  {0.38f, 0.13f},
+                  {0.37f, 0.125f},
+                  {0.365f, 0.12f},
+                  {0.355f, 0.12f},
+                  {0.35f, 0.125f},
+                  {0.345f, 0.13f}},
+            TPath{{0.06f, 0.44f},
+                  {0.16f, 0.43f},
+                  {0.22f, 0.28f},
+                  {0.28f, 0.12f},
+                  {0.42f, 0.095f},
+                  {0.43f, 0.02f},
+                  {0.3f, 0.0f},
+                  {0.2f, 0.01f},
+                  {0.14f, 0.15f},
+                  {0.05f, 0.34f}},
+            TPath{{0.41f, 0.0f},
+                  {0.42f, 0.085f},
+                  {0.5f, 0.08f},
+                  {0.585f, 0.045f},
+                  {0.585f, 0.01f},
+                  {0.48f, 0.0f}},
+        },
+        {
+            TPath{{0.0f, 0.47f}, {-0.1f, 0.32f}, {-0.14f, 0.13f}},
+            TPath{{-0.24f, 0.43f}, {-0.32f, 0.29f}, {-0.35f, 0.11f}},
+            TPath{{0.11f, 0.4f}, {0.1f, 0.22f}, {0.14f, 0.05f}},
+            TPath{{-0.2f, 0.19f}, {-0.1f, 0.1f}, {0.0f, 0.03f}},
+            TPath{{0.25f, 0.18f}, {0.3f, 0.06f}},
+            TPath{{-0.39f, 0.21f}, {-0.39f, 0.07f}, {-0.31f, 0.02f}},
+            TPath{{0.12f, 0.38f}, {0.17f, 0.3f}},
+            TPath{{0.2f, 0.1f}, {0.27f, 0.05f}},
+            TPath{{0.1f, 0.46f}, {0.22f, 0.38f}},
+        },
+        TPath{{-0.16f, 0.48f}, {-0.14f, 0.36f}, {-0.1f, 0.24f}},
+        {TPath{{0.5f, 0.05f}, {0.575f, 0.03f}}, TPath{{0.5f, 0.026f}, {0.57f, 0.014f}}},
+    };
+    return shapes;
 }
 
-// The parts of a figure, back to front; each a signed distance in metres. Axis receives, for each
-// part, a coordinate along its length in metres, which the second family of hatching follows.
-enum TPart { Robe, Hood, Face, Sleeve, Hands, PartCount };
-void MeasureParts(TPoint p, const TPose& pose, float d[PartCount], float axis[PartCount] = nullptr) {
-    // The robe: the skirt over the folded legs with the knee in front, the seat on the heels and
-    // the back, merged into one mass of cloth that ends flat on the floor.
-    const float skirt = SdBox(p.X, p.Y, 0.0f, 0.1f, 0.32f, 0.1f, 0.09f);
-    const float knee = SdCircle(p.X, p.Y, pose.Knee.X, pose.Knee.Y, 0.115f);
-    const float seat = SdCircle(p.X, p.Y, pose.Hip.X, pose.Hip.Y, 0.17f);
-    const float thigh = SdTaper(p, pose.Hip, 0.16f, pose.Knee + TPoint{0, 0.02f}, 0.11f);
-    const float back = SdTaper(p, pose.Hip, 0.18f, pose.Shoulder, 0.145f);
-    const float legs = SmoothMin(SmoothMin(skirt, knee, 0.06f), thigh, 0.06f);
-    d[Robe] = std::max(SmoothMin(legs, SmoothMin(seat, back, 0.08f), 0.08f), -p.Y);
-    // The cowl: round over the head, its back falling onto the shoulders.
-    const float crown = SdCircle(p.X, p.Y, pose.Head.X, pose.Head.Y, 0.118f);
-    const float drape =
-        SdTaper(p, pose.Head - pose.Front * 0.03f, 0.11f, pose.Shoulder - pose.Front * 0.05f, 0.12f);
-    // A soft point at the back of the cowl, above the nape.
-    const float peak = SdTaper(p, pose.Head, 0.09f, pose.Head - pose.Front * 0.15f + pose.Up * 0.04f, 0.015f);
-    d[Hood] = SmoothMin(SmoothMin(crown, drape, 0.04f), peak, 0.03f);
-    // The opening at its front, the face inside lost in shadow.
-    const TPoint q = p - (pose.Head + pose.Front * 0.07f - pose.Up * 0.012f);
-    d[Face] =
-        std::max(SdEllipse(Dot(q, pose.Up), Dot(q, pose.Front), 0, 0, 0.082f, 0.056f), d[Hood] + 0.014f);
-    // The near sleeve, widening to its mouth, which is cut square across the forearm, and the hand
-    // coming out of it.
-    float alongSleeve = 0;
-    const TPoint forearm = (pose.Wrist - pose.Elbow) * (1 / Length(pose.Wrist - pose.Elbow));
-    const float mouth = Dot(p - pose.Wrist, forearm);
-    d[Sleeve] =
-        SmoothMin(SdTaper(p, pose.Shoulder, 0.075f, pose.Elbow, 0.062f),
-                  std::max(SdTaper(p, pose.Elbow, 0.062f, pose.Wrist, 0.086f, &alongSleeve), mouth), 0.025f);
-    // With the hands raised, the wide sleeve hangs below the forearm in a point.
-    if (pose.Reach < 0.5f) {
-        const float hang =
-            SdTaper(p, pose.Elbow + TPoint{0.03f, -0.02f}, 0.05f, pose.Wrist + TPoint{-0.03f, -0.1f}, 0.02f);
-        d[Sleeve] = SmoothMin(d[Sleeve], std::max(hang, mouth), 0.03f);
-    }
-    float alongHand = 0;
-    d[Hands] =
-        SdTaper(p, pose.Wrist - (pose.Wrist - pose.Elbow) * 0.12f, 0.036f, pose.Hand, 0.027f, &alongHand);
-    if (axis) {
-        axis[Robe] = Dot(p - pose.Hip, pose.Back);
-        axis[Hood] = std::atan2(p.Y - pose.Head.Y, p.X - pose.Head.X) * 0.12f;
-        axis[Face] = 0;
-        axis[Sleeve] = alongSleeve * Length(pose.Wrist - pose.Elbow);
-        axis[Hands] = alongHand * 0.1f;
-    }
+// Hooded figures kneeling in two rows either side of the aisle, turned towards the aisle and seen
+// from the side; Bow goes from the upright pose (0) to the bowed one (1).
+struct TFigure {
+    float X, Z, Size, Bow; // floor position, metres; size factor; pose
+    float Facing;          // +1 faces right on the picture, -1 left
+};
+constexpr TFigure Figures[] = {
+    {-1.6f, 3.7f, 1.25f, 0.0f, 1},  {-1.45f, 5.3f, 1.25f, 1.0f, 1}, {-1.35f, 6.9f, 1.25f, 0.1f, 1},
+    {-1.25f, 8.5f, 1.25f, 1.0f, 1}, {1.6f, 4.1f, 1.25f, 1.0f, -1},  {1.45f, 5.7f, 1.25f, 0.06f, -1},
+    {1.35f, 7.3f, 1.25f, 1.0f, -1}, {1.25f, 8.9f, 1.25f, 0.0f, -1},
+};
+constexpr uint32_t FigureGroup = 1;
+
+TPath Between(const TPath& a, const TPath& b, float t) {
+    TPath path(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        path[i] = a[i] + (b[i] - a[i]) * t;
+    return path;
+}
+// The figures' shapes in their poses, made once.
+struct TFigureShapes {
+    TPath Parts[PartCount];
+    std::vector<TPath> Folds;
+    TPath Cord;
+    std::vector<TPath> Fingers;
+    bool ShowsFace = true;
+};
+const TFigureShapes& ShapesOf(int index) {
+    static const std::vector<TFigureShapes> all = [] {
+        std::vector<TFigureShapes> shapes;
+        for (const TFigure& f : Figures) {
+            const TPoseShapes &a = Kneeling(), &b = Bowed();
+            TFigureShapes s;
+            for (int k = 0; k < PartCount; ++k)
+                s.Parts[k] = Rounded(Between(a.Parts[k], b.Parts[k], f.Bow));
+            for (size_t k = 0; k < a.Folds.size(); ++k)
+                s.Folds.push_back(Curve(Between(a.Folds[k], b.Folds[k], f.Bow)));
+            s.Cord = Between(a.Cord, b.Cord, f.Bow);
+            for (size_t k = 0; k < a.Fingers.size(); ++k)
+                s.Fingers.push_back(Between(a.Fingers[k], b.Fingers[k], f.Bow));
+            s.ShowsFace = f.Bow < 0.5f;
+            shapes.push_back(s);
+        }
+        return shapes;
+    }();
+    return all[size_t(index)];
 }
 
-bool DrawFigure(float sx, float sy, const TFigure& f, TInk& ink) {
+void MeasureParts(TPoint p, const TFigureShapes& s, float d[PartCount]) {
+    for (int k = 0; k < PartCount; ++k)
+        d[k] = SdPath(p, s.Parts[k]);
+    // The face fills the front of the opening; the tip of the nose may stand out of the cowl.
+    const float opening = d[Opening];
+    d[Opening] = std::max(opening, d[Hood] + 0.006f);
+    d[Face] = s.ShowsFace ? std::max(d[Face], opening - 0.012f) : 1.0f;
+}
+
+// Which part of which figure covers the pixel, and how it is lit.
+bool DrawFigure(float sx, float sy, int index, TCell& cell, float& shadow) {
+    const TFigure& f = Figures[index];
+    const TFigureShapes& s = ShapesOf(index);
     const float scale = Focal / f.Z * f.Size; // pixels per metre
     const float fx = Project(f.X, f.Z), fy = ProjectY(0, f.Z);
     const TPoint p = {(sx - fx) / scale * f.Facing, (fy - sy) / scale};
-    if (p.X < -0.7f || p.X > 1.05f || p.Y < -0.12f || p.Y > 1.2f) return false;
-    const TPose pose = PoseFor(f.Bow);
-    float d[PartCount], axis[PartCount];
-    MeasureParts(p, pose, d, axis);
-    float outer = d[Robe];
-    for (int k = Hood; k < PartCount; ++k)
-        if (k != Face) outer = std::min(outer, d[k]);
-    const float px = outer * scale; // pixels
-    if (px > 1.2f) {
-        // Its shadow on the floor, a soft dark pool round the hem.
-        const float pool = SdEllipse(p.X, p.Y, 0.12f, 0.0f, 0.62f, 0.06f);
-        if (pool < 0 && p.Y < 0.03f) ink.Tone *= Mix(0.35f, 1.0f, Smoothstep(-0.06f, 0.0f, pool));
+    if (p.X < -0.6f || p.X > 0.7f || p.Y < -0.1f || p.Y > 1.1f) return false;
+    float d[PartCount];
+    MeasureParts(p, s, d);
+    int top = -1;
+    for (int k = 0; k < PartCount; ++k)
+        if (d[k] < 0) top = k;
+    if (top < 0) {
+        // Its shadow on the floor: a dark pool round the hem.
+        const float pool = SdEllipse(p.X, p.Y, 0.04f, 0.0f, 0.6f, 0.07f);
+        if (pool < 0 && p.Y < 0.04f)
+            shadow = std::min(shadow, Mix(0.3f, 1.0f, Smoothstep(-0.05f, 0.0f, pool)));
         return false;
     }
-    ink.Line = 1 - Smoothstep(0.0f, 1.3f, std::fabs(px));
-    if (px > 0) return true;
-    // The frontmost part here, and the outlines of the parts in front of the robe.
-    int top = Robe;
-    for (int k = Hood; k < PartCount; ++k)
-        if (d[k] < 0) top = k;
-    // Where the cowl and the sleeve grow out of the robe at the shoulder, the cloth runs on
-    // without a seam: their outlines fade out there.
-    const float seam = Smoothstep(0.06f, 0.16f, Length(p - pose.Shoulder));
-    for (int k = Hood; k < PartCount; ++k) {
-        bool hidden = false;
-        for (int j = k + 1; j < PartCount; ++j)
-            hidden = hidden || (d[j] < 0 && j != Face);
-        const float weight = (k == Hood || k == Sleeve) && d[Robe] < 0 ? seam : 1.0f;
-        if (!hidden)
-            ink.Line = std::max(ink.Line, weight * (1 - Smoothstep(0.0f, 1.1f, std::fabs(d[k] * scale))));
+    cell.Group = FigureGroup + uint32_t(index);
+    cell.Part = top;
+    cell.Object = cell.Group * 16 + uint32_t(top);
+    cell.Depth = f.Z;
+    cell.Material = top == Face || top == Hands || top == Feet ? Skin : Cloth;
+
+    // The surface's slope: the outline's normal, turning towards the viewer inside the part.
+    const float e = 0.003f;
+    const float gx = SdPath({p.X + e, p.Y}, s.Parts[top]) - d[top],
+                gy = SdPath({p.X, p.Y + e}, s.Parts[top]) - d[top];
+    TPoint g = {gx, gy};
+    g = g * (1 / std::max(Length(g), 1e-9f));
+    const float radius = top == Robe ? 0.14f : top == Hands || top == Face || top == Feet ? 0.02f : 0.06f;
+    const float rim = Clamp01(1 + d[top] / radius); // 1 at the outline, 0 deep inside
+    TPoint n = g * std::sqrt(rim) * 0.95f;
+    float nz = std::sqrt(std::max(0.0f, 1 - Dot(n, n)));
+    // A little light thrown up from the floor and a dim fill from the front, so that no form
+    // sinks into the black; then both torches, in the figure's own frame (X its front, Z towards
+    // the viewer).
+    float light = 0.07f + 0.05f * Clamp01(-n.Y) + 0.12f * Clamp01(n.X * 0.5f + n.Y * 0.3f + nz * 0.7f);
+    const float wx = f.X + p.X * f.Facing * f.Size, wy = p.Y * f.Size;
+    TPoint toLight = {0, 0};
+    for (const TLight& t : Torches) {
+        const float lx = (t.X - wx) * f.Facing, ly = t.Y - wy, lz = -(t.Z - f.Z);
+        const float d2 = lx * lx + ly * ly + lz * lz, len = std::sqrt(d2);
+        const float facing = (lx * n.X + ly * n.Y + lz * nz) / len;
+        const float reach = 1.7f * Falloff(d2 * 0.2f);
+        light += reach * std::max(0.0f, facing) * (0.55f + 0.6f * rim);
+        // The rim of the silhouette on the torch's side catches a bright edge of light.
+        const float edge = (lx * g.X + ly * g.Y) / std::sqrt(lx * lx + ly * ly);
+        light += 1.2f * reach * std::max(0.0f, edge) * Smoothstep(0.55f, 0.9f, rim);
+        toLight = toLight + TPoint{lx, ly} * (reach / len);
     }
-    // Lit from the torch on the figure's own side, behind its back and above it; the farther the
-    // figure kneels from that torch, the less light reaches it.
-    const TLight& torch = Torches[f.X < 0 ? 0 : 1];
-    const float tx = Project(torch.X, torch.Z), ty = ProjectY(torch.Y, torch.Z);
-    TPoint light = {(tx - fx) * f.Facing, fy - ty - 0.6f * scale};
-    light = light * (1 / Length(light));
-    const float distance = std::hypot(torch.X - f.X, torch.Z - f.Z);
-    const float reach = 1.25f / (1 + 0.12f * distance * distance);
-    const float e = 0.004f;
-    float dx[PartCount], dy[PartCount];
-    MeasureParts({p.X + e, p.Y}, pose, dx);
-    MeasureParts({p.X, p.Y + e}, pose, dy);
-    TPoint normal = {dx[top] - d[top], dy[top] - d[top]};
-    normal = normal * (1 / std::max(Length(normal), 1e-6f));
-    const float facing = std::max(0.0f, Dot(normal, light));
-    const float rim = Clamp01(1 - (-d[top]) / 0.07f); // the lit edge of a rounded form
-    ink.Tone = reach * (0.24f + 0.26f * facing + 0.4f * rim * facing) + 0.06f * Clamp01(-normal.Y);
-    // Hatching that follows the form: on the robe the lines fall with the cloth, down the back and
-    // spreading from the seat over the legs; elsewhere they run parallel to the part's outline.
-    // The second family crosses them along the outline or across the part's length.
-    ink.U = d[top] * scale, ink.V = axis[top] * scale, ink.Radial = 0;
-    if (top == Robe) {
-        const TPoint q = p - pose.Hip, o = p - (pose.Hip + TPoint{0.08f, 0.3f});
-        const float down = (q.X * pose.Back.Y - q.Y * pose.Back.X) * scale;
-        const float fan = std::atan2(o.X, -o.Y) * 0.3f * scale;
-        ink.U = Mix(fan, down, Smoothstep(-0.05f, 0.08f, axis[Robe]));
-        ink.V = d[Robe] * scale;
-    }
-    ink.Cloth = true;
-    switch (top) {
-    case Robe: {
-        const TPoint q = p - pose.Hip;
-        const float across = q.X * pose.Back.Y - q.Y * pose.Back.X, up = axis[Robe];
-        // Two folds run down the back from the shoulders.
-        if (up > 0.06f && up < 0.4f)
-            for (float fold : {-0.06f, 0.045f}) {
-                const float off = std::fabs(across - fold - 0.015f * std::sin(up * 14 + f.Z)) * scale;
-                if (off < 0.8f) ink.Line = std::max(ink.Line, 0.9f * Smoothstep(0.06f, 0.14f, up));
-            }
-        // A cord round the waist.
-        const float cord = std::fabs(up - 0.1f - 0.05f * across) * scale;
-        if (std::fabs(across) < 0.19f && cord < 0.75f) ink.Line = std::max(ink.Line, 0.9f);
-        if (p.Y < pose.Hip.Y - 0.04f) {
-            // Long folds fall from the seat over the folded legs and spread to the hem.
-            const TPoint o = p - (pose.Hip + TPoint{0.08f, 0.3f});
-            const float fan = std::atan2(o.X, -o.Y) + 0.06f * std::sin(p.Y * 17 + f.Z);
-            const float fold = std::fabs(Frac(fan / 0.3f + 0.5f) - 0.5f) * 0.3f * Length(o) * scale;
-            if (fold < 0.75f && p.Y > 0.035f && fan > -0.7f && fan < 0.75f)
-                ink.Line = std::max(ink.Line, 0.85f * Smoothstep(0.03f, 0.1f, pose.Hip.Y - p.Y));
+    cell.Tone = light;
+    // The creases: a dark line, shadow on its far side from the light, a lit ridge on its near side.
+    if (top == Robe || top == Sleeve || top == Hood) {
+        const float px = 1 / scale;
+        for (const TPath& fold : s.Folds) {
+            const float fd = SdStroke(p, fold);
+            if (fd > 5 * px) continue;
+            const TPoint lit = toLight * (1 / std::max(Length(toLight), 1e-6f));
+            const float side = SdStroke(p + lit * (1.2f * px), fold) - fd; // < 0 on the dark side
+            // The cloth dips into the crease: shadowed on the side away from the light, lit on
+            // the ridge beside it.
+            const float near = 1 - Smoothstep(1.0f * px, 4.5f * px, fd);
+            cell.Tone += (side > 0 ? 0.2f : -0.2f) * near;
+            if (fd < 0.55f * px) cell.Mark = -1;
         }
-        // The cloth pulled tight over the knee.
-        const float kneeFold = std::fabs(Length(p - pose.Knee) - 0.075f) * scale;
-        if (kneeFold < 0.7f && p.X > pose.Knee.X - 0.04f && p.Y > 0.05f) ink.Line = std::max(ink.Line, 0.8f);
-        break;
+        if (top == Robe) {
+            const float cd = SdStroke(p, s.Cord);
+            if (cd < 0.012f) cell.Tone *= 0.55f, cell.Mark = cd < 0.004f ? 1 : -1;
+        }
     }
+    switch (top) {
     case Hood:
-        // The cowl's edge round the face opening is its brightest cloth.
-        ink.Tone = std::max(ink.Tone, reach * (0.3f + 0.35f * Clamp01(1 - d[Face] / 0.03f)));
+        // The cowl is a garment of its own over the robe, of a lighter cloth.
+        cell.Tone = cell.Tone * 1.15f + 0.05f;
         break;
-    case Face: {
-        // The face lost in the hood's shadow: only the tip of the nose catches a little light.
-        const TPoint q = p - (pose.Head + pose.Front * 0.105f - pose.Up * 0.01f);
-        ink.Tone = 0.01f + 0.1f * Clamp01(1 - Length(q) / 0.025f);
-        ink.Cloth = false;
+    case Opening:
+        // The inside of the cowl, deep in shadow.
+        cell.Tone = 0.03f;
         break;
-    }
+    case Face:
+        // Lit from the fire across the aisle and from the front; its profile catches the light.
+        cell.Tone = 0.26f + light * 0.8f;
+        cell.Inner = false; // against the dark of the cowl it needs no line
+        break;
     case Sleeve: {
-        // The cloth gathers where the arm bends, and the mouth of the sleeve is dark inside.
-        const float ring = std::fabs(Length(p - pose.Elbow) - 0.055f) * scale;
-        if (ring < 0.55f) ink.Line = std::max(ink.Line, 0.65f);
-        if (Length(p - pose.Wrist) < 0.055f) ink.Tone *= 0.3f;
+        // The mouth of the sleeve is dark inside, under the hands.
+        const TPath& mouth = s.Parts[Hands];
+        if (SdPath(p, mouth) < 0.025f && d[Sleeve] > -0.01f) cell.Tone *= 0.5f;
         break;
     }
+    case Feet:
+        cell.Tone = 0.08f + light * 0.6f;
+        break;
     case Hands: {
-        // Bare hands catch the light: pale, with the fingers drawn in.
-        ink.Tone = (0.55f + 0.3f * facing + 0.1f * Clamp01(normal.Y)) * std::max(reach, 0.7f);
-        ink.Cloth = false;
-        const TPoint handAxis = (pose.Hand - pose.Wrist) * (1 / Length(pose.Hand - pose.Wrist));
-        const float across = Dot(p - pose.Wrist, {-handAxis.Y, handAxis.X});
-        if (axis[Hands] > 0.05f && std::fabs(across) * scale < 0.45f) ink.Line = std::max(ink.Line, 0.6f);
+        cell.Tone = 0.3f + light * 1.1f;
+        // The fingers and the thumb drawn in.
+        for (const TPath& line : s.Fingers)
+            if (SdStroke(p, line) * scale < 0.5f) cell.Mark = -1;
         break;
     }
     }
     return true;
 }
 
-// The artist's signature: a few slanted capitals and a flourish.
-float InkSignature(float sx, float sy) {
+// ---- The signature ----------------------------------------------------------------------------
+
+constexpr uint32_t SignatureGroup = 300;
+bool DrawSignature(float sx, float sy, TCell& cell) {
     static const TTextShape text = [] {
         TTextShape t;
-        t.AddLine("ZIRK", 556, 448, 0.16f, 0.3f, 54, 10);
+        t.AddLine("ZIRK", 552, 443, 0.2f, 0.3f, 54, 10);
         return t;
     }();
-    const float d = text.Distance(sx, sy);
-    float ink = 1 - Smoothstep(-0.3f, 0.5f, d);
-    // The flourish underneath.
-    const float curve = 463 + 2.5f * std::sin((sx - 556) * 0.09f);
-    if (sx > 552 && sx < 622) ink = std::max(ink, 1 - Smoothstep(0.2f, 0.9f, std::fabs(sy - curve)));
-    const float year = SdSegment(sx, sy, 612, 452, 608, 462) - 0.6f; // a tick after the name
-    return std::max(ink, 1 - Smoothstep(0.0f, 0.7f, year));
+    if (sx < 540 || sy < 436) return false;
+    float d = text.Distance(sx, sy) - 0.2f;
+    const float curve = 463 + 2.0f * std::sin((sx - 552) * 0.1f);
+    if (sx > 548 && sx < 626) d = std::min(d, std::fabs(sy - curve) - 0.6f);
+    if (d >= 0) return false;
+    cell.Group = SignatureGroup;
+    cell.Object = SignatureGroup;
+    cell.Material = Ink;
+    cell.Depth = 0.1f;
+    cell.Tone = 1.0f - 0.25f * Clamp01((sy - 443) / 22);
+    return true;
 }
 
-// The warm light round each torch's fire, as a lift of the tone.
-float GlowAt(float sx, float sy) {
-    float glow = 0;
-    for (const TLight& t : Torches) {
-        const float d = std::hypot(sx - Project(t.X, t.Z), sy - (ProjectY(t.Y, t.Z) - 18));
-        glow += 0.55f * std::exp(-d / 38);
+TCell Layout(float sx, float sy) {
+    TCell cell = ShadeHall(sx, sy);
+    float shadow = 1;
+    float nearest = cell.Depth;
+    TCell object;
+    if (DrawEmblem(sx, sy, object) && object.Depth < nearest) cell = object, nearest = object.Depth;
+    for (int i = 0; i < 2; ++i) {
+        TCell torch;
+        if (DrawTorch(sx, sy, i, torch) && torch.Depth < nearest) cell = torch, nearest = torch.Depth;
     }
-    return glow;
+    for (int i = 0; i < int(std::size(Figures)); ++i) {
+        TCell figure;
+        if (Figures[i].Z < nearest && DrawFigure(sx, sy, i, figure, shadow))
+            cell = figure, nearest = figure.Depth;
+    }
+    if (cell.Group == 0) cell.Tone *= shadow;
+    TCell sign;
+    if (DrawSignature(sx, sy, sign)) cell = sign;
+    // The fire's glow lifts everything round it; the corners of the picture sink into the dark.
+    if (cell.Material != Fire && cell.Material != Ink) {
+        // The foreground, far below the fires, falls away darkest.
+        const float rx = (sx - CentreX) / 380, ry = (sy - 230) / 320;
+        const float low = Smoothstep(300, 480, sy);
+        cell.Tone = cell.Tone * (1 - 0.35f * Clamp01(rx * rx + ry * ry)) * (1 - 0.5f * low) + GlowAt(sx, sy);
+    }
+    return cell;
 }
 
-// One family of parallel pen lines at `coordinate` (pixels), `strength` 0..1 thickening them.
-constexpr float HatchPeriod = 2 * Pi * 120 / 180; // pixels; a whole number of radial lines fits a turn
-float LineInk(float coordinate, float strength) {
-    const float dist = std::fabs(Frac(coordinate / HatchPeriod) - 0.5f) * HatchPeriod; // 0 between lines
-    const float half = 0.25f + 0.9f * strength;
-    return (1 - Smoothstep(half - 0.4f, half + 0.4f, HatchPeriod / 2 - dist)) * (0.55f + 0.45f * strength);
-}
-// Lines through the vanishing point. They spread apart away from it, so every time their spacing
-// has doubled a new line fades in between each two.
-float RadialInk(float sx, float sy, float strength) {
-    const float angle = std::atan2(sy - CentreY, sx - CentreX);
-    const float octave = std::log2(std::max(std::hypot(sx - CentreX, sy - CentreY), 15.0f) / 120);
-    const float k = std::floor(octave), t = octave - k, radius = 120 * std::exp2(k);
-    return Mix(LineInk(angle * radius, strength), LineInk(angle * radius * 2, strength),
-               Smoothstep(0.2f, 0.9f, t));
-}
-
-// Pen hatching: up to three layers of lines, more of them and thicker where the picture is darker.
-// The first two follow the form (the point's own families), the third crosses them on the slant.
-float HatchInk(float sx, float sy, float tone, const TInk& ink) {
-    constexpr float Layers[3] = {0.55f, 0.34f, 0.13f};
-    const float wobble = 2.1f * (ValueNoise(sx * 0.03f, sy * 0.03f, 19) - 0.5f);
-    float result = 0;
-    for (int layer = 0; layer < 3; ++layer) {
-        if (tone >= Layers[layer]) break;
-        const float strength = Clamp01((Layers[layer] - tone) / Layers[layer] * 1.6f);
-        float line = 0;
-        if (layer == 2)
-            line = LineInk((sx + sy) * 0.7071f + wobble, strength);
-        else if (ink.Radial == layer + 1)
-            line = RadialInk(sx, sy, strength);
-        else
-            line = LineInk((layer == 0 ? ink.U : ink.V) + wobble, strength);
-        result = std::max(result, line);
-    }
-    if (tone < 0.05f) result = std::max(result, 1 - tone / 0.05f);
-    return result;
-}
-
-TRgb Paint(float sx, float sy) {
-    TInk ink = ShadeHall(sx, sy);
-    const float hallLine = ink.Line;
-    // Figures farthest first, so nearer ones cover them.
-    std::vector<const TFigure*> order;
-    for (const TFigure& f : Figures)
-        order.push_back(&f);
-    std::sort(order.begin(), order.end(), [](const TFigure* a, const TFigure* b) { return a->Z > b->Z; });
-    bool covered = false;
-    TInk object = ink;
-    if (DrawEmblem(sx, sy, object)) ink = object, covered = true;
-    float flame = 0;
-    for (const TLight& t : Torches) {
-        TInk torch = ink;
-        if (DrawTorch(sx, sy, t, torch, flame)) ink = torch, covered = true;
-    }
-    for (const TFigure* f : order) {
-        TInk figure = ink;
-        if (!covered) figure.Line = hallLine;
-        if (DrawFigure(sx, sy, *f, figure))
-            ink = figure, covered = true;
-        else
-            ink.Tone = figure.Tone; // a shadow may have darkened the floor
-    }
-    // The fire's glow lightens everything round it; the far corners sink into the dark.
-    const float rx = (sx - CentreX) / 360, ry = (sy - 220) / 300;
-    const float vignette = 1 - 0.3f * Clamp01(rx * rx + ry * ry);
-    float tone = Clamp01(ink.Tone * vignette + 0.8f * flame + GlowAt(sx, sy));
-    if (ink.Fire) return ink.Tint;
-    float hatch = ink.TintAmount > 0 ? 0.0f
-                  : ink.Cloth        ? 0.7f * HatchInk(sx, sy, std::max(tone, 0.2f), ink)
-                                     : HatchInk(sx, sy, tone, ink);
-    float line = ink.Line * (1 - 0.6f * flame);
-    // The corner the signature sits in is kept light.
-    const float corner = Smoothstep(530, 560, sx) * Smoothstep(436, 446, sy);
-    hatch *= 1 - 0.85f * corner;
-    line *= 1 - 0.7f * corner;
-    line = std::max(line, InkSignature(sx, sy));
-    // Wash and paper: a grey wash follows the tone, the paper has a faint grain.
-    const float paper = 0.9f + 0.06f * Fbm(sx * 0.15f, sy * 0.15f, 3, 3);
-    const float wash = ink.Cloth ? 0.1f + 0.9f * tone : 0.2f + 0.8f * tone;
-    const float grey = paper * wash * (1 - 0.92f * hatch) * (1 - line);
-    if (ink.TintAmount <= 0) return Grey(grey);
-    const TRgb enamel = ink.Tint * (paper * (0.72f + 0.45f * tone) * (1 - line));
-    return Mix(Grey(grey), enamel, ink.TintAmount);
+// One step of a ramp of `levels`: flat bands, a checker where the light passes from one to the next.
+int Step(float tone, int levels, int x, int y) {
+    const float v = Clamp01(tone) * float(levels - 1);
+    const int base = int(std::floor(v));
+    const float f = Clamp01((v - float(base) - 0.5f) * 2.2f + 0.5f);
+    constexpr float Bayer[4] = {0.125f, 0.625f, 0.875f, 0.375f};
+    return std::min(levels - 1, base + (f > Bayer[(x & 1) + 2 * (y & 1)] ? 1 : 0));
 }
 
 } // namespace
-
-// The palette: a full run of greys for the drawing, then two short ramps for the emblem's enamel.
-constexpr int Greys = 224, RampSize = 16;
 
 std::vector<TRgb8> VaultPalette() {
     std::vector<TRgb8> palette;
@@ -690,29 +879,63 @@ std::vector<TRgb8> VaultPalette() {
     return palette;
 }
 
-// Grey samples take the nearest grey; coloured ones the nearest entry of the whole palette.
-uint8_t NearestEntry(TRgb c, const std::vector<TRgb8>& palette) {
-    const float hi = std::max({c.R, c.G, c.B}), lo = std::min({c.R, c.G, c.B});
-    if (hi - lo < 0.05f) return uint8_t(std::lround(Clamp01(Luma(c)) * (Greys - 1)));
-    const TRgb8 q = ToRgb8(c);
-    int best = 0, bestDistance = 1 << 30;
-    for (size_t i = 0; i < palette.size(); ++i) {
-        const int dr = palette[i].R - q.R, dg = palette[i].G - q.G, db = palette[i].B - q.B;
-        const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (distance < bestDistance) bestDistance = distance, best = int(i);
-    }
-    return uint8_t(best);
-}
-
 TIndexed MakeVault() {
-    TCanvas canvas(W, H);
-    Supersample(canvas, 3, [](float x, float y) { return TSample{Paint(x, y), 1.0f}; });
+    std::vector<TCell> cells(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            cells[size_t(y) * W + x] = Layout(x + 0.5f, y + 0.5f);
+    auto at = [&](int x, int y) -> const TCell& {
+        return cells[size_t(std::clamp(y, 0, H - 1)) * W + std::clamp(x, 0, W - 1)];
+    };
     TIndexed picture;
     picture.Width = W, picture.Height = H;
     picture.Palette = VaultPalette();
     picture.Pixels.resize(size_t(W) * H);
-    for (size_t i = 0; i < picture.Pixels.size(); ++i)
-        picture.Pixels[i] = NearestEntry(canvas.Colour[i], picture.Palette);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const TCell& c = at(x, y);
+            // An outline where this pixel's object stands before another, an inner line where a
+            // part lies over an earlier part of the same figure, joints and lit edges in the hall.
+            bool outline = false, inner = false, joint = false, edge = false;
+            const int offsets[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+            for (int k = 0; k < 4; ++k) {
+                const TCell& n = at(x + offsets[k][0], y + offsets[k][1]);
+                if (n.Object == c.Object) continue;
+                if (c.Group != 0 && n.Group != c.Group && c.Solid && n.Depth > c.Depth) outline = true;
+                if (c.Group != 0 && c.Inner && n.Group == c.Group && n.Part < c.Part) inner = true;
+                if (c.Group == 0 && n.Group == 0) (k < 2 ? joint : edge) = true;
+            }
+            int step = 0;
+            uint8_t entry = 0;
+            if (c.Material == Enamel || c.Material == Device || c.Material == Fire) {
+                const int base = c.Material == Enamel ? BlueRamp : RedRamp;
+                const int lowest = c.Material == Enamel ? 0 : 2;
+                step = lowest + Step(c.Tone, RampSize - lowest, x, y);
+                if (c.Material == Fire && c.Tone > 0.9f) {
+                    entry = GreyEntry(c.Tone > 1.05f ? 255 : 236); // the white-hot heart of the fire
+                } else {
+                    if (outline)
+                        step = lowest;
+                    else if (inner)
+                        step = std::max(lowest, step - 5);
+                    entry = uint8_t(base + step);
+                }
+            } else {
+                const std::vector<int>& ramp = RampOf(c.Material).Greys;
+                const int levels = int(ramp.size());
+                step = Step(c.Tone, levels, x, y);
+                if (c.Mark < 0) step = std::max(0, step - 2);
+                if (c.Mark > 0) step = std::min(levels - 1, step + 2);
+                if (joint)
+                    step = std::max(0, std::min(step - 3, step / 2));
+                else if (edge)
+                    step = std::min(levels - 1, step + 1);
+                if (inner) step = std::max(0, std::min(step - 3, step * 2 / 3));
+                if (outline) step = 0;
+                entry = GreyEntry(ramp[size_t(step)]);
+            }
+            picture.At(x, y) = entry;
+        }
     return picture;
 }
 
