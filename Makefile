@@ -82,7 +82,8 @@ release-windows: build
 
 # The browser: the intro built with emscripten (SDL2 and libopenmpt from Debian's source packages,
 # built once into $(WEB_BUILD)/deps), its media made by the native build's generators, as the
-# static site $(WEB_BUILD)/site; test-web drives it in headless chromium with puppeteer-core.
+# static site $(WEB_BUILD)/site; test-web drives it with puppeteer-core in headless chromium and
+# firefox-esr, the same checks in each (a browser that is not installed is skipped, saying so).
 WEB_BUILD ?= build-web
 .PHONY: web test-web
 

@@ -9,8 +9,10 @@
 #                                  compiler (posix threads) and its zlib, Wine, apt's source tools,
 #                                  GoogleTest's sources, the X tools the windowed test drives and
 #                                  Wine's own fonts (without them its message boxes have no text)
-#   tools/install-deps.sh web      the browser build and its test: emscripten, apt's source tools
-#                                  and chromium (the test driver's node packages come from npm)
+#   tools/install-deps.sh web      the browser build and its test: emscripten, apt's source tools,
+#                                  chromium, firefox-esr, the PulseAudio daemon Firefox plays
+#                                  through and its parec, which records what the daemon plays (the
+#                                  test driver's node packages come from npm)
 set -eu
 
 # The compiler, CMake, SDL2 and libopenmpt for the intro, zlib for the capture program (configured
@@ -29,7 +31,7 @@ case ${1:-} in
   windows) PACKAGES="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine64 libgl1-mesa-dri
 xvfb xauth xdotool x11-utils imagemagick zip unzip libgl1 fonts-wine" ;;
-  web) PACKAGES="cmake make dpkg-dev emscripten chromium" ;;
+  web) PACKAGES="cmake make dpkg-dev emscripten chromium firefox-esr pulseaudio pulseaudio-utils" ;;
   *) echo "usage: $0 [run|fuzz|windows|web]" >&2; exit 2 ;;
 esac
 

@@ -1,15 +1,20 @@
-// The browser build in Debian's chromium, headless, driven with puppeteer-core:
+// The browser build in each browser of the table below (Debian's chromium and firefox-esr),
+// headless, driven with puppeteer-core (chromium over its DevTools protocol, Firefox over WebDriver
+// BiDi):
 //   node tests/web/test.mjs --site build-web/site --harness build/tools/harness/show_harness
-//                           --out build-web/test
+//                           --out build-web/test [--browsers chromium,firefox]
 // The start panel must show the photosensitivity warning and the calm choice, the page its
 // description, preview and icon. The test mode (?test=SEED: virtual clock, fixed seed) must
 // present the very frames the native harness presents for the same seed, keys included, and with
 // the calm choice ticked the native --calm frames; embedded in another page's frame it must take
 // keys after a click. The real mode must start after the click, show the intro, play sound through
 // an AudioWorklet (a ScriptProcessorNode where the browser has no worklet) and end on Escape with
-// its folder empty. The page must log no error. Screenshots and the compared frames go to the
-// output folder.
-import { spawnSync } from 'node:child_process';
+// its folder empty. The page must log no error. Every browser runs the same checks; one that plays
+// through a sound server (Firefox) must also be heard on the server's sink, and must run the show
+// to its end with no sound device at all. A browser that is not installed is skipped, saying so;
+// the run ends with the number of checks each browser ran. Screenshots and the compared frames go
+// to a folder per browser in the output folder.
+import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -23,6 +28,7 @@ const site = resolve(args.site ?? 'build-web/site');
 const harness = resolve(args.harness ?? 'build/tools/harness/show_harness');
 const out = resolve(args.out ?? 'build-web/test');
 const seed = Number(args.seed ?? 7);
+const only = args.browsers ? args.browsers.split(',') : null;
 
 // Frames of each scene for the comparison (presents counted from 1, as the harness counts them),
 // the scene expected at each, and the key pressed after one of them.
@@ -34,10 +40,14 @@ const checkpoints = [
 const keyFrame = 2100, tuneKey = '3';
 const files = ['topaz.fon', 'MOD01.xm', ...Array.from({ length: 9 }, (_, i) => `MOD${String(i + 2).padStart(2, '0')}.mod`)];
 
-let failures = 0;
+// The browser under test, its screenshot folder and the checks each browser ran and failed.
+let current = '', shots = out;
+const tally = {};
 function check(ok, what, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
-  if (!ok) failures++;
+  const t = (tally[current] ??= { ran: 0, failed: 0 });
+  t.ran++;
+  if (!ok) t.failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${current}: ${what}${detail ? ': ' + detail : ''}`);
   return ok;
 }
 
@@ -111,12 +121,70 @@ function serve(root) {
   return new Promise(ok => server.listen(0, '127.0.0.1', () => ok(server)));
 }
 
-function chromiumPath() {
+function onPath(names) {
   for (const dir of (process.env.PATH ?? '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) if (existsSync(join(dir, name))) return join(dir, name);
+    for (const name of names) if (dir && existsSync(join(dir, name))) return join(dir, name);
   }
-  throw new Error('no chromium on PATH (tools/install-deps.sh web)');
+  return null;
 }
+
+// Firefox plays Web Audio only through a sound device: with none (a container, a CI machine) its
+// audio context never leaves 'suspended', where headless chromium plays into a device of its own.
+// Firefox gets a PulseAudio daemon of the test's own, in a runtime folder of its own, with a null
+// sink, as a desktop's sound server would be.
+async function startSoundServer(dir) {
+  const socket = join(dir, 'native');
+  const daemon = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--log-target=stderr', '--log-level=error', '--load=module-null-sink sink_name=qv',
+    `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+  { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir }, stdio: ['ignore', 'ignore', 'inherit'] });
+  const exited = new Promise(ok => daemon.once('exit', ok));
+  // Not left running when the test ends early.
+  const kill = () => daemon.kill();
+  process.once('exit', kill);
+  await poll('the sound server', () => existsSync(socket) || daemon.exitCode !== null, 10000, 20);
+  if (daemon.exitCode !== null) throw new Error(`pulseaudio exited with status ${daemon.exitCode}`);
+  // What the null sink plays for ms milliseconds, as 16-bit stereo at 44.1 kHz, through parec.
+  const record = ms => new Promise((ok, fail) => {
+    const parec = spawn('parec', ['--raw', '--format=s16le', '--channels=2', '--rate=44100', '-d', 'qv.monitor'],
+      { env: { ...process.env, PULSE_SERVER: `unix:${socket}` }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const chunks = [];
+    parec.stdout.on('data', c => chunks.push(c));
+    parec.once('error', fail);
+    parec.once('exit', () => ok(Buffer.concat(chunks)));
+    setTimeout(() => parec.kill(), ms);
+  });
+  const stop = async () => {
+    process.off('exit', kill);
+    daemon.kill();
+    await exited;
+    rmSync(dir, { recursive: true, force: true });
+  };
+  return { env: { PULSE_SERVER: `unix:${socket}` }, record, stop };
+}
+
+// The browsers: the programs that may start each one, what else it needs, whether it plays
+// through a sound server, how it is launched in a fresh profile folder. As root chromium needs
+// --no-sandbox; Firefox runs as root as it is.
+const browsers = [
+  {
+    name: 'chromium', programs: ['chromium', 'chromium-browser'], needs: [], soundServer: false,
+    launch: (executablePath, profile) => puppeteer.launch({
+      browser: 'chrome', executablePath, headless: true, userDataDir: profile,
+      args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+        ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+    }),
+  },
+  {
+    name: 'firefox', programs: ['firefox-esr', 'firefox'], needs: ['pulseaudio', 'parec'], soundServer: true,
+    // Its sound goes to PulseAudio only, never to a sound card of the machine the test runs on.
+    launch: (executablePath, profile, env) => puppeteer.launch({
+      browser: 'firefox', executablePath, headless: true, userDataDir: profile, env: { ...process.env, ...env },
+      extraPrefsFirefox: { 'media.cubeb.backend': 'pulse' },
+    }),
+  },
+];
 
 async function poll(what, fn, limitMs = 60000, everyMs = 50) {
   const start = Date.now();
@@ -168,7 +236,7 @@ async function testMode(browser, base) {
     const state = scenes[await page.evaluate(() => Module._qv_web_test_scene())];
     check(presents === frame && state === scene, `test mode: frame ${frame} shows ${scene}`, `frame ${presents}, ${state}`);
     const rgb = await canvasRgb(page);
-    writePng(join(out, `web-${frame}.png`), 640, 480, rgb);
+    writePng(join(shots, `web-${frame}.png`), 640, 480, rgb);
     const native = readPng(join(reference, `frame-${String(frame).padStart(6, "0")}.png`));
     let differ = 0;
     for (let i = 0; i < rgb.length; i += 3) if (rgb[i] !== native.rgb[i] || rgb[i + 1] !== native.rgb[i + 1] || rgb[i + 2] !== native.rgb[i + 2]) differ++;
@@ -185,7 +253,7 @@ async function testMode(browser, base) {
       check(after === Number(tuneKey) && before !== after, `test mode: key ${tuneKey} changes the tune`, `${before} -> ${after}`);
     }
   }
-  await page.screenshot({ path: join(out, 'test-mode-page.png') });
+  await page.screenshot({ path: join(shots, 'test-mode-page.png') });
 
   await page.keyboard.press('Escape');
   await page.evaluate(() => Module._qv_web_test_frames(1000));
@@ -220,7 +288,7 @@ async function startPanel(browser, base) {
     'start panel: the photosensitivity warning shows', panel.warning);
   check(panel.calm && /calm/i.test(panel.calmLabel), 'start panel: the calm choice shows, not ticked', panel.calmLabel);
   check(panel.description.length > 50, 'page: a description', panel.description);
-  await page.screenshot({ path: join(out, 'start-panel.png') });
+  await page.screenshot({ path: join(shots, 'start-panel.png') });
   await page.close();
   // The preview and the icon are made by the build: a 640x480 PNG frame of the show, the window icon.
   const preview = await fetch(new URL(panel.image, base + '/'));
@@ -254,7 +322,7 @@ async function calmMode(browser, base) {
   }
   check(differing.length === 0 && same > 0, `calm test mode: frames up to ${calmFrames} identical to the native --calm harness's`,
     differing.length ? `frames ${differing.slice(0, 10).join(' ')} differ` : `${same} frames`);
-  writePng(join(out, 'web-calm-120.png'), 640, 480, await canvasRgb(page));
+  writePng(join(shots, 'web-calm-120.png'), 640, 480, await canvasRgb(page));
   check(errors.length === 0, 'calm test mode: no error in the console', errors.join(' | '));
   await page.close();
 }
@@ -299,6 +367,34 @@ async function withoutWorklet(browser, base) {
   await page.close();
 }
 
+// A browser with no sound device: Firefox's audio context then stays suspended for good (its
+// resume() never settles). The show must not wait for it: it runs at its pace, and ends on Escape.
+async function withoutDevice(browser, base) {
+  const errors = [];
+  const page = await openPage(browser, base, errors);
+  await page.goto(base);
+  await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  await page.evaluate(() => {
+    const present = Module.qvPresent;
+    window.qvPresents = 0;
+    Module.qvPresent = function () { window.qvPresents++; return present.apply(this, arguments); };
+  });
+  await page.click('#start');
+  await poll('the first frame', () => page.evaluate(() => window.qvPresents > 0), 30000, 5);
+  const run = await page.evaluate(async () => {
+    const from = window.qvPresents, t0 = performance.now();
+    await new Promise(ok => setTimeout(ok, 2000));
+    return { fps: (window.qvPresents - from) * 1000 / (performance.now() - t0), state: Module.SDL2.audioContext.state };
+  });
+  check(run.state !== 'running' && run.fps > 50 && run.fps < 62, 'without a sound device: the show runs at about 60 frames per second, its sound waiting',
+    `${run.fps.toFixed(1)} frames/s, audio context ${run.state}`);
+  await page.keyboard.press('Escape');
+  await poll('the play-again screen', () => page.evaluate(() => document.body.dataset.state === 'ended'), 20000);
+  check((await folder(page)).length === 0, 'without a sound device: Escape ends the show, the in-memory folder is empty');
+  check(errors.length === 0, 'without a sound device: no error in the console', errors.join(' | '));
+  await page.close();
+}
+
 // The loudest sample an analyser on the program's sound output hears within 5 s.
 function listen(page) {
   return page.evaluate(async () => {
@@ -318,14 +414,14 @@ function listen(page) {
   });
 }
 
-async function realMode(browser, base) {
+async function realMode(browser, base, sound) {
   const errors = [];
   const page = await openPage(browser, base, errors);
   const loadStart = Date.now();
   await page.goto(base);
   await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
   const readyMs = Date.now() - loadStart;
-  await page.screenshot({ path: join(out, 'start-screen.png') });
+  await page.screenshot({ path: join(shots, 'start-screen.png') });
   // Counts the frames the canvas shows.
   await page.evaluate(() => {
     const present = Module.qvPresent;
@@ -341,21 +437,35 @@ async function realMode(browser, base) {
 
   // The decrunch bands first: the canvas holds several distinct colours.
   await new Promise(ok => setTimeout(ok, 1000));
-  await page.screenshot({ path: join(out, 'real-decrunch.png') });
+  await page.screenshot({ path: join(shots, 'real-decrunch.png') });
   const colours = new Set();
   const rgb = await canvasRgb(page);
   for (let i = 0; i < rgb.length; i += 3 * 97) colours.add(rgb.readUIntBE(i, 3));
   check(colours.size >= 4, 'real mode: the canvas shows the decrunch bands', `${colours.size} colours sampled`);
 
-  const audio = await page.evaluate(() => {
+  // Firefox's context runs once its sound server's stream has started, up to a few seconds after
+  // the click on a loaded machine; chromium's runs at once.
+  const audioState = () => page.evaluate(() => {
     const ctx = Module.SDL2 && Module.SDL2.audioContext;
     return ctx ? { state: ctx.state, rate: ctx.sampleRate } : null;
   });
+  const audio = await poll('the audio context', async () => {
+    const a = await audioState();
+    return a && a.state === 'running' ? a : null;
+  }, 10000).catch(audioState);
   check(audio && audio.state === 'running', 'real mode: the Web Audio context runs', JSON.stringify(audio));
   const path = await poll('the sound path', () => page.evaluate(() => Module.qvAudioPath), 20000);
   check(path === 'worklet', 'real mode: sound through an AudioWorklet', path);
   const peak = await listen(page);
   check(peak >= 0.01, 'real mode: the analyser hears sound', `peak ${peak.toFixed(3)}`);
+  if (sound) {
+    // The browser's sound reaches the device: the sink's monitor hears it too.
+    const pcm = await sound.record(1500);
+    let loudest = 0;
+    for (let i = 0; i + 1 < pcm.length; i += 2) loudest = Math.max(loudest, Math.abs(pcm.readInt16LE(i)) / 32768);
+    check(pcm.length > 44100 * 4 * 0.5 && loudest >= 0.01, 'real mode: the sound server plays the sound',
+      `${(pcm.length / 4 / 44100).toFixed(2)} s recorded, peak ${loudest.toFixed(3)}`);
+  }
 
   const fps = await page.evaluate(async () => {
     const from = window.qvPresents, t0 = performance.now();
@@ -368,12 +478,12 @@ async function realMode(browser, base) {
     return { w: r.width, h: r.height, x: r.left, y: r.top };
   });
   check(Math.abs(size.w / size.h - 4 / 3) < 0.01 && size.h === 640, 'real mode: the canvas fills the window with its aspect kept', JSON.stringify(size));
-  await page.screenshot({ path: join(out, 'real-running.png') });
+  await page.screenshot({ path: join(shots, 'real-running.png') });
 
   await page.keyboard.press('Escape');
   await poll('the play-again screen', () => page.evaluate(() => document.body.dataset.state === 'ended'), 20000);
   check((await folder(page)).length === 0, 'real mode: Escape ends the show, the in-memory folder is empty');
-  await page.screenshot({ path: join(out, 'play-again.png') });
+  await page.screenshot({ path: join(shots, 'play-again.png') });
   check(errors.length === 0, 'real mode: no error in the console', errors.join(' | '));
   await page.close();
   return { readyMs, firstFrameMs, fps, audio };
@@ -395,29 +505,61 @@ const calmRun = spawnSync(harness, ['--frames', String(calmFrames), '--seed', St
   '--png-at', `1-${calmFrames}`], { cwd: calmReference, encoding: 'utf8' });
 if (calmRun.status !== 0) { console.error(calmRun.stderr); process.exit(1); }
 
+// Runs fn with the browser started in a fresh profile folder, closed and removed after.
+async function withBrowser(spec, executable, env, fn) {
+  const profile = mkdtempSync(join(tmpdir(), `qv-${spec.name}-`));
+  let browser = null;
+  try {
+    browser = await spec.launch(executable, profile, env);
+    return await fn(browser);
+  } finally {
+    if (browser) await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
-const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
-const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: flags, userDataDir: profile });
-let figures = null;
-try {
-  console.log(`# ${await browser.version()}, ${base}`);
-  await startPanel(browser, base);
-  await testMode(browser, base);
-  await calmMode(browser, base);
-  await embedded(browser, base);
-  figures = await realMode(browser, base);
-  await withoutWorklet(browser, base);
-} catch (e) {
-  check(false, 'the browser test ran to its end', e.stack);
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
+const summary = [];
+for (const spec of browsers.filter(b => !only || only.includes(b.name))) {
+  current = spec.name;
+  const executable = onPath(spec.programs), missing = spec.needs.filter(n => !onPath([n]));
+  if (!executable || missing.length) {
+    const what = executable ? missing.join(', ') : spec.programs.join(' or ');
+    summary.push(`${spec.name}: skipped, ${what} not on PATH (tools/install-deps.sh web installs it)`);
+    continue;
+  }
+  shots = join(out, spec.name);
+  mkdirSync(shots, { recursive: true });
+  let figures = null;
+  try {
+    const sound = spec.soundServer ? await startSoundServer(mkdtempSync(join(tmpdir(), 'qv-pulse-'))) : null;
+    try {
+      await withBrowser(spec, executable, sound ? sound.env : {}, async browser => {
+        console.log(`# ${await browser.version()}, ${base}`);
+        await startPanel(browser, base);
+        await testMode(browser, base);
+        await calmMode(browser, base);
+        await embedded(browser, base);
+        figures = await realMode(browser, base, sound);
+        await withoutWorklet(browser, base);
+      });
+    } finally {
+      if (sound) await sound.stop();
+    }
+    // A browser that plays through a sound server runs once more without one (its socket names a
+    // file that is not there): a machine with no sound device. Headless chromium always has its own.
+    if (spec.soundServer) await withBrowser(spec, executable, { PULSE_SERVER: `unix:${join(out, 'no-sound-server')}` }, b => withoutDevice(b, base));
+  } catch (e) {
+    check(false, 'the browser test ran to its end', e.stack);
+  }
+  if (figures) console.log(`# ${spec.name}: page ready ${figures.readyMs} ms after the navigation; first frame ${figures.firstFrameMs} ms after the click; ${figures.fps.toFixed(1)} frames/s; audio ${figures.audio.rate} Hz`);
+  const t = tally[spec.name];
+  summary.push(`${spec.name}: ${t.ran} checks, ${t.failed ? `${t.failed} failed` : 'all passed'}`);
 }
-if (figures) console.log(`# page ready ${figures.readyMs} ms after the navigation; first frame ${figures.firstFrameMs} ms after the click; ${figures.fps.toFixed(1)} frames/s; audio ${figures.audio.rate} Hz`);
-console.log(failures ? `${failures} check(s) failed; screenshots in ${out}` : `all checks passed; screenshots in ${out}`);
-process.exit(failures ? 1 : 0);
+server.close();
+for (const line of summary) console.log(`# ${line}`);
+const ran = Object.keys(tally).length, failed = Object.values(tally).reduce((n, t) => n + t.failed, 0);
+if (!ran) console.log('no browser to test: install chromium or firefox-esr (tools/install-deps.sh web)');
+else console.log(failed ? `${failed} check(s) failed; screenshots in ${out}` : `all checks passed; screenshots in ${out}`);
+process.exit(failed || !ran ? 1 : 0);
