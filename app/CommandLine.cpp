@@ -70,8 +70,7 @@ const std::vector<TOptionEntry>& IntroOptionTable() {
              return "bad --display " + Quoted(value) + ": give a monitor number 0 to " +
                     std::to_string(MaxDisplay) + " (0 for the first)";
          }},
-        {"scale", 0, "RULE", "fit (the default: as large as it fits) or integer",
-         TCommandAction::Run,
+        {"scale", 0, "RULE", "fit (the default: as large as it fits) or integer", TCommandAction::Run,
          [](TIntroOptions& o, std::string_view value) {
              if (value == "fit") {
                  o.Window.Scale = TPictureScale::Fit;

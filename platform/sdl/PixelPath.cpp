@@ -126,6 +126,34 @@ std::vector<TStretchTap> SharpBilinearTaps(int32_t srcSize, int32_t dstSize) {
     return taps;
 }
 
+namespace {
+
+// out[x] = the blend of a[x] and b[x] by weight / 256 of b, for a whole row at one weight.
+void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count) {
+    size_t x = 0;
+#ifdef QV_PIXEL_SSE2
+    // Each channel widened to 16 bits: a * (256 - w) + b * w stays below 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), keep),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), take)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), keep),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), take)),
+                                          8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = BlendPixels(a[x], b[x], weight);
+}
+
+} // namespace
+
 const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWidth, int32_t row) const {
     for (int i = 0; i < 2; ++i)
         if (FStretchedRow[i] == row) return FStretched[i].data();
@@ -137,8 +165,8 @@ const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWi
     const size_t width = FColumnTaps.size();
     for (size_t x = 0; x < width; ++x) {
         const TStretchTap tap = FColumnTaps[x];
-        out[x] =
-            tap.Weight == 0 ? in[tap.Source] : BlendPixels(in[tap.Source], in[tap.Source + 1], tap.Weight);
+        const uint32_t a = in[tap.Source];
+        out[x] = tap.Weight == 0 ? a : BlendPixels(a, in[tap.Source + 1], tap.Weight);
     }
     FStretchedRow[slot] = row;
     return out;
@@ -166,8 +194,7 @@ void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t 
         }
         // Fetching the next row evicts an older one than `upper`: both stay kept.
         const uint32_t* lower = StretchedRow(src, srcWidth, tap.Source + 1);
-        for (int32_t x = 0; x < dstWidth; ++x)
-            line[x] = BlendPixels(upper[x], lower[x], tap.Weight);
+        BlendRows(upper, lower, tap.Weight, line, static_cast<size_t>(dstWidth));
     }
 }
 

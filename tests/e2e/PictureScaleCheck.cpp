@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
             ++checked;
             const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
             const uint32_t want = again[static_cast<size_t>(y) * w + x];
-            if (p[0] != ((want >> 16) & 0xFF) || p[1] != ((want >> 8) & 0xFF) || p[2] != (want & 0xFF)) ++differing;
+            if (p[0] != ((want >> 16) & 0xFF) || p[1] != ((want >> 8) & 0xFF) || p[2] != (want & 0xFF))
+                ++differing;
         }
     const double share = static_cast<double>(checked) / (static_cast<double>(w) * h);
     std::printf("%s %dx%d: %lld of %lld pixels checked (%.0f%%), %lld differ\n", argv[4], w, h,

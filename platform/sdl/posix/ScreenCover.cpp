@@ -81,11 +81,11 @@ bool SetCoversOutput(SDL_Window* window, bool cover) {
     if (!X11Handles(window, display, xwindow)) return false;
     void* xlib = LoadedXlib();
     if (xlib == nullptr) return false;
-    const auto change =
-        Symbol<int (*)(Display*, Window, unsigned long, XSetWindowAttributes*)>(xlib, "XChangeWindowAttributes");
+    const auto change = Symbol<int (*)(Display*, Window, unsigned long, XSetWindowAttributes*)>(
+        xlib, "XChangeWindowAttributes");
     const auto sync = Symbol<int (*)(Display*, Bool)>(xlib, "XSync");
-    const auto queryTree = Symbol<int (*)(Display*, Window, Window*, Window*, Window**, unsigned int*)>(
-        xlib, "XQueryTree");
+    const auto queryTree =
+        Symbol<int (*)(Display*, Window, Window*, Window*, Window**, unsigned int*)>(xlib, "XQueryTree");
     const auto release = Symbol<int (*)(void*)>(xlib, "XFree");
     bool done = false;
     if (change && sync && queryTree && release) {
