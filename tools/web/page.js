@@ -39,7 +39,8 @@ var Module = (function () {
     if (screen.width !== 640 * grown) {
       screen.width = 640 * grown;
       screen.height = 480 * grown;
-      if (Module.qvCopyToScreen) Module.qvCopyToScreen();
+      // (Not yet at the first layout: the module is being made.)
+      if (typeof Module !== 'undefined' && Module.qvCopyToScreen) Module.qvCopyToScreen();
     }
   }
   layout();
