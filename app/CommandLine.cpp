@@ -70,6 +70,17 @@ const std::vector<TOptionEntry>& IntroOptionTable() {
              return "bad --display " + Quoted(value) + ": give a monitor number 0 to " +
                     std::to_string(MaxDisplay) + " (0 for the first)";
          }},
+        {"scale", 0, "RULE", "fit (the default: as large as it fits) or integer", TCommandAction::Run,
+         [](TIntroOptions& o, std::string_view value) {
+             if (value == "fit") {
+                 o.Window.Scale = TPictureScale::Fit;
+             } else if (value == "integer") {
+                 o.Window.Scale = TPictureScale::Integer;
+             } else {
+                 return "bad --scale " + Quoted(value) + ": give fit or integer";
+             }
+             return std::string();
+         }},
         {"calm", 0, nullptr, "calm decrunch colours, for photosensitive viewers", TCommandAction::Run,
          [](TIntroOptions& o, std::string_view) {
              o.Show.Calm = true;

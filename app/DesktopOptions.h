@@ -2,6 +2,7 @@
 // The command line (CommandLine.h) sets them:
 //   --window      start in a window rather than full screen (Alt+Enter switches)
 //   --display N   show on monitor N, 0 for the first
+//   --scale RULE  fit (as large as the screen allows, sharp) or integer (whole multiples only)
 //   --calm        the decrunch's colours change at most three times a second, softened
 //   --verbose     let the window system's and sound library's messages through to standard error
 #pragma once

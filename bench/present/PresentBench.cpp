@@ -1,9 +1,11 @@
-// The cost of presenting one 640 by 480 RGB565 frame in a window of 640 by 480 and of 1920 by 1080:
-// the program's two ways (its own conversion and scaling into the window surface; its own
-// conversion into a streaming texture that the renderer scales) beside the way it used to present
-// (an RGB565 texture that the renderer converts and scales to a logical size), on SDL's software
-// renderer and on its OpenGL renderer. CPU time is the whole process's, so an OpenGL driver's own
-// threads (mesa's llvmpipe) count. Run it where the intro would run, e.g.
+// The cost of presenting one 640 by 480 RGB565 frame in a window of 640 by 480, 1280 by 720 and
+// 1920 by 1080: the program's two ways (its own conversion and scaling into the window surface; its
+// own conversion into a streaming texture that the renderer scales, or of a sharp fit stretched to
+// its final size) beside the way it used to present (an RGB565 texture that the renderer converts
+// and scales to a logical size), on SDL's software renderer and on its OpenGL renderer, each by
+// both scaling rules (fit: as large as it fits, sharp-bilinear; integer: whole multiples). CPU time is the
+// whole process's, so an OpenGL driver's own threads (mesa's llvmpipe) count. Run it where the intro would
+// run, e.g.
 //     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_present
 // (with SDL_VIDEODRIVER=offscreen or dummy the window surface is plain memory).
 #include <benchmark/benchmark.h>
@@ -44,12 +46,13 @@ struct TVideo {
 
 enum TWay { OwnSurface, OwnTexture, Rgb565Texture };
 
-// args: way, 0 software renderer / 1 OpenGL renderer, output width, output height
+// args: way, 0 software renderer / 1 OpenGL renderer, output width, output height, 1 fit / 0 integer
 void BM_Present(benchmark::State& state) {
     static TVideo video;
     const auto way = static_cast<TWay>(state.range(0));
     const char* driver = state.range(1) ? "opengl" : "software";
     const auto w = static_cast<int32_t>(state.range(2)), h = static_cast<int32_t>(state.range(3));
+    const TPictureScale rule = state.range(4) ? TPictureScale::Fit : TPictureScale::Integer;
     if (!video.Up) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -92,7 +95,7 @@ void BM_Present(benchmark::State& state) {
     } else {
         int32_t ow = w, oh = h;
         presenter.OutputSize(ow, oh);
-        const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight);
+        const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
         size_t n = 0;
         for (auto _ : state) {
             const uint16_t* frame = frames[n++ & 1].data();
@@ -103,7 +106,7 @@ void BM_Present(benchmark::State& state) {
                 SDL_RenderCopy(renderer, texture, nullptr, nullptr);
                 SDL_RenderPresent(renderer);
             } else {
-                presenter.Present(frame, FrameWidth, FrameHeight, place);
+                presenter.Present(frame, FrameWidth, FrameHeight, place, FilterFor(rule));
             }
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -117,14 +120,17 @@ void BM_Present(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
-        b->Args({OwnSurface, 0, w, h});
-        for (int gl = 0; gl <= 1; ++gl) {
-            b->Args({OwnTexture, gl, w, h});
-            b->Args({Rgb565Texture, gl, w, h});
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        for (int fit = 0; fit <= 1; ++fit) {
+            if (fit && w == 640) continue; // the same picture either way
+            b->Args({OwnSurface, 0, w, h, fit});
+            for (int gl = 0; gl <= 1; ++gl)
+                b->Args({OwnTexture, gl, w, h, fit});
         }
+        for (int gl = 0; gl <= 1; ++gl)
+            b->Args({Rgb565Texture, gl, w, h, 0});
     }
-    b->ArgNames({"way", "gl", "w", "h"});
+    b->ArgNames({"way", "gl", "w", "h", "fit"});
 }
 
 BENCHMARK(BM_Present)->Apply(Sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,15 +1,16 @@
-// The picture's place in the output: whole-number scale, aspect kept, centred.
+// The picture's place in the output: aspect kept, centred, at a whole-number scale or as large as
+// it fits.
 #include "platform/sdl/PictureFit.h"
 
 #include <algorithm>
 
 namespace qv {
 
-TRect FitPicture(int32_t outW, int32_t outH, int32_t pictureW, int32_t pictureH) {
+TRect FitPicture(int32_t outW, int32_t outH, int32_t pictureW, int32_t pictureH, TPictureScale rule) {
     if (outW <= 0 || outH <= 0 || pictureW <= 0 || pictureH <= 0) return {};
     int32_t w = 0, h = 0;
     const int32_t scale = std::min(outW / pictureW, outH / pictureH);
-    if (scale >= 1) {
+    if (scale >= 1 && rule == TPictureScale::Integer) {
         w = pictureW * scale;
         h = pictureH * scale;
     } else if (int64_t{outW} * pictureH <= int64_t{outH} * pictureW) {

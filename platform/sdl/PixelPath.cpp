@@ -1,4 +1,5 @@
-// The 565 to 32-bit conversion and the nearest-neighbour scaling of the presentation.
+// The 565 to 32-bit conversion and the nearest-neighbour and sharp-bilinear scaling of the
+// presentation.
 #include "platform/sdl/PixelPath.h"
 
 #include <algorithm>
@@ -96,9 +97,117 @@ void TPixelConverter::ScaleRow(const uint32_t* row, int32_t srcWidth, uint32_t* 
         dst[x] = row[FColumns[static_cast<size_t>(x)]];
 }
 
+std::vector<TStretchTap> SharpBilinearTaps(int32_t srcSize, int32_t dstSize) {
+    std::vector<TStretchTap> taps;
+    if (srcSize <= 0 || dstSize <= 0) return taps;
+    taps.resize(static_cast<size_t>(dstSize));
+    const int64_t k = std::max<int64_t>(1, (int64_t{dstSize} + srcSize - 1) / srcSize);
+    const int64_t grown = k * srcSize;
+    // Destination pixel x's centre lies at (2x + 1) * grown / (2 * dstSize) - 1/2 in the grown
+    // picture's pixels: in units of 1 / (2 * dstSize), (2x + 1) * grown - dstSize, never negative
+    // as the grown picture is at least as large as the destination.
+    const int64_t unit = 2 * int64_t{dstSize};
+    for (int32_t x = 0; x < dstSize; ++x) {
+        const int64_t at = (2 * int64_t{x} + 1) * grown - dstSize;
+        const int64_t left = at / unit, frac = at % unit;
+        const int64_t right = std::min(left + 1, grown - 1);
+        const auto first = static_cast<int32_t>(left / k), second = static_cast<int32_t>(right / k);
+        TStretchTap& tap = taps[static_cast<size_t>(x)];
+        tap.Source = first;
+        if (second != first) {
+            const auto weight = static_cast<uint32_t>((frac * 256 + dstSize) / unit);
+            if (weight >= 256) {
+                tap.Source = second;
+            } else {
+                tap.Weight = weight;
+            }
+        }
+    }
+    return taps;
+}
+
+namespace {
+
+// out[x] = the blend of a[x] and b[x] by weight / 256 of b, for a whole row at one weight.
+void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count) {
+    size_t x = 0;
+#ifdef QV_PIXEL_SSE2
+    // Each channel widened to 16 bits: a * (256 - w) + b * w stays below 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), keep),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), take)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), keep),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), take)),
+                                          8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = BlendPixels(a[x], b[x], weight);
+}
+
+} // namespace
+
+const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWidth, int32_t row) const {
+    for (int i = 0; i < 2; ++i)
+        if (FStretchedRow[i] == row) return FStretched[i].data();
+    // Rows are asked for in order: the one kept with the lower number is done with.
+    const int slot = FStretchedRow[0] <= FStretchedRow[1] ? 0 : 1;
+    ConvertRow(src + static_cast<size_t>(row) * srcWidth, FRow.data(), srcWidth);
+    uint32_t* out = FStretched[slot].data();
+    const uint32_t* in = FRow.data();
+    const size_t width = FColumnTaps.size();
+    for (size_t x = 0; x < width; ++x) {
+        const TStretchTap tap = FColumnTaps[x];
+        const uint32_t a = in[tap.Source];
+        out[x] = tap.Weight == 0 ? a : BlendPixels(a, in[tap.Source + 1], tap.Weight);
+    }
+    FStretchedRow[slot] = row;
+    return out;
+}
+
+void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
+                                 int32_t dstPitch, int32_t dstWidth, int32_t dstHeight) const {
+    const int32_t sizes[4] = {srcWidth, srcHeight, dstWidth, dstHeight};
+    if (!std::equal(sizes, sizes + 4, FTapsFor)) {
+        FColumnTaps = SharpBilinearTaps(srcWidth, dstWidth);
+        FRowTaps = SharpBilinearTaps(srcHeight, dstHeight);
+        std::copy(sizes, sizes + 4, FTapsFor);
+        for (auto& row : FStretched)
+            row.resize(static_cast<size_t>(dstWidth));
+    }
+    FStretchedRow[0] = FStretchedRow[1] = -1; // a new frame
+    auto* out = static_cast<uint8_t*>(dst);
+    for (int32_t y = 0; y < dstHeight; ++y) {
+        const TStretchTap tap = FRowTaps[static_cast<size_t>(y)];
+        auto* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * dstPitch);
+        const uint32_t* upper = StretchedRow(src, srcWidth, tap.Source);
+        if (tap.Weight == 0) {
+            std::memcpy(line, upper, static_cast<size_t>(dstWidth) * 4);
+            continue;
+        }
+        // Fetching the next row evicts an older one than `upper`: both stay kept.
+        const uint32_t* lower = StretchedRow(src, srcWidth, tap.Source + 1);
+        BlendRows(upper, lower, tap.Weight, line, static_cast<size_t>(dstWidth));
+    }
+}
+
 void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
-                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight) const {
+                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+                            TScaleFilter filter) const {
     if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
+    FRow.resize(static_cast<size_t>(srcWidth));
+    const bool whole = dstWidth % srcWidth == 0 && dstHeight % srcHeight == 0;
+    if (filter == TScaleFilter::SharpBilinear && !whole) {
+        ScaleSharp(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight);
+        return;
+    }
     FRow.resize(static_cast<size_t>(srcWidth));
     if (dstWidth % srcWidth != 0) {
         FColumns.resize(static_cast<size_t>(dstWidth));

@@ -234,13 +234,19 @@ bool TSdlPresenter::OutputSize(int32_t& width, int32_t& height) const {
     return w > 0 && h > 0;
 }
 
-void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height, const SDL_Rect& dest) {
+void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height, const SDL_Rect& dest,
+                            TScaleFilter filter) {
     if (FWay == TPresentWay::Texture) {
-        if (!MakeTexture(width, height)) return;
+        // The renderer scales by nearest neighbour: whole multiples and the nearest filter from a
+        // texture of the frame's size, a sharp stretch drawn here at its final size.
+        const bool whole = dest.w % width == 0 && dest.h % height == 0;
+        const bool stretched = filter == TScaleFilter::SharpBilinear && !whole && dest.w > 0 && dest.h > 0;
+        const int32_t tw = stretched ? dest.w : width, th = stretched ? dest.h : height;
+        if (!MakeTexture(tw, th)) return;
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(FTexture, nullptr, &pixels, &pitch) != 0) return;
-        FConverter->Scale(frame, width, height, pixels, pitch, width, height);
+        FConverter->Scale(frame, width, height, pixels, pitch, tw, th, filter);
         SDL_UnlockTexture(FTexture);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
         SDL_RenderClear(FRenderer);
@@ -266,7 +272,7 @@ void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height
         if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         auto* at = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(shown.y) * surface->pitch +
                    static_cast<ptrdiff_t>(shown.x) * 4;
-        FConverter->Scale(frame, width, height, at, surface->pitch, shown.w, shown.h);
+        FConverter->Scale(frame, width, height, at, surface->pitch, shown.w, shown.h, filter);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const int result =
             full ? SDL_UpdateWindowSurface(FWindow) : SDL_UpdateWindowSurfaceRects(FWindow, &shown, 1);
@@ -293,9 +299,14 @@ void TSdlPresenter::Fill(uint8_t r, uint8_t g, uint8_t b) {
     }
 }
 
-SDL_Rect FitFrame(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight) {
-    const TRect r = FitPicture(outWidth, outHeight, frameWidth, frameHeight);
+SDL_Rect FitFrame(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight,
+                  TPictureScale rule) {
+    const TRect r = FitPicture(outWidth, outHeight, frameWidth, frameHeight, rule);
     return SDL_Rect{r.Left, r.Top, r.Width(), r.Height()};
+}
+
+TScaleFilter FilterFor(TPictureScale rule) {
+    return rule == TPictureScale::Fit ? TScaleFilter::SharpBilinear : TScaleFilter::Nearest;
 }
 
 } // namespace qv

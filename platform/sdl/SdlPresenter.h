@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/sdl/PixelPath.h"
+#include "platform/toolkit/Video.h"
 
 namespace qv {
 
@@ -44,8 +45,12 @@ class TSdlPresenter {
     bool Paced() const { return FPaced; }
 
     bool OutputSize(int32_t& width, int32_t& height) const;
-    // Shows the frame (width by height 565 pixels, no padding) scaled into dest, black around it.
-    void Present(const uint16_t* frame, int32_t width, int32_t height, const SDL_Rect& dest);
+    // Shows the frame (width by height 565 pixels, no padding) scaled into dest, black around it. A
+    // dest that is not a whole multiple of the frame is reached by the filter: on a renderer, a
+    // sharp-bilinear frame is stretched here into a texture of dest's size that the renderer only
+    // copies, so that both ways show the same pixels.
+    void Present(const uint16_t* frame, int32_t width, int32_t height, const SDL_Rect& dest,
+                 TScaleFilter filter = TScaleFilter::Nearest);
     // Fills the whole output with one colour.
     void Fill(uint8_t r, uint8_t g, uint8_t b);
     // The window's content was lost (exposed, resized): the next present repaints all of it.
@@ -65,9 +70,14 @@ class TSdlPresenter {
     std::unique_ptr<TPixelConverter> FConverter;
 };
 
-// The frame's place in the output: centred, at the largest whole-number scale that fits, or, when
-// the output is smaller than the frame, scaled down with its aspect kept.
-SDL_Rect FitFrame(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight);
+// The frame's place in the output by the rule (FitPicture): centred, at the largest whole-number
+// scale that fits or as large as it fits, or, when the output is smaller than the frame, scaled
+// down with its aspect kept.
+SDL_Rect FitFrame(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight,
+                  TPictureScale rule = TPictureScale::Integer);
+
+// The filter that draws the picture by the rule: Fit's sizes between whole multiples are sharp.
+TScaleFilter FilterFor(TPictureScale rule);
 
 // With QV_TRACE_TIMING set, the times from the process's start to its first presented frame and to
 // its first frame that is not all black, and at the end the count of frames presented, on stderr.

@@ -1,6 +1,7 @@
 // The SDL window system: a borderless full-screen window, or a resizable window on the desktop
-// (Alt+Enter switches), showing the 640 by 480 frame with sharp pixels, its aspect kept (whole-number
-// scale where it fits, black bars around it).
+// (Alt+Enter switches), showing the 640 by 480 frame with sharp pixels, its aspect kept, black bars
+// around it: as large as it fits (sharp-bilinear between whole multiples) or at the largest
+// whole-number scale, as the options say.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
+#include "platform/sdl/ScreenCover.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
@@ -94,6 +96,14 @@ class TSdlVideo final : public IVideo {
             // Without a window manager nobody else gives the window the keyboard: the focus stays
             // where a message box left it, and the keys go nowhere the program hears.
             SDL_SetWindowInputFocus(FWindow);
+            // A window past the window manager keeps the keyboard while it has the screen (SDL
+            // grabs it whenever the window has the focus).
+            SDL_SetWindowKeyboardGrab(FWindow, FCovering ? SDL_TRUE : SDL_FALSE);
+            if (FCovering) {
+                SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
+                SDL_GetDisplayBounds(WindowDisplay(), &bounds);
+                PlaceCover(FWindow, bounds);
+            }
         } else {
             SDL_HideWindow(FWindow);
         }
@@ -282,7 +292,9 @@ class TSdlVideo final : public IVideo {
     void PresentFrame(const TSurface16& frame) {
         int32_t w = 0, h = 0;
         if (!FPresenter.OutputSize(w, h)) return;
-        FPresenter.Present(frame.Data(), FrameWidth, FrameHeight, FitFrame(w, h, FrameWidth, FrameHeight));
+        FPresenter.Present(frame.Data(), FrameWidth, FrameHeight,
+                           FitFrame(w, h, FrameWidth, FrameHeight, FOptions.Scale),
+                           FilterFor(FOptions.Scale));
     }
 
     // --- The window: full screen or on the desktop ---
@@ -327,15 +339,27 @@ class TSdlVideo final : public IVideo {
         }
         SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
         SDL_GetDisplayBounds(FDisplay, &bounds);
-        return SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                                common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_Window* window = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                              common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        FCovering = window && !WindowManagerKeepsFullScreen(window) && SetCoversOutput(window, true);
+        return window;
     }
 
     // Alt+Enter. The window's new size reaches the picture through the renderer's output size at
-    // the next present.
+    // the next present. A window that covers the output past the window manager, or is to, is
+    // hidden while it changes: only a window being mapped can pass the window manager or go
+    // through it again.
     void ToggleFullScreen() {
         if (!FWindow) return;
         const int display = WindowDisplay();
+        const bool covering = !FFullScreen && !WindowManagerKeepsFullScreen(FWindow);
+        const bool remap = FCovering || covering;
+        if (remap) {
+            SDL_SetWindowKeyboardGrab(FWindow, SDL_FALSE);
+            SDL_HideWindow(FWindow);
+            FCovering = covering && SetCoversOutput(FWindow, true);
+            if (!covering) SetCoversOutput(FWindow, false);
+        }
         if (FFullScreen) {
             SDL_SetWindowFullscreen(FWindow, 0);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
@@ -351,6 +375,7 @@ class TSdlVideo final : public IVideo {
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         FFullScreen = !FFullScreen;
+        if (remap) ShowWindow(true);
         FPresenter.Invalidate(); // the next present repaints the whole output at its new size
     }
 
@@ -381,6 +406,7 @@ class TSdlVideo final : public IVideo {
     TWindowOptions FOptions;
     int FDisplay = 0;
     bool FFullScreen = true;
+    bool FCovering = false; // full screen past a window manager that does not keep it so
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
     TSdlPresenter FPresenter; // the frame's presentation, or the blank window's fill

@@ -63,10 +63,19 @@ class IVideo {
     virtual void SetDisplayLostHandler(TDisplayLostHandler) {}
 };
 
+// How the picture is scaled to the output, its aspect kept and centred on black:
+// - Fit: as large as the output allows, sharp: each pixel grown by the whole number that first
+//   reaches that size, then one smooth (bilinear) step down to it, so that only the pixels' edges
+//   are blended;
+// - Integer: the largest whole-number scale that fits, every pixel an exact square.
+// Both shrink the picture with its aspect kept on an output smaller than it.
+enum class TPictureScale { Fit, Integer };
+
 // How the desktop's window starts. Alt+Enter switches between full screen and a window.
 struct TWindowOptions {
     bool Windowed = false; // a resizable window rather than full screen
     int32_t Display = 0;   // the monitor, 0 for the first
+    TPictureScale Scale = TPictureScale::Fit;
 };
 
 } // namespace qv

@@ -6,27 +6,44 @@
   // ?test=SEED: the virtual clock with a fixed seed; the page then drives the frames.
   if (params.has('test')) Module.qvTestSeed = (parseInt(params.get('test'), 10) >>> 0) || 1;
 
-  var canvas = null, context = null, image = null;
+  // The program draws on its 640 by 480 canvas. Where the page has a screen canvas too
+  // (Module.qvScreen), the picture is shown there, copied at the size the page set for it (a whole
+  // multiple of the frame, without smoothing: the page's scaling rule decides the rest).
+  var canvas = null, context = null, image = null, screenContext = null;
   function canvasContext() {
     if (!context) {
       canvas = Module.canvas || document.getElementById('canvas');
       context = canvas.getContext('2d', { alpha: false });
+      if (Module.qvScreen) screenContext = Module.qvScreen.getContext('2d', { alpha: false });
     }
     return context;
   }
+  Module.qvCopyToScreen = function () {
+    canvasContext();
+    if (!screenContext) return;
+    var screen = Module.qvScreen;
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(canvas, 0, 0, screen.width, screen.height);
+  };
 
   Module.qvPresent = function (pixels, width, height) {
     var ctx = canvasContext();
     if (!image || image.width !== width || image.height !== height) image = ctx.createImageData(width, height);
     image.data.set(pixels);
     ctx.putImageData(image, 0, 0);
+    Module.qvCopyToScreen();
   };
   Module.qvPaint = function (r, g, b) {
     var ctx = canvasContext();
     ctx.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
     ctx.fillRect(0, 0, canvas.width, canvas.height);
+    Module.qvCopyToScreen();
   };
-  Module.qvShowCanvas = function (visible) { canvasContext(); canvas.style.visibility = visible ? 'visible' : 'hidden'; };
+  Module.qvShowCanvas = function (visible) {
+    canvasContext();
+    canvas.style.visibility = visible ? 'visible' : 'hidden';
+    if (Module.qvScreen) Module.qvScreen.style.visibility = canvas.style.visibility;
+  };
   Module.qvShowCursor = function (visible) { canvasContext(); canvas.style.cursor = visible ? 'default' : 'none'; };
   Module.qvMessageBox = function (text, caption, stop) {
     (stop ? console.warn : console.log)(caption + ': ' + text);

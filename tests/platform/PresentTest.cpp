@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -102,6 +104,120 @@ TEST(PresentTest, TheFrameSitsCentredAtTheLargestWholeScaleOrShrinksWithItsAspec
     }
 }
 
+TEST(PresentTest, FitPlacesTheFrameAsLargeAsItFitsWithItsAspect) {
+    struct {
+        int32_t OutW, OutH;
+        SDL_Rect Place;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {1280, 720, {160, 0, 960, 720}},
+        {1280, 1024, {0, 32, 1280, 960}},
+        {800, 600, {0, 0, 800, 600}},
+        {1366, 768, {171, 0, 1024, 768}},
+        {2560, 1600, {213, 0, 2133, 1600}},
+        {600, 480, {0, 15, 600, 450}},
+        {0, 480, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const SDL_Rect expected = c.Place;
+        const SDL_Rect r = FitFrame(c.OutW, c.OutH, 640, 480, TPictureScale::Fit);
+        EXPECT_TRUE(SDL_RectEquals(&r, &expected) || (expected.w == 0 && r.w == 0))
+            << c.OutW << "x" << c.OutH << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+}
+
+// Sharp bilinear by floating point: the source grown by the whole number that first reaches the
+// size, sampled at the destination's pixel centres.
+TStretchTap ReferenceTap(int32_t src, int32_t dst, int32_t x) {
+    const int32_t k = std::max(1, (dst + src - 1) / src);
+    const double grown = double(k) * src;
+    const double at = (x + 0.5) * grown / dst - 0.5;
+    const double left = std::floor(at);
+    const int32_t first = int32_t(left) / k, second = int32_t(std::min(left + 1, grown - 1)) / k;
+    if (first == second) return {first, 0};
+    const double weight = (at - left) * 256.0;
+    return weight >= 255.5 ? TStretchTap{second, 0} : TStretchTap{first, uint32_t(std::lround(weight))};
+}
+
+TEST(PresentTest, SharpBilinearBlendsOnlyAtThePixelsEdgesAsTheGrownPictureDoes) {
+    struct {
+        int32_t Src, Dst;
+        int32_t MaxBlended; // destination pixels that mix two source pixels, at most
+    } cases[] = {{640, 1440, 640}, {480, 1080, 480}, {640, 960, 640}, {480, 720, 480}, {640, 1280, 0},
+                 {480, 768, 480},  {640, 2560, 0},   {5, 7, 5},       {640, 600, 640}, {1, 3, 0}};
+    for (const auto& c : cases) {
+        const auto taps = SharpBilinearTaps(c.Src, c.Dst);
+        ASSERT_EQ(taps.size(), size_t(c.Dst));
+        int32_t blended = 0;
+        for (int32_t x = 0; x < c.Dst; ++x) {
+            const TStretchTap got = taps[size_t(x)], want = ReferenceTap(c.Src, c.Dst, x);
+            ASSERT_EQ(got.Source, want.Source) << c.Src << " to " << c.Dst << " at " << x;
+            ASSERT_LE(std::abs(int(got.Weight) - int(want.Weight)), 1)
+                << c.Src << " to " << c.Dst << " at " << x;
+            ASSERT_LT(got.Weight, 256u);
+            ASSERT_LT(got.Source + (got.Weight ? 1 : 0), c.Src);
+            if (x > 0) {
+                ASSERT_GE(got.Source, taps[size_t(x - 1)].Source);
+            }
+            blended += got.Weight != 0;
+        }
+        EXPECT_LE(blended, c.MaxBlended) << c.Src << " to " << c.Dst;
+        EXPECT_EQ(taps.front().Source, 0);
+        EXPECT_EQ(taps.back().Source + (taps.back().Weight ? 1 : 0), c.Src - 1);
+    }
+}
+
+TEST(PresentTest, SharpScalingKeepsEveryPixelBetweenItsNeighboursAndMostOfThemPure) {
+    struct {
+        int32_t DstW, DstH;
+    } cases[] = {{1440, 1080}, {960, 720}, {1024, 768}, {1280, 960}, {600, 450}};
+    const TPixelLayout layout = TPixelLayout::Argb8888();
+    const TPixelConverter converter(layout);
+    const auto src = Noise(640 * 480, 7);
+    for (const auto& c : cases) {
+        const int32_t pitchPixels = c.DstW + 5;
+        std::vector<uint32_t> dst(size_t(pitchPixels * c.DstH), 0xDEADBEEF);
+        converter.Scale(src.data(), 640, 480, dst.data(), pitchPixels * 4, c.DstW, c.DstH,
+                        TScaleFilter::SharpBilinear);
+        const auto cols = SharpBilinearTaps(640, c.DstW), rows = SharpBilinearTaps(480, c.DstH);
+        int64_t pure = 0;
+        for (int32_t y = 0; y < c.DstH; ++y)
+            for (int32_t x = 0; x < pitchPixels; ++x) {
+                const uint32_t got = dst[size_t(y * pitchPixels + x)];
+                if (x >= c.DstW) {
+                    ASSERT_EQ(got, 0xDEADBEEF) << "padding at " << x << "," << y;
+                    continue;
+                }
+                const TStretchTap cx = cols[size_t(x)], cy = rows[size_t(y)];
+                const int32_t x1 = cx.Source + (cx.Weight ? 1 : 0), y1 = cy.Source + (cy.Weight ? 1 : 0);
+                ASSERT_EQ(got >> 24, 0xFFu) << "alpha at " << x << "," << y;
+                for (const uint32_t shift : {0u, 8u, 16u}) {
+                    uint32_t lo = 255, hi = 0;
+                    for (const int32_t sy : {cy.Source, y1})
+                        for (const int32_t sx : {cx.Source, x1}) {
+                            const uint32_t v = (Expected(src[size_t(sy * 640 + sx)], layout) >> shift) & 0xFF;
+                            lo = std::min(lo, v);
+                            hi = std::max(hi, v);
+                        }
+                    const uint32_t v = (got >> shift) & 0xFF;
+                    ASSERT_TRUE(v >= lo && v <= hi) << c.DstW << "x" << c.DstH << " at " << x << "," << y;
+                }
+                if (cx.Weight == 0 && cy.Weight == 0) {
+                    ASSERT_EQ(got, Expected(src[size_t(cy.Source * 640 + cx.Source)], layout));
+                    ++pure;
+                }
+            }
+        // Whole multiples are all pure; between them, a blended column and row at most per source pixel.
+        const int64_t all = int64_t(c.DstW) * c.DstH;
+        if (c.DstW % 640 == 0) {
+            EXPECT_EQ(pure, all);
+        } else if (c.DstW > 640) {
+            EXPECT_GE(pure, int64_t(c.DstW - 640) * (c.DstH - 480)) << c.DstW << "x" << c.DstH;
+        }
+    }
+}
+
 // A window of SDL's dummy video driver, whose window surface is plain memory to read back.
 class TDummyWindow {
   public:
@@ -169,6 +285,35 @@ TEST(PresentTest, BothWaysShowTheFrameScaledWithBlackBarsFrameAfterFrame) {
                 }
         }
     }
+}
+
+TEST(PresentTest, BothWaysShowTheSameSharpFitPicture) {
+    const int32_t w = 1280, h = 720;
+    const SDL_Rect place = FitFrame(w, h, 640, 480, TPictureScale::Fit);
+    ASSERT_EQ(place.w, 960);
+    const auto frame = Noise(640 * 480, 11);
+    std::vector<uint32_t> shown[2];
+    for (const bool texture : {false, true}) {
+        TDummyWindow dummy(w, h);
+        ASSERT_TRUE(dummy.Window) << SDL_GetError();
+        TSdlPresenter presenter;
+        ASSERT_TRUE(texture ? presenter.OpenTexture(dummy.Window, false, "software")
+                            : presenter.OpenWindowSurface(dummy.Window))
+            << SDL_GetError();
+        presenter.Present(frame.data(), 640, 480, place, FilterFor(TPictureScale::Fit));
+        shown[texture] = ReadBack(dummy.Window, texture ? SDL_GetRenderer(dummy.Window) : nullptr, w, h);
+    }
+    std::vector<uint32_t> want(size_t(place.w * place.h));
+    TPixelConverter(TPixelLayout::Xrgb8888())
+        .Scale(frame.data(), 640, 480, want.data(), place.w * 4, place.w, place.h,
+               TScaleFilter::SharpBilinear);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool inside = x >= place.x && x < place.x + place.w;
+            const uint32_t expected = inside ? want[size_t(y * place.w + x - place.x)] : 0u;
+            ASSERT_EQ(shown[0][size_t(y * w + x)], expected) << "window surface at " << x << "," << y;
+            ASSERT_EQ(shown[1][size_t(y * w + x)], expected) << "texture at " << x << "," << y;
+        }
 }
 
 } // namespace

@@ -8,12 +8,43 @@ var Module = (function () {
   var status = document.getElementById('status');
   var start = document.getElementById('start');
   var canvas = document.getElementById('canvas');
+  var screen = document.getElementById('screen');
   var calm = document.getElementById('calm');
   var running = false;
   var params = new URLSearchParams(location.search);
   var testMode = params.has('test');
   // ?calm ticks the calm choice, for links that want it.
   if (params.has('calm')) calm.checked = true;
+
+  // The picture's size by the desktop's rule, ?scale=fit (the default) or ?scale=integer. Fit: as
+  // large as the window allows with the aspect kept, sharp: the screen canvas holds the frame
+  // grown by the next whole number (copied without smoothing), which the browser smooths down
+  // once to the size shown. Integer: the largest whole multiple of 640x480 in device pixels, shown
+  // pixel for pixel (a window smaller than the frame gets it shrunk). The program's own canvas
+  // lies over the screen, transparent, with the same size: it takes the clicks and the focus.
+  var integer = params.get('scale') === 'integer';
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var w = Math.min(window.innerWidth, window.innerHeight * 4 / 3), h = w * 3 / 4, grown = 1;
+    var whole = Math.floor(Math.min(w * ratio / 640, h * ratio / 480) + 1e-6);
+    if (integer && whole >= 1) {
+      grown = whole;
+      w = 640 * whole / ratio;
+      h = 480 * whole / ratio;
+    } else {
+      grown = Math.max(1, Math.ceil(w * ratio / 640 - 1e-6));
+    }
+    [canvas, screen].forEach(function (c) { c.style.width = w + 'px'; c.style.height = h + 'px'; });
+    screen.classList.toggle('exact', integer && whole >= 1);
+    if (screen.width !== 640 * grown) {
+      screen.width = 640 * grown;
+      screen.height = 480 * grown;
+      // (Not yet at the first layout: the module is being made.)
+      if (typeof Module !== 'undefined' && Module.qvCopyToScreen) Module.qvCopyToScreen();
+    }
+  }
+  layout();
+  window.addEventListener('resize', layout);
 
   // The mixer's output goes to the audio context through a node that asks it for blocks as the
   // program's SDL layer asks a ScriptProcessorNode (onaudioprocess with an output buffer). With an
@@ -136,6 +167,7 @@ var Module = (function () {
 
   return {
     canvas: canvas,
+    qvScreen: screen,
     noInitialRun: true,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
