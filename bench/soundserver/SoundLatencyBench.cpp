@@ -20,15 +20,18 @@ namespace {
 using namespace qv::test;
 namespace fs = std::filesystem;
 
+// One figure over the runs: median and worst (the largest, or for a match the smallest).
 struct TFigures {
     std::vector<double> Values;
-    void Print(const char* what) const {
+    void Print(const char* what, const char* unit = "ms", bool lowIsWorse = false) const {
         std::vector<double> v = Values;
         std::sort(v.begin(), v.end());
         const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-        std::printf("  %-32s median %7.1f ms, worst %7.1f ms  (", what, median, v.back());
+        const int digits = lowIsWorse ? 3 : 1;
+        std::printf("  %-32s median %7.*f %s, worst %7.*f %s  (", what, digits, median, unit, digits,
+                    lowIsWorse ? v.front() : v.back(), unit);
         for (size_t i = 0; i < Values.size(); ++i)
-            std::printf("%s%.1f", i ? " " : "", Values[i]);
+            std::printf("%s%.*f", i ? " " : "", digits, Values[i]);
         std::printf(")\n");
     }
 };
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
                            {"the smallest buffer granted", {"PULSE_LATENCY_MSEC=1"}}};
     int failed = 0;
     for (const TMode& mode : modes) {
-        TFigures decrunch, tune, decrunchCall, tuneCall, click;
+        TFigures decrunch, tune, decrunchCall, tuneCall, click, decrunchMatch, tuneMatch;
         std::string granted;
         for (int i = 0; i < runs; ++i) {
             const fs::path dir = base / std::to_string(i);
@@ -65,20 +68,31 @@ int main(int argc, char** argv) {
                 continue;
             }
             decrunch.Values.push_back(run.DecrunchMs);
-            tune.Values.push_back(run.TuneMs);
             decrunchCall.Values.push_back(run.DecrunchCallMs);
-            tuneCall.Values.push_back(run.TuneCallMs);
+            if (run.TuneFound) {
+                tune.Values.push_back(run.TuneMs);
+                tuneCall.Values.push_back(run.TuneCallMs);
+            }
             click.Values.push_back(run.ClickMs);
+            decrunchMatch.Values.push_back(run.DecrunchScore);
+            tuneMatch.Values.push_back(run.TuneScore);
             granted = run.Granted;
         }
         std::printf("%s, %zu of %d runs (last granted: %s)\n", mode.Label, decrunch.Values.size(), runs,
                     granted.c_str());
         if (decrunch.Values.empty()) continue;
         decrunch.Print("present to sound, decrunch");
-        tune.Print("present to sound, tune change");
         decrunchCall.Print("call to sound, decrunch");
-        tuneCall.Print("call to sound, tune change");
+        // The tune is placed by its match, which a sound broken up by late buffers spoils.
+        std::printf("  the tune change placed in %zu of %zu runs\n", tune.Values.size(),
+                    decrunch.Values.size());
+        if (!tune.Values.empty()) {
+            tune.Print("present to sound, tune change");
+            tuneCall.Print("call to sound, tune change");
+        }
         click.Print("the server's click");
+        decrunchMatch.Print("match of the decrunch", "", true);
+        tuneMatch.Print("match of the tune", "", true);
     }
     fs::remove_all(base);
     return failed == 0 ? 0 : 1;

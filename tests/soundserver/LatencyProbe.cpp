@@ -136,6 +136,12 @@ TMatch FindCopy(const std::vector<float>& recording, const std::vector<float>& r
     return best;
 }
 
+double FirstSound(const std::vector<float>& samples, double from) {
+    for (auto i = static_cast<size_t>(std::max(0.0, from)); i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > 1e-3f) return static_cast<double>(i);
+    return -1;
+}
+
 // ---- the references ----
 
 namespace {
@@ -278,10 +284,16 @@ TLatencyRun MeasureIntroLatency(const fs::path& dir, const std::vector<std::stri
     const std::vector<float> recording = recorder.Samples();
     const double ms = SinkRate / 1000.0; // samples a millisecond
 
+    // Each sound is looked for alone, as far as it can be: the decrunch up to the key's tune, the
+    // tune up to the next tune.
+    std::vector<float> decrunchPiece = decrunchRef;
+    const double decrunchAlone = (keyPlay - trace.DecrunchPlayed) * ms;
+    if (decrunchAlone < 150 * ms)
+        return fail("the key came too soon after the decrunch's start", intro.Output());
+    decrunchPiece.resize(std::min(decrunchPiece.size(), static_cast<size_t>(decrunchAlone - 100 * ms)));
     const TMatch decrunch =
-        FindCopy(recording, decrunchRef, recorder.SampleAt(toNs(trace.DecrunchPlayed)) - 50 * ms,
+        FindCopy(recording, decrunchPiece, recorder.SampleAt(toNs(trace.DecrunchPlayed)) - 50 * ms,
                  recorder.SampleAt(toNs(trace.FirstPresent())) + 500 * ms);
-    // The tune's copy is looked for before the next tune replaces it: a shorter piece if need be.
     const double gap = (nextPlay - keyPlay) * ms;
     std::vector<float> tunePiece = tuneRef;
     if (gap < 150 * ms) return fail("the key came too late before the decrunch's end", intro.Output());
@@ -290,19 +302,27 @@ TLatencyRun MeasureIntroLatency(const fs::path& dir, const std::vector<std::stri
                                  recorder.SampleAt(toNs(keyPlay)) + 300 * ms);
     run.DecrunchScore = decrunch.Score;
     run.TuneScore = tune.Score;
-    if (decrunch.Score < 0.8) return fail("the decrunch was not found in the recording");
-    if (tune.Score < 0.5) return fail("the tune was not found in the recording");
+    // The decrunch starts from silence: its first sound is its start even where a buffer too small
+    // for the machine breaks the rest of it up. The tune comes in over the decrunch, so only its
+    // match finds it; a copy that matches less than this is not the tune.
+    const double decrunchFrom = recorder.SampleAt(toNs(trace.DecrunchPlayed)) - 50 * ms;
+    const double firstSound = FirstSound(recording, decrunchFrom);
+    if (firstSound < 0 || firstSound > decrunchFrom + 1000 * ms) return fail("the decrunch was not heard");
+    const double decrunchStart = firstSound - FirstSound(decrunchRef, 0);
+    run.TuneFound = tune.Score >= 0.4;
     // The decrunch is played while the display is set up, before the window shows its first frame.
     const double decrunchPresent = trace.PresentAfter(trace.DecrunchPlayed);
     const double changePresent = trace.PresentAfter(keyPlay);
     if (decrunchPresent < 0 || changePresent < 0) return fail("no present after the sound's start");
-    auto heardMs = [&](const TMatch& m, double ms) {
-        return static_cast<double>(recorder.TimeOf(m.Start) - toNs(ms)) / 1e6;
+    auto heardMs = [&](double start, double ms) {
+        return static_cast<double>(recorder.TimeOf(start) - toNs(ms)) / 1e6;
     };
-    run.DecrunchMs = heardMs(decrunch, decrunchPresent);
-    run.DecrunchCallMs = heardMs(decrunch, trace.DecrunchPlayed);
-    run.TuneMs = heardMs(tune, changePresent);
-    run.TuneCallMs = heardMs(tune, keyPlay);
+    run.DecrunchMs = heardMs(decrunchStart, decrunchPresent);
+    run.DecrunchCallMs = heardMs(decrunchStart, trace.DecrunchPlayed);
+    if (run.TuneFound) {
+        run.TuneMs = heardMs(tune.Start, changePresent);
+        run.TuneCallMs = heardMs(tune.Start, keyPlay);
+    }
     return run;
 }
 

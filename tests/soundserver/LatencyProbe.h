@@ -52,6 +52,9 @@ struct TMatch {
 };
 TMatch FindCopy(const std::vector<float>& recording, const std::vector<float>& ref, double from, double to);
 
+// The first sample from `from` on that is not silent (above -60 dB), or -1.
+double FirstSound(const std::vector<float>& samples, double from);
+
 // What the program's own mixer makes, mono, at the sink's rate: the decrunch effect from its
 // start, and tune n (1 to 10) from its start as a key starts it.
 const std::vector<float>& DecrunchReference();
@@ -69,9 +72,12 @@ struct TLatencyRun {
     // From the call that started the sound (the effect's play, the tune's) to its arrival: the
     // output's own latency, the program's buffer and the server's together.
     double DecrunchCallMs = 0, TuneCallMs = 0;
+    // How well the recording matches the sound as the mixer makes it, 1 for an exact copy: lower
+    // where the sound broke up or, for the tune, where the decrunch sounds with it.
     double DecrunchScore = 0, TuneScore = 0;
-    double ClickMs = 0;  // the server's own: a click written to its arrival
-    std::string Granted; // the buffers the server granted the intro's stream, and its sink's latency
+    bool TuneFound = false; // the tune's match was good enough to place it (else no tune figures)
+    double ClickMs = 0;     // the server's own: a click written to its arrival
+    std::string Granted;    // the buffers the server granted the intro's stream, and its sink's latency
 };
 
 // One whole run in a scratch folder of its own under dir: a server, the recorder, the click, the
