@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 // One figure over the runs: median and worst (the largest, or for a match the smallest).
 struct TFigures {
     std::vector<double> Values;
+    double Worst() const { return Values.empty() ? 0 : *std::max_element(Values.begin(), Values.end()); }
     void Print(const char* what, const char* unit = "ms", bool lowIsWorse = false) const {
         std::vector<double> v = Values;
         std::sort(v.begin(), v.end());
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
         click.Print("the server's click");
         decrunchMatch.Print("match of the decrunch", "", true);
         tuneMatch.Print("match of the tune", "", true);
+        // The budget: one frame of the show, beyond what the server takes for a click.
+        const double budget = 1000.0 / 60.0 + click.Worst();
+        const double worst = std::max({decrunchCall.Worst(), tuneCall.Worst(), tune.Worst()});
+        std::printf("  worst of the calls and the tune change %.1f ms: %s one frame plus the server's click "
+                    "(%.1f ms)\n",
+                    worst, worst <= budget ? "within" : "beyond", budget);
     }
     fs::remove_all(base);
     return failed == 0 ? 0 : 1;

@@ -103,6 +103,9 @@ TPulseServer::TPulseServer(const fs::path& dir) : FDir(dir) {
     fs::permissions(FDir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     // A client that finds no daemon must not start one of its own behind the test's back.
     std::ofstream(FDir / "client.conf") << "autospawn = no\n";
+    // Nor write its cookie into the user's home: this process's own clients (the recorder, the
+    // click) keep it here too.
+    setenv("PULSE_COOKIE", (FDir / "cookie").c_str(), 1);
 }
 
 TPulseServer::~TPulseServer() {
@@ -115,12 +118,14 @@ std::string TPulseServer::Address() const {
 
 std::vector<std::string> TPulseServer::ClientEnvironment() const {
     return {"PULSE_SERVER=" + Address(), "PULSE_CLIENTCONFIG=" + (FDir / "client.conf").string(),
-            "PULSE_RUNTIME_PATH=" + (FDir / "runtime").string()};
+            "PULSE_RUNTIME_PATH=" + (FDir / "runtime").string(),
+            "PULSE_COOKIE=" + (FDir / "cookie").string()};
 }
 
 std::string TPulseServer::Pactl(const std::string& arguments) const {
     const std::string command = "PULSE_CLIENTCONFIG=" + Quoted((FDir / "client.conf").string()) +
-                                " pactl -s " + Quoted(Address()) + " " + arguments + " 2>/dev/null";
+                                " PULSE_COOKIE=" + Quoted((FDir / "cookie").string()) + " pactl -s " +
+                                Quoted(Address()) + " " + arguments + " 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return {};
     std::string out;
