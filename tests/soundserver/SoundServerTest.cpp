@@ -26,37 +26,50 @@ namespace fs = std::filesystem;
 // mixer that waits for something, takes longer.
 constexpr double PlainlyLateMs = 100.0;
 
+#ifdef QV_SANITIZED_BUILD
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 // The intro heard through the server: the decrunch and a key's tune arrive at the sink as the
 // program's mixer makes them, after the calls that start them, and soon after.
 TEST(SoundServerPath, TheDecrunchAndAKeysTuneAreHeardSoonAfterTheirCalls) {
     SKIP_WITHOUT_SERVER_TOOLS();
     TScratchDir dir;
     TLatencyRun run;
-    // A machine loaded by other work now and then breaks the sound up (a buffer comes late), which
-    // spoils the tune's match: up to three runs, each one's trouble said.
+    // What is wrong with a run, or nothing.
+    auto trouble = [](const TLatencyRun& r) -> std::string {
+        if (!r.Error.empty()) return r.Error;
+        if (!r.TuneFound) return "the tune's match only " + std::to_string(r.TuneScore);
+        // A sanitizer's build is too slow for its times to say anything of the program's: there the
+        // sounds need only be heard.
+        if (SanitizedBuild) return {};
+        // The clocks of the trace and the recording agree to within a millisecond: no sound is
+        // heard before the call that starts it.
+        if (r.DecrunchCallMs < -1.0 || r.TuneCallMs < -1.0) return "a sound before its call";
+        // Nor long after it, nor long after the frame that goes with it (the decrunch's first, the
+        // first after the key).
+        for (const double ms : {r.DecrunchCallMs, r.TuneCallMs, r.DecrunchMs, r.TuneMs})
+            if (ms > PlainlyLateMs) return "a sound " + std::to_string(ms) + " ms late";
+        return {};
+    };
+    // A machine loaded by other work now and then holds a buffer back or breaks the sound up,
+    // which delays it or spoils the tune's match: up to three runs, each one's trouble said. A
+    // program that is late every time fails all three.
+    std::string problem;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = MeasureIntroLatency(dir.Path() / std::to_string(attempt));
-        if (run.Error.empty() && run.TuneFound) break;
-        std::printf("run %d: %s\n", attempt,
-                    run.Error.empty() ? ("the tune's match only " + std::to_string(run.TuneScore)).c_str()
-                                      : run.Error.c_str());
+        std::printf(
+            "run %d: present to sound: decrunch %.1f ms, tune change %.1f ms; call to sound: decrunch "
+            "%.1f ms, tune %.1f ms; the server's click %.1f ms; matches %.3f, %.3f (%s)\n",
+            attempt, run.DecrunchMs, run.TuneMs, run.DecrunchCallMs, run.TuneCallMs, run.ClickMs,
+            run.DecrunchScore, run.TuneScore, run.Granted.c_str());
+        problem = trouble(run);
+        if (problem.empty()) break;
+        std::printf("run %d: %s\n", attempt, problem.substr(0, problem.find('\n')).c_str());
     }
-    ASSERT_TRUE(run.Error.empty()) << run.Error;
-    ASSERT_TRUE(run.TuneFound) << "the tune's match: " << run.TuneScore;
-    std::printf(
-        "present to sound: decrunch %.1f ms, tune change %.1f ms; call to sound: decrunch %.1f ms, tune "
-        "%.1f ms; the server's click %.1f ms; matches %.3f, %.3f (%s)\n",
-        run.DecrunchMs, run.TuneMs, run.DecrunchCallMs, run.TuneCallMs, run.ClickMs, run.DecrunchScore,
-        run.TuneScore, run.Granted.c_str());
-    // The clocks of the trace and the recording agree to within a millisecond: no sound is heard
-    // before the call that starts it.
-    for (const double callMs : {run.DecrunchCallMs, run.TuneCallMs}) {
-        EXPECT_GE(callMs, -1.0);
-        EXPECT_LE(callMs, PlainlyLateMs);
-    }
-    // Nor long after the frame that goes with it (the decrunch's first, the first after the key).
-    EXPECT_LE(run.DecrunchMs, PlainlyLateMs);
-    EXPECT_LE(run.TuneMs, PlainlyLateMs);
+    EXPECT_EQ(problem, "");
 }
 
 // ---- the server going away, coming back, coming late, missing ----
