@@ -1,5 +1,5 @@
-// The real intro heard through a sound server of the test's own: how soon a present is heard, and
-// the server going away, coming back, coming late and missing.
+// The real intro heard through a sound server of the test's own: the sounds as the mixer makes
+// them, soon after their calls; and the server going away, coming back, coming late and missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,7 +155,8 @@ class ServerChange : public ::testing::Test {
 
 struct TStopCase {
     const char* Label;
-    int Signal; // how the server ends: SIGTERM as a user's stop, SIGKILL as a crash
+    int Signal;         // how the server ends: SIGTERM as a user's stop, SIGKILL as a crash
+    bool DuringTheWait; // while the window's thread waits for the spoken effect to end
 };
 
 void PrintTo(const TStopCase& c, std::ostream* os) {
@@ -164,8 +165,9 @@ void PrintTo(const TStopCase& c, std::ostream* os) {
 
 class ServerStopped : public ServerChange, public ::testing::WithParamInterface<TStopCase> {};
 
-// The server ends while the show plays and comes back: the show goes on, with no thread spinning
-// and the keys working, and the program ends normally.
+// The server ends while the show plays (also while the window's thread waits for an effect) and
+// comes back: the show goes on, with no thread spinning and the keys working, and the program ends
+// normally.
 TEST_P(ServerStopped, TheShowGoesOnWithoutSpinningAndEndsNormally) {
     ASSERT_TRUE(Server.Start()) << Server.Log();
     Launch();
@@ -173,7 +175,18 @@ TEST_P(ServerStopped, TheShowGoesOnWithoutSpinningAndEndsNormally) {
     ASSERT_TRUE(Heard()) << "the intro was not heard before the stop";
     const double playing = CpuShare();
     ASSERT_GE(playing, 0) << Intro->Output();
+    // The waiting play ends when its voice has played: with the server gone, nothing plays it.
+    if (GetParam().DuringTheWait) {
+        ASSERT_TRUE(Intro->WaitForOutput("PlayWave+wait Commodore", IntroTimeoutMs)) << Intro->Output();
+    }
+    const auto stop = std::chrono::steady_clock::now();
     Server.Stop(GetParam().Signal);
+    ASSERT_TRUE(MorePresents(1)) << "the show stopped with the server\n" << Intro->Output();
+    // The spoken effect lasts about 6 s: the wait ends no later than a hang's bound after it.
+    const auto resumedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stop)
+            .count();
+    EXPECT_LT(resumedMs, EndWithinMs);
     const double stopped = CpuShare();
     ASSERT_GE(stopped, 0) << "the show stopped with the server\n" << Intro->Output();
     EXPECT_LT(stopped, playing + 0.5) << "a thread spins without the server";
@@ -182,13 +195,18 @@ TEST_P(ServerStopped, TheShowGoesOnWithoutSpinningAndEndsNormally) {
     ASSERT_GE(restarted, 0) << Intro->Output();
     EXPECT_LT(restarted, playing + 0.5);
     EXPECT_TRUE(KeyChangesTune()) << Intro->Output();
-    std::printf("CPU: %.2f of a core playing, %.2f without the server, %.2f after its return; %s\n", playing,
-                stopped, restarted, Heard() ? "heard again" : "silent after the return");
+    std::printf(
+        "the next frame %lld ms after the stop; CPU: %.2f of a core playing, %.2f without the server, %.2f "
+        "after its return; %s\n",
+        static_cast<long long>(resumedMs), playing, stopped, restarted,
+        Heard() ? "heard again" : "silent after the return");
     EndsCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServerStopped,
-                         ::testing::Values(TStopCase{"Stopped", SIGTERM}, TStopCase{"Crashed", SIGKILL}),
+                         ::testing::Values(TStopCase{"Stopped", SIGTERM, false},
+                                           TStopCase{"Crashed", SIGKILL, false},
+                                           TStopCase{"CrashedDuringTheWait", SIGKILL, true}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
 struct TAbsentCase {
