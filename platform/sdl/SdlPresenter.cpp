@@ -85,6 +85,12 @@ bool RasterisedOnTheCpu(SDL_Renderer* renderer) {
 
 struct TTimingProbe {
     bool On = TimingProbed();
+    // QV_TRACE_TIMING=presents: also the time of every present, for matching the frames against
+    // what a recording of the sound heard.
+    bool EveryPresent = [] {
+        const char* v = std::getenv("QV_TRACE_TIMING");
+        return v != nullptr && std::strcmp(v, "presents") == 0;
+    }();
     uint64_t Frames = 0;
     bool SeenPicture = false;
     ~TTimingProbe() {
@@ -106,6 +112,9 @@ void NoteFramePresented(const uint16_t* frame, size_t pixels) {
     if (!probe.On) return;
     if (++probe.Frames == 1)
         std::fprintf(stderr, "qv-timing: first present %.1f ms\n", MsSinceProcessStart());
+    if (probe.EveryPresent)
+        std::fprintf(stderr, "qv-timing: present %llu %.1f ms\n",
+                     static_cast<unsigned long long>(probe.Frames), MsSinceProcessStart());
     if (!probe.SeenPicture && std::any_of(frame, frame + pixels, [](uint16_t p) { return p != 0; })) {
         probe.SeenPicture = true;
         std::fprintf(stderr, "qv-timing: first non-black frame %.1f ms (frame %llu)\n", MsSinceProcessStart(),
