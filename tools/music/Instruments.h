@@ -41,4 +41,15 @@ int QuietRows(const TModule& module);
 // leave an XM envelope's release ringing).
 void CutToSilence(TPattern& p, int row);
 
+// One effect on every row of a span of a channel whose effect slot is free (a bend with 1xx/2xx,
+// a trill with 0xy, vibrato...); rows holding a note's volume or another effect keep theirs.
+void EffectSpan(TPattern& p, int channel, int fromRow, int toRow, uint8_t effect, uint8_t param);
+
+// A tracker echo: the notes (and stops) of channel `from` between fromRow and toRow played again
+// on channel `to`, `delayRows` later and at `gain` of their volume, wherever that channel's cell is
+// empty; an echo that would fall past the pattern's end is left out. A slide to a note echoes as a
+// slide.
+void EchoChannel(const TModule& module, TPattern& p, int from, int to, int delayRows, double gain,
+                 int fromRow = 0, int toRow = 1 << 30);
+
 } // namespace qv::music
