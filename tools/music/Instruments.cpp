@@ -80,6 +80,17 @@ void EffectSpan(TPattern& p, int channel, int fromRow, int toRow, uint8_t effect
         PutEffect(p, row, channel, effect, param);
 }
 
+void ShimmerHeld(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int highest) {
+    const int reach = std::max(param >> 4, param & 0x0F);
+    int held = NoteNone;
+    for (int row = 0; row < std::min(toRow, p.Rows); ++row) {
+        const TCell& c = p.At(row, channel);
+        if (c.Note != NoteNone) held = c.Note;
+        if (row < fromRow || c.Note != NoteNone || held < 0 || held + reach > highest) continue;
+        PutEffect(p, row, channel, FxArpeggio, param);
+    }
+}
+
 void EchoChannel(const TModule& module, TPattern& p, int from, int to, int delayRows, double gain,
                  int fromRow, int toRow) {
     for (int row = std::max(fromRow, 0); row < std::min(toRow, p.Rows); ++row) {

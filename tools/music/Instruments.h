@@ -45,6 +45,11 @@ void CutToSilence(TPattern& p, int row);
 // a trill with 0xy, vibrato...); rows holding a note's volume or another effect keep theirs.
 void EffectSpan(TPattern& p, int channel, int fromRow, int toRow, uint8_t effect, uint8_t param);
 
+// Arpeggio (0xy) on the free rows of a span of a channel while a note holds there, wherever the
+// held note (the last one struck above in the pattern) plus the larger of x and y stays at or
+// below `highest` (MIDI): a MOD plays arpeggio notes from its period table, which ends at B-3.
+void ShimmerHeld(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int highest);
+
 // A tracker echo: the notes (and stops) of channel `from` between fromRow and toRow played again
 // on channel `to`, `delayRows` later and at `gain` of their volume, wherever that channel's cell is
 // empty; an echo that would fall past the pattern's end is left out. A slide to a note echoes as a

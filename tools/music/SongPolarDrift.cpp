@@ -203,9 +203,10 @@ TModule BuildPolarDrift() {
                       {.First = "h.hhs.h.h.hhs.hh", .Second = "h.hhs.h.h.hs.hhh", .Last = topLast});
         bassBars(p, BassSync, chordsB);
         WriteMelody(p, 0, melody, bellVoice, key);
-        // Each held note rings with its fifth and octave.
-        for (int row = 0; row < 64; ++row)
-            if (p.At(row, 2).Note == NoteNone) PutEffect(p, row, 2, FxArpeggio, 0x7C);
+        // Each held note rings with its fifth and octave, where the period table reaches them (the
+        // bell sounds C-2 at MIDI 60, so B-3 is MIDI 83); higher notes ring with their fifth.
+        ShimmerHeld(p, 2, 0, 64, 0x7C, 83);
+        ShimmerHeld(p, 2, 0, 64, 0x07, 83);
         return p;
     };
     // The drift: over F, C, G and Dm the bell's long notes glide into each other (a slow slide to

@@ -160,6 +160,8 @@ TModule BuildRustFunk() {
     const std::string bassFunk4 = "1! - . 8? . . /5 - 7 . 8! . 5? 7 /8 .";
     const int bassLow = 40;
 
+    // The lead's highest note in a MOD (its sample sounds C-2 at MIDI 60): arpeggios stay below.
+    constexpr int HighestLeadNote = 83;
     // Everything a section is written with in one key.
     struct TLines {
         const TKey& Key;
@@ -244,7 +246,8 @@ TModule BuildRustFunk() {
         }
         return p;
     };
-    // The chorus over III IV v i: long notes shimmering an octave (0xy) before their vibrato, each
+    // The chorus over III IV v i: long notes shimmering an octave (0xy, where the period table
+    // reaches) before their vibrato, each
     // bar leaping rather than stepping; the clav or the brass has the last half bar.
     const auto chorus = [&](const TLines& l, bool second, std::string_view last) {
         TPattern p(64, 4);
@@ -263,7 +266,7 @@ TModule BuildRustFunk() {
             brassAt(p, l, 54, "i7", "x . . x . . x - - .");
         }
         for (int bar = 0; bar < 3; ++bar)
-            EffectSpan(p, 3, bar * 16 + 1, bar * 16 + 4, FxArpeggio, 0x0C);
+            ShimmerHeld(p, 3, bar * 16 + 1, bar * 16 + 4, 0x0C, HighestLeadNote);
         return p;
     };
 
