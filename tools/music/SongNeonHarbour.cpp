@@ -396,7 +396,13 @@ TModule BuildNeonHarbour() {
 
     const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
     const std::string themeA2 = Line({Hook1, Hook2Turn, Home1, Home2});
-    const TPattern a1 = Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn});
+    // Theme A's two phrase ends bend down as they die (2xx), a quarter semitone a tick.
+    const auto falls = [](TPattern p) {
+        EffectSpan(p, 3, 26, 28, FxPortaDown, 0x04);
+        EffectSpan(p, 3, 58, 60, FxPortaDown, 0x04);
+        return p;
+    };
+    const TPattern a1 = falls(Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn}));
     const TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
     const TPattern b1 = Verse(
         s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopFill});
@@ -408,7 +414,8 @@ TModule BuildNeonHarbour() {
     const auto [break1, build] = Break(m, s);
     // The return: theme A with the pushed bass, the pre-chorus with the pluck's counter-melody,
     // then the chorus a tone up.
-    const TPattern a1Push = Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn});
+    const TPattern a1Push =
+        falls(Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn}));
     Play(m, ColdOpen(m, s));
     for (const TPattern* p : {&a1, &a2, &b1})
         Play(m, *p);
