@@ -299,7 +299,7 @@ TModule BuildRustFunk() {
     for (int bar = 0; bar < 4; ++bar)
         clavAt(bassBreak, inHome, bar * 16 + 8, "i7", bar % 2 == 0 ? "x . x x . . . ." : ". x . . x . x .",
                true);
-    ScaleVolumes(m, bassBreak, 0.6);
+    ScaleVolumes(m, bassBreak, 0.5);
 
     // The vamp on bVII and IV: a solo with slides, a bend up off its top note, and the clav
     // answering; then the brass shouts and the lead answers; a drum fill into the new key.
