@@ -1,4 +1,4 @@
-// Voices and phrase helpers shared by tunes 1 to 4 and 10: lush detuned pads, and the line writers
+// Voices and phrase helpers the tunes share: lush detuned pads, and the line writers
 // their arrangements use beyond the common notation.
 #pragma once
 
