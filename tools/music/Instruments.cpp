@@ -75,4 +75,47 @@ void CutToSilence(TPattern& p, int row) {
     }
 }
 
+void EffectSpan(TPattern& p, int channel, int fromRow, int toRow, uint8_t effect, uint8_t param) {
+    for (int row = std::max(fromRow, 0); row < std::min(toRow, p.Rows); ++row)
+        PutEffect(p, row, channel, effect, param);
+}
+
+void ShimmerHeld(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int highest) {
+    const int reach = std::max(param >> 4, param & 0x0F);
+    int held = NoteNone;
+    for (int row = 0; row < std::min(toRow, p.Rows); ++row) {
+        const TCell& c = p.At(row, channel);
+        if (c.Note != NoteNone) held = c.Note;
+        if (row < fromRow || c.Note != NoteNone || held < 0 || held + reach > highest) continue;
+        PutEffect(p, row, channel, FxArpeggio, param);
+    }
+}
+
+void EchoChannel(const TModule& module, TPattern& p, int from, int to, int delayRows, double gain,
+                 int fromRow, int toRow) {
+    for (int row = std::max(fromRow, 0); row < std::min(toRow, p.Rows); ++row) {
+        const TCell& source = p.At(row, from);
+        const int target = row + delayRows;
+        if (target >= p.Rows || source.Note == NoteNone) continue;
+        TCell& c = p.At(target, to);
+        if (!(c == TCell{})) continue;
+        if (source.Note == NoteOff) {
+            c.Note = NoteOff;
+            continue;
+        }
+        c.Note = source.Note;
+        c.Instrument = source.Instrument;
+        if (source.Effect == FxTonePorta) {
+            c.Effect = FxTonePorta;
+            c.Param = source.Param;
+            c.Instrument = 0;
+            continue;
+        }
+        const int volume = source.Volume >= 0       ? source.Volume
+                           : source.Instrument != 0 ? module.Samples.at(source.Instrument - 1u).Volume
+                                                    : 64;
+        c.Volume = static_cast<int>(std::lround(volume * gain));
+    }
+}
+
 } // namespace qv::music

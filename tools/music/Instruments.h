@@ -1,4 +1,4 @@
-// Voices and phrase helpers shared by tunes 1 to 4 and 10: lush detuned pads, and the line writers
+// Voices and phrase helpers the tunes share: lush detuned pads, and the line writers
 // their arrangements use beyond the common notation.
 #pragma once
 
@@ -40,5 +40,21 @@ int QuietRows(const TModule& module);
 // Silence from `row` to the pattern's end: every channel's volume set to 0 there (a key-off would
 // leave an XM envelope's release ringing).
 void CutToSilence(TPattern& p, int row);
+
+// One effect on every row of a span of a channel whose effect slot is free (a bend with 1xx/2xx,
+// a trill with 0xy, vibrato...); rows holding a note's volume or another effect keep theirs.
+void EffectSpan(TPattern& p, int channel, int fromRow, int toRow, uint8_t effect, uint8_t param);
+
+// Arpeggio (0xy) on the free rows of a span of a channel while a note holds there, wherever the
+// held note (the last one struck above in the pattern) plus the larger of x and y stays at or
+// below `highest` (MIDI): a MOD plays arpeggio notes from its period table, which ends at B-3.
+void ShimmerHeld(TPattern& p, int channel, int fromRow, int toRow, uint8_t param, int highest);
+
+// A tracker echo: the notes (and stops) of channel `from` between fromRow and toRow played again
+// on channel `to`, `delayRows` later and at `gain` of their volume, wherever that channel's cell is
+// empty; an echo that would fall past the pattern's end is left out. A slide to a note echoes as a
+// slide.
+void EchoChannel(const TModule& module, TPattern& p, int from, int to, int delayRows, double gain,
+                 int fromRow = 0, int toRow = 1 << 30);
 
 } // namespace qv::music

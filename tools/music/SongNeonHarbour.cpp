@@ -1,4 +1,8 @@
-// Tune 1, "Neon Harbour": a six-channel XM, night-drive synth pop in E minor at 118 BPM.
+// Tune 1, "Neon Harbour": a six-channel XM, night-drive synth pop in E minor at 118 BPM (speed 5).
+// The form: a cold open on the hook, two verses, the pre-chorus, a chorus of long shimmering
+// notes answered by the pluck, a breakdown where the lead sings over its own echo, the hook
+// building back in, a verse and the pre-chorus, the chorus twice more a tone higher, and an outro
+// that rings out on the tonic.
 #include "tools/music/Songs.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 
 #include "jukebox/TuneTable.h"
 #include "tools/music/Instruments.h"
+#include "tools/music/Synth.h"
 
 namespace qv::music {
 namespace {
@@ -146,7 +151,7 @@ TInstruments AddInstruments(TModule& m) {
 }
 // What every part of the tune is written with: key, kits, voices, chords and its line writers.
 struct TMaterial {
-    explicit TMaterial(const TInstruments& instruments);
+    TMaterial(const TInstruments& instruments, int tonic);
 
     // The kick on channel 0, every bar; hats and snare on channel 1 with their own last bar.
     void Rhythm(TPattern& p, std::string_view kickBar, std::string_view topBar,
@@ -170,7 +175,7 @@ struct TMaterial {
 
     static constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
     TInstruments In;
-    TKey Key{64, Minor}; // E4
+    TKey Key{64, Minor}; // E4, or a tone higher for the last choruses
     TKit Kicks, Tops;    // channel 0 and channel 1
     TVoice Bass, Lead, SoftLead, Arpeggio, SoftArpeggio, Pad;
     int BassLow = 40; // MIDI, the lowest root of the bass
@@ -181,7 +186,7 @@ struct TMaterial {
 // offbeat, up to the octave, a syncopated step up to the ninth and back, the octave tied over the
 // bar line, falling to the seventh and the fifth; its answer leaps the same way over G and comes to
 // rest over D.
-constexpr std::string_view Hook1 = ". . 5 - 8 - - 7 - - 8 - 2' - - 1'";
+constexpr std::string_view Hook1 = ". . 5 - /8 - - 7 - - 8 - 2' - - 1'";
 constexpr std::string_view Hook2 = "- - - - ~ ~ 7 - 5 - - - . . . .";
 constexpr std::string_view Hook2Turn = "- - - - 7 - 8 - 2' - 3' - - - 2' -";
 constexpr std::string_view Answer1 = ". . 5 - 3' - - 2' - - 1' - 7 - - 4";
@@ -211,7 +216,7 @@ constexpr std::string_view TopTurn = "..h.S.h...h.S.SS";
 constexpr std::string_view KickMain = "K...K...K...K...";
 constexpr std::string_view KickPush = "K...K...K...K.k.";
 
-TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
+TMaterial::TMaterial(const TInstruments& instruments, int tonic) : In(instruments), Key{tonic, Minor} {
     Kicks = MakeKit({.Kick = In.Kick, .KickVolume = 64, .GhostKickVolume = 44});
     Tops = MakeKit({.Snare = In.Snare,
                     .SnareVolume = 56,
@@ -235,7 +240,7 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
             .Accent = 58,
             .Soft = 34,
             .Vibrato = 0x45,
-            .Porta = 0x20,
+            .Porta = 0x0C,
             .Fade = 0x03};
     SoftLead = Lead;
     SoftLead.Volume = 34;
@@ -245,22 +250,18 @@ TMaterial::TMaterial(const TInstruments& instruments) : In(instruments) {
     Pad = {.Channel = 5, .Instrument = In.PadMajor, .StepRows = 1, .Volume = 40};
 }
 
-// Intro: the pad swells in alone with the arpeggio, long bass notes from the third bar; then the
-// four-to-the-floor kick under the hook's first bar on the soft lead, and a fill.
-std::array<TPattern, 2> Intro(const TModule& m, const TMaterial& s) {
-    std::array<TPattern, 2> p{TPattern(64, 6), TPattern(64, 6)};
-    s.Pads(p[0], s.ChordsA);
-    SwellChannel(m, p[0], 5, 0, 10, s.Pad.Volume, 15);
-    s.Arp(p[0], s.ChordsA, s.SoftArpeggio);
+// Cold open: the pad swells in under the quiet arpeggio and the hook is heard at once on the soft
+// lead; long bass notes from the third bar, the hats and a fill in the fourth.
+TPattern ColdOpen(const TModule& m, const TMaterial& s) {
+    TPattern p(64, 6);
+    s.Pads(p, s.ChordsA);
+    SwellChannel(m, p, 5, 0, 10, s.Pad.Volume, 15);
+    s.Arp(p, s.ChordsA, s.SoftArpeggio);
     TVoice lowBass = s.Bass;
     lowBass.Volume = 34;
-    WriteBass(p[0], 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
-    s.Pads(p[1], s.ChordsA);
-    s.Arp(p[1], s.ChordsA, s.Arpeggio);
-    s.BassLine(p[1], BassLong, s.ChordsA);
-    WriteDrumBars(p[1], 0, s.Kicks, {.First = KickMain});
-    WriteDrumBars(p[1], 1, s.Tops, {.First = "..h...h...h...h.", .Last = TopFill});
-    WriteMelody(p[1], 0, Line({Hook1, Hook2, Answer1, "- - - - ~ ~ 2 - 4 - - - 5 - 7 -"}), s.SoftLead, s.Key);
+    WriteBass(p, 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
+    WriteMelody(p, 16, Line({Hook1, Hook2, Answer1}), s.SoftLead, s.Key);
+    WriteDrums(p, 1, 48, "..h...h...h.S.RR", s.Tops);
     return p;
 }
 
@@ -288,14 +289,44 @@ TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVer
     return p;
 }
 
-// Break: no drums, a low pulse of bass, theme B on the soft lead over the pad and the quiet
-// arpeggio; then the hook over the kick coming back, half time then straight, and a swelling roll.
-std::array<TPattern, 2> Break(const TMaterial& s) {
+// The chorus over i, VII, VI, VII: long notes high up, each shimmering through its chord (0xy)
+// before its vibrato, then falling; the pluck answers inside every held note with a figure of
+// its own. The second time the last bar climbs and a roll leads on.
+constexpr std::string_view Chorus1 = "5' - - - ~ ~ ~ ~ 3' - - 2' - - 1' -";
+constexpr std::string_view Chorus2 = "2' - - - ~ ~ . . 5 - 7 - 2' - 4' -";
+constexpr std::string_view Chorus3 = "3' - - - ~ ~ ~ ~ 2' - - 1' - - 7 -";
+constexpr std::string_view Chorus4 = "1' - - - ~ ~ ~ ~ > > > > . . . .";
+constexpr std::string_view Chorus4Up = "1' - - - ~ ~ . . 3' - 2' - 1' - /5' -";
+constexpr std::string_view ChorusAnswer =
+    ". . 5 - 8 - 7 - . . . . . . . . | . . 4 - 7 - 2' - . . . . . . . . | "
+    ". . 3 - 6 - 5 - . . . . . . . . | . . 4 - 7 - 8 - 2' - 8 - 7 - 5 -";
+
+TPattern Chorus(const TMaterial& s, bool second) {
+    TPattern p(64, 6);
+    const std::vector<TChord> chords = s.Progression("i VII VI VII");
+    WriteDrumBars(p, 0, s.Kicks, {.First = KickMain, .Last = KickPush});
+    WriteDrumBars(p, 1, s.Tops, {.First = TopB, .Last = second ? TopFill : TopTurn});
+    s.BassLine(p, BassPush, chords);
+    WriteMelody(p, 0, Line({Chorus1, Chorus2, Chorus3, second ? Chorus4Up : Chorus4}), s.Lead, s.Key);
+    // The chord each held note shimmers through: the fifth's minor triad over i (Em9), D over
+    // VII, C over VI, the octave over the last.
+    constexpr uint8_t Shimmer[4] = {0x37, 0x38, 0x59, 0x0C};
+    for (int bar = 0; bar < 4; ++bar)
+        EffectSpan(p, 3, bar * 16 + 1, bar * 16 + 4, FxArpeggio, Shimmer[bar]);
+    WriteMelody(p, 0, ChorusAnswer, s.Arpeggio, s.Key);
+    s.Pads(p, chords);
+    return p;
+}
+
+// Break: no drums, a low pulse of bass, theme B on the soft lead over the pad, echoed; then the hook over the
+// kick coming back, half time then straight, and a swelling roll.
+std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     TPattern quiet(64, 6);
     s.Pads(quiet, s.ChordsB);
-    s.Arp(quiet, s.ChordsB, s.SoftArpeggio);
     s.BassLine(quiet, BassLong, s.ChordsB);
     WriteMelody(quiet, 0, Line({B1, B2, B3, B4}), s.SoftLead, s.Key);
+    // The lead's echo a dotted eighth later, half as loud, on the pluck's channel.
+    EchoChannel(m, quiet, 3, 4, 3, 0.5);
     TPattern build(64, 6);
     s.Pads(build, s.ChordsA);
     s.Arp(build, s.ChordsA, s.Arpeggio);
@@ -344,7 +375,7 @@ TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrums(p, 1, last, "o", s.Tops);
     WriteMelody(p, last, "8 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~", s.Lead, s.Key);
     FadeChannelOut(m, p, 5, last + 2, cut, s.Pad.Volume);
-    FadeChannelOut(m, p, 3, last + 8, cut - 2, s.Lead.Volume);
+    FadeChannelOut(m, p, 3, last + 16, cut - 2, s.Lead.Volume);
     FadeChannelOut(m, p, 2, last + 4, cut - 6, s.Bass.Volume);
     CutToSilence(p, cut);
     return p;
@@ -357,28 +388,44 @@ TModule BuildNeonHarbour() {
     m.Format = TFormat::Xm;
     m.Name = "Neon Harbour";
     m.Channels = 6;
-    m.Speed = 6;
-    m.Tempo = 118;
-    const TMaterial s(AddInstruments(m));
+    m.Speed = 5;
+    m.Tempo = 98;
+    const TInstruments instruments = AddInstruments(m);
+    const TMaterial s(instruments, 64);  // E minor
+    const TMaterial up(instruments, 66); // F# minor, the last choruses
 
-    const auto [intro1, intro2] = Intro(m, s);
     const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
     const std::string themeA2 = Line({Hook1, Hook2Turn, Home1, Home2});
-    const TPattern a1 = Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn});
+    // Theme A's two phrase ends bend down as they die (2xx), a quarter semitone a tick.
+    const auto falls = [](TPattern p) {
+        EffectSpan(p, 3, 26, 28, FxPortaDown, 0x04);
+        EffectSpan(p, 3, 58, 60, FxPortaDown, 0x04);
+        return p;
+    };
+    const TPattern a1 = falls(Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn}));
     const TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
     const TPattern b1 = Verse(
-        s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopTurn});
+        s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopFill});
     const TPattern b2 = Verse(s, s.ChordsB2,
                               {.Melody = Line({B1, B2, B3Up, B4Up}),
                                .Bass = BassPush,
                                .Top = TopB,
                                .Counter = std::string(CounterB)});
-    const auto [break1, build] = Break(s);
-    // The return: theme A with the pushed bass, then B again.
-    const TPattern a1Push = Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn});
-    for (const TPattern* p : {&intro1, &intro2, &a1, &a2, &b1, &b2, &break1, &build, &a1Push, &a2, &b1, &b2})
+    const auto [break1, build] = Break(m, s);
+    // The return: theme A with the pushed bass, the pre-chorus with the pluck's counter-melody,
+    // then the chorus a tone up.
+    const TPattern a1Push =
+        falls(Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn}));
+    Play(m, ColdOpen(m, s));
+    for (const TPattern* p : {&a1, &a2, &b1})
         Play(m, *p);
-    Play(m, Outro(m, s, RowsLeft(m, TuneTable[0].Seconds)));
+    Play(m, Chorus(s, false));
+    Play(m, Chorus(s, true));
+    for (const TPattern* p : {&break1, &build, &a1Push, &b2})
+        Play(m, *p);
+    Play(m, Chorus(up, false));
+    Play(m, Chorus(up, true));
+    Play(m, Outro(m, up, RowsLeft(m, TuneTable[0].Seconds)));
     ClosePass(m, TuneTable[0].Seconds, 0.0);
     m.TargetBytes = 195014;
     return m;

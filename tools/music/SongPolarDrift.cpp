@@ -1,6 +1,8 @@
-// Tune 2, "Polar Drift": cold downtempo in D Dorian at 89 BPM, bells over an icy pad. The hook is
-// a leap from the fifth to the octave that falls back through the Dorian sixth in a dotted
-// rhythm; the second theme climbs over C and G in syncopated thirds.
+// Tune 2, "Polar Drift": cold downtempo in D Dorian at 88 BPM (speed 8), bells over an icy pad
+// that breathes, restruck every half bar. The hook is a leap from the fifth to the octave that
+// falls back through the Dorian sixth in a dotted rhythm; the second theme climbs over C and G in
+// syncopated thirds, the pad giving way to bell chords (0xy) and a second drum channel; the drift
+// is a slow section of bell notes gliding into each other over new chords.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
@@ -8,6 +10,7 @@
 
 #include "jukebox/TuneTable.h"
 #include "tools/music/Instruments.h"
+#include "tools/music/Kits.h"
 
 namespace qv::music {
 
@@ -70,9 +73,9 @@ TInstruments AddInstruments(TModule& m) {
     const uint8_t bell = AddInstrument(m, bellSample, "ice bell", 60, 48);
 
     const uint8_t padMajor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 20);
+        m, LushPad(ModRate(10), MidiHz(60, ModA4), {0, 4, 7, 12}, 1500, 26, 1), "polar pad maj", 60, 20);
     const uint8_t padMinor = AddInstrument(
-        m, LushPad(ModRate(12), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 20);
+        m, LushPad(ModRate(10), MidiHz(60, ModA4), {0, 3, 7, 10}, 1500, 26, 9), "polar pad min7", 60, 20);
     return {kick, rim, shaker, bass, bell, padMajor, padMinor};
 }
 
@@ -108,8 +111,8 @@ constexpr std::string_view BassLong = "1 - - - - - - - - - - - - - - -";
 TModule BuildPolarDrift() {
     TModule m;
     m.Name = "Polar Drift";
-    m.Speed = 6;
-    m.Tempo = 89;
+    m.Speed = 8;
+    m.Tempo = 118;
     const TKey key{62, Dorian}; // D4
     const auto [kick, rim, shaker, bass, bell, padMajor, padMinor] = AddInstruments(m);
 
@@ -162,8 +165,7 @@ TModule BuildPolarDrift() {
         return p;
     };
 
-    // Intro: the pad swells in alone under the hook's first bar, far away; then the shaker and the
-    // bass come in and the hook is heard whole, still quiet, a roll leading to the band.
+    // Intro: the pad swells in alone under the hook, far away; a roll leads to the band.
     TPattern intro1(64, 4);
     TVoice introPad = padVoice;
     introPad.Volume = 50;
@@ -173,17 +175,66 @@ TModule BuildPolarDrift() {
     TVoice middleBell = farBell;
     middleBell.Channel = 1;
     WriteMelody(intro1, 16, Line({Hook1, Hook2, "8 - . 5 - - ~ ~ . . . . . . . ."}), middleBell, key);
-    TPattern intro2(64, 4);
-    pads(intro2, chordsA);
-    bassBars(intro2, BassLong, chordsA);
-    WriteDrumBars(intro2, 0, kit,
-                  {.First = "h.h.h.h.h.h.h.h.", .Second = "h.h.h.h.h.h.hhh.", .Last = "h.h.h.h.S.h.SRRR"});
-    WriteMelody(intro2, 0, Line({Hook1, Hook2, Open1, Open2}), farBell, key);
+    WriteDrums(intro1, 0, 48, "h.h.h.h.S.h.SRRR", kit);
 
-    const TPattern a1 = full(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassGroove, Groove2);
-    const TPattern a2 = full(chordsA2, Line({Hook1, Hook2Up, Home1, Home2}), BassGroove, Fill);
-    const TPattern b1 = full(chordsB, Line({B1, B2, B3, B4}), BassSync, Groove2);
-    const TPattern b2 = full(chordsB, Line({B1, B2, B3Turn, B4Turn}), BassSync, Turn);
+    // The pad breathes: restruck every half bar, so its slow attack swells each time.
+    const auto breathingPads = [&](TPattern& p, const std::vector<TChord>& chords) {
+        WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 55, "x - - - - - - -");
+    };
+    const auto verse = [&](const std::vector<TChord>& chords, const std::string& melody,
+                           std::string_view bassBar, std::string_view last) {
+        TPattern p = full(chords, melody, bassBar, last);
+        breathingPads(p, chords);
+        return p;
+    };
+    // Theme B: no pad; the bell's held notes shimmer with their fifth and octave (0xy), and the shaker and
+    // ghost rims move to the pad's channel, under kick and clap.
+    const TKit tops = MakeKit({.Snare = rim,
+                               .GhostSnareVolume = 18,
+                               .RollRetrigger = 0,
+                               .Hat = shaker,
+                               .HatVolume = 22,
+                               .AccentHatVolume = 32});
+    const auto second = [&](const std::string& melody, std::string_view kicks, std::string_view last,
+                            std::string_view topLast) {
+        TPattern p(64, 4);
+        WriteDrumBars(p, 0, kit, {.First = "K.....K.S.......", .Second = kicks, .Last = last});
+        WriteDrumBars(p, 3, tops,
+                      {.First = "h.hhs.h.h.hhs.hh", .Second = "h.hhs.h.h.hs.hhh", .Last = topLast});
+        bassBars(p, BassSync, chordsB);
+        WriteMelody(p, 0, melody, bellVoice, key);
+        // Each held note rings with its fifth and octave, where the period table reaches them (the
+        // bell sounds C-2 at MIDI 60, so B-3 is MIDI 83); higher notes ring with their fifth.
+        ShimmerHeld(p, 2, 0, 64, 0x7C, 83);
+        ShimmerHeld(p, 2, 0, 64, 0x07, 83);
+        return p;
+    };
+    // The drift: over F, C, G and Dm the bell's long notes glide into each other (a slow slide to
+    // each note), the pad breathing, the kick on the one and the clap on three.
+    TVoice glide = bellVoice;
+    glide.Porta = 0x03;
+    glide.Vibrato = 0x22;
+    const std::vector<TChord> chordsC = progression("III VII IV i");
+    const auto drift = [&](std::string_view melody, std::string_view last) {
+        TPattern p(64, 4);
+        WriteDrumBars(p, 0, kit, {.First = "K.......S.......", .Second = "K.......S.....h.", .Last = last});
+        WriteBass(p, 0, Line({BassLong, BassLong, BassLong, "1 - - - - - - - 5 - - - 8 - - -"}), bassVoice,
+                  key, chordsC, 0, bassLow);
+        breathingPads(p, chordsC);
+        WriteMelody(p, 0, melody, glide, key);
+        return p;
+    };
+    const TPattern a1 = verse(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassGroove, Groove2);
+    const TPattern a2 = verse(chordsA2, Line({Hook1, Hook2Up, Home1, Home2}), BassGroove, Fill);
+    const TPattern b1 = second(Line({B1, B2, B3, B4}), "K.....K.S.....K.", "K.....K.S.......", {});
+    const TPattern b2 =
+        second(Line({B1, B2, B3Turn, B4Turn}), "K.....K.S.....K.", "K.....K.S.S.SRRR", "h.hhs.h.h.hhhhhh");
+    const TPattern c1 = drift("8 - - - ~ ~ ~ ~ /7 - - - ~ ~ . . | 5 - - - ~ ~ ~ ~ /6 - - - ~ ~ . . | "
+                              "2' - - - ~ ~ ~ ~ /8 - - - ~ ~ 7 - | 6 - - - ~ ~ ~ ~ /5 - - - ~ ~ . .",
+                              "K.......S.......");
+    const TPattern c2 = drift("8 - - - ~ ~ ~ ~ /3' - - - ~ ~ . . | 2' - - - ~ ~ ~ ~ /8 - - - ~ ~ . . | "
+                              "7 - - - ~ ~ 2' - /4' - - - ~ ~ . . | 3' - - - ~ ~ ~ ~ /2' - - - 8 - 7 -",
+                              "K.......S.S.SRRR");
 
     // Break: the bell breaks the chords into a slow arpeggio over the pad and a held bass, hushed,
     // then the hook comes back an octave down over i and v; a roll brings the band back.
@@ -197,11 +248,16 @@ TModule BuildPolarDrift() {
                   {.First = "h...h...h...h...", .Second = "h...h...h...h.h.", .Last = "h.h.h.h.S.h.SRRR"});
     ScaleVolumes(m, break1, 0.6, 0, 48);
     // The return: the hook over the held-back band, the kick only on the one.
-    TPattern a1Soft = full(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassLong, Fill);
+    TPattern a1Soft = verse(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassLong, Fill);
     WriteDrumBars(a1Soft, 0, kit, {.First = "K.h.h.h.h.h.h.h.", .Second = "K.h.h.h.S.h.h.h.", .Last = Fill});
 
-    for (const TPattern* p : std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &b1, &b2,
-                                                                    &break1, &a1Soft, &a2, &b1, &b2, &a2})
+    // The second time the B theme's answers reach higher.
+    const TPattern b3 = second(Line({B1, "- - 1' - ~ ~ 2' - 8 - . . 6 - 8 -", B3Turn, B4}),
+                               "K.....K.S.....K.", "K.....K.S.......", {});
+    const TPattern b4 = second(Line({B1, "- - 1' - ~ ~ 2' - 8 - . . 6 - 8 -", B3, B4Turn}),
+                               "K.....K.S..K..K.", "K.....K.S.S.SRRR", "h.hhs.h.h.hhhhhh");
+    for (const TPattern* p : std::initializer_list<const TPattern*>{&intro1, &a1, &a2, &b1, &b2, &break1, &c1,
+                                                                    &c2, &a1Soft, &a2, &b3, &b4})
         Play(m, *p);
 
     // The close: the hook once more over i, the last bar landing on the tonic, struck with the

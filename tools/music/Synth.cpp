@@ -190,7 +190,9 @@ TSample SynthTone(const TToneRecipe& recipe) {
             const double dt = dts[v] * drift;
             double y = 0;
             if (recipe.Saw != 0) y += recipe.Saw * osc[v].Saw(dt);
-            if (recipe.Square != 0) y += recipe.Square * osc[v].Square(dt, width);
+            if (recipe.Square != 0)
+                y += recipe.Square *
+                     (osc[v].Square(dt, width) - (recipe.CentredPulse ? 2.0 * width - 1.0 : 0.0));
             if (recipe.Triangle != 0) y += recipe.Triangle * osc[v].Triangle();
             if (recipe.Sine != 0) y += recipe.Sine * osc[v].Sine();
             if (recipe.Sub != 0) y += recipe.Sub * sub[v].Square(dt * 0.5, 0.5);

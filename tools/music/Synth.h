@@ -52,13 +52,15 @@ struct TToneRecipe {
     double Seconds = 1.0;     // length of the rendered body before looping
     float Saw = 1, Square = 0, Triangle = 0, Sine = 0, Noise = 0; // oscillator levels
     float PulseWidth = 0.5f;                                      // 0.05..0.95
-    float PulseSweep = 0.0f; // pulse width change per second (one-shots only)
-    float Sub = 0;           // square one octave down
-    int Voices = 1;          // unison voices
-    float DetuneCents = 0;   // spread of the unison voices, total
-    float DriftCents = 0;    // each unison voice's slow pitch wander, a chorus (loops crossfaded)
-    float PulseLfoHz = 0;    // pulse width wobble: rate (Hz) and depth (width units), a slow
-    float PulseLfoDepth = 0; // shimmer on held notes
+    float PulseSweep = 0.0f;   // pulse width change per second (one-shots only)
+    float Sub = 0;             // square one octave down
+    int Voices = 1;            // unison voices
+    float DetuneCents = 0;     // spread of the unison voices, total
+    float DriftCents = 0;      // each unison voice's slow pitch wander, a chorus (loops crossfaded)
+    float PulseLfoHz = 0;      // pulse width wobble: rate (Hz) and depth (width units), a slow
+    float PulseLfoDepth = 0;   // shimmer on held notes
+    bool CentredPulse = false; // the pulse's own offset (2 * width - 1) taken out as its width moves,
+                               // so a swept or wobbling pulse carries no slow drift of its centre
     TFilter Filter = TFilter::None;
     float CutoffStart = 8000, CutoffEnd = 8000;          // Hz
     float CutoffTime = 0.1f;                             // s, exponential glide from start to end
