@@ -210,6 +210,45 @@ bool TToolProcess::WaitFor(double seconds) {
     return true;
 }
 
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        const auto status = fs::symlink_status(e.path());
+        if (fs::is_fifo(status))
+            entries[name] = "<fifo>";
+        else if (fs::is_directory(status))
+            entries[name] = "<folder>";
+        else {
+            const auto bytes = ReadFileBytes(e.path().string());
+            entries[name].assign(bytes.begin(), bytes.end());
+        }
+    }
+    return entries;
+}
+
+std::vector<int> LiveProcessesMarked(const std::string& marker) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // An ended process has no environment left to read.
+        const auto env = ReadFileBytes((entry.path() / "environ").string());
+        const std::string text(env.begin(), env.end());
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\0', at);
+            if (end == std::string::npos) end = text.size();
+            if (text.compare(at, end - at, marker) == 0) {
+                pids.push_back(std::stoi(name));
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return pids;
+}
+
 std::string RunShell(const std::string& command, int* status) {
     std::string out;
     std::FILE* p = popen(command.c_str(), "r");
