@@ -50,7 +50,8 @@ bool PollUntil(double seconds, const std::function<bool()>& done) {
 bool Holds(const fs::path& folder, const std::string& prefix, const std::string& inside) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0 && (inside.empty() || fs::exists(e.path() / inside, ec)))
+        if (e.path().filename().string().rfind(prefix, 0) == 0 &&
+            (inside.empty() || fs::exists(e.path() / inside, ec)))
             return true;
     return false;
 }
@@ -68,7 +69,8 @@ uint64_t ProbedFrames(const std::string& video) {
 struct TRun {
     TScratchDir Dir;
     fs::path Temp = Dir.Path().string() + "-tmp";
-    std::string Marker = "QV_CAPTURE_TEST_RUN=" + std::to_string(getpid()) + "-" + std::to_string(std::rand());
+    std::string Marker =
+        "QV_CAPTURE_TEST_RUN=" + std::to_string(getpid()) + "-" + std::to_string(std::rand());
     std::map<std::string, std::string> Before;
     TRun() {
         fs::create_directories(Temp);
@@ -94,8 +96,8 @@ struct TRun {
         EXPECT_EQ(names, added);
         for (const auto& [name, bytes] : Before)
             EXPECT_EQ(now[name], bytes) << name;
-        EXPECT_TRUE(fs::is_empty(Temp)) << "the temporary folder is left with " << Snapshot(Temp.string()).size()
-                                        << " entries";
+        EXPECT_TRUE(fs::is_empty(Temp))
+            << "the temporary folder is left with " << Snapshot(Temp.string()).size() << " entries";
     }
 };
 
@@ -197,7 +199,8 @@ TEST(CaptureProcesses, QuitSignalsAndSigkillAtAnyMomentLeaveNothingBehind) {
                 run.ExpectFolder({});
                 continue;
             }
-            run.ExpectFolder(fs::exists("frames") ? std::set<std::string>{"frames"} : std::set<std::string>{});
+            run.ExpectFolder(fs::exists("frames") ? std::set<std::string>{"frames"}
+                                                  : std::set<std::string>{});
             continue;
         }
         // At once, the signal may come before the program has begun: it then ends by it.
@@ -253,13 +256,7 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
          1,
          "ffmpeg",
          30},
-        {"leaves at once",
-         "exit 0",
-         {"-o", "v.mp4", "--length", "10s", "--jobs", "2"},
-         0,
-         1,
-         "ffmpeg",
-         30},
+        {"leaves at once", "exit 0", {"-o", "v.mp4", "--length", "10s", "--jobs", "2"}, 0, 1, "ffmpeg", 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -267,7 +264,8 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
         const fs::path bin = run.Temp.string() + "-bin";
         fs::create_directories(bin);
         const fs::path started = bin / "started";
-        std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho $$ >> '" << started.string() << "'\n" << c.Script << "\n";
+        std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho $$ >> '" << started.string() << "'\n"
+                                      << c.Script << "\n";
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         auto start = TClock::now();
         TToolProcess tool(c.Args, bin.string() + ":/usr/bin:/bin", run.Env());
