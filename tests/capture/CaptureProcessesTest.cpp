@@ -293,5 +293,57 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
     }
 }
 
+// The process whose command line holds `word`, or 0.
+int ProcessWithArgument(const std::string& word) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const auto bytes = ReadFileBytes((entry.path() / "cmdline").string());
+        const std::string text(bytes.begin(), bytes.end());
+        for (size_t at = 0; at < text.size(); at = text.find('\0', at) + 1) {
+            if (text.compare(at, word.size() + 1, word + '\0') == 0)
+                return std::stoi(entry.path().filename());
+            if (text.find('\0', at) == std::string::npos) break;
+        }
+    }
+    return 0;
+}
+
+// A worker killed by a signal nobody here sent, in the middle of its part: the message names it
+// and the part, another worker encodes that part again, and the video is whole.
+TEST(CaptureProcesses, AWorkerKilledInItsPartIsNamedAndThePartEncodedAgain) {
+    if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
+    TRun run;
+    TToolProcess tool({"-o", "v.mkv", "--length", "12s", "--jobs", "3"}, std::nullopt, run.Env());
+    ASSERT_TRUE(tool.Started());
+    // Part 1 begun by its worker: the worker's log of it is there, its frame count not yet.
+    fs::path worker;
+    ASSERT_TRUE(PollUntil(60, [&] {
+        std::error_code ec;
+        for (const auto& shows : fs::directory_iterator(run.Temp, ec))
+            for (const auto& w : fs::directory_iterator(shows.path(), ec))
+                if (fs::exists(w.path() / "chunk-0001.log", ec)) worker = w.path();
+        return !worker.empty();
+    }));
+    const int pid = ProcessWithArgument("--worker-dir=" + worker.string());
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSTOP);
+    ASSERT_FALSE(Holds(run.Dir.Path(), ".v.", "chunk-0001.frames")) << "the part was done before the stop";
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(tool.WaitFor(120));
+    EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
+    const auto lines = Lines(tool.Err());
+    ASSERT_EQ(lines.size(), 1u) << tool.Err();
+    EXPECT_NE(lines[0].find(worker.filename().string() +
+                            " was ended by signal 9 on part 1; encoding the part again"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(run.NoProcessLeft());
+    run.ExpectFolder({"v.mkv", "v.wav"});
+    EXPECT_EQ(ProbedFrames("v.mkv"), 720u);
+    const auto wave = ReadWave("v.wav");
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->Frames(), 720u * 735);
+}
+
 } // namespace
 } // namespace qv::test

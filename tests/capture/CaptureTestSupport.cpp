@@ -157,9 +157,16 @@ TToolProcess::TToolProcess(const std::vector<std::string>& args, const std::opti
     for (auto& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The variables added replace those of the same names.
+    auto replaced = [&](const char* e) {
+        if (path && std::strncmp(e, "PATH=", 5) == 0) return true;
+        for (const auto& extra : extraEnv)
+            if (std::strncmp(e, extra.c_str(), extra.find('=') + 1) == 0) return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (!path || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+        if (!replaced(*e)) env.emplace_back(*e);
     if (path) env.push_back("PATH=" + *path);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;

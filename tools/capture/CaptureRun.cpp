@@ -38,6 +38,8 @@ void GuardShowFiles(TLeftoverGuard& guard) {
     for (const auto& name : names) {
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) guard.Remove(name);
+        // What the show writes goes under a temporary name first: "<name>.qvvororeve1-<16 hex>.tmp".
+        guard.RemoveLike(".", name + ".qvvororeve1-", ".tmp");
     }
 }
 

@@ -40,6 +40,9 @@ class TLeftoverGuard {
     bool Start();
     // A file or folder of the capture's own, to be removed should the capture be killed.
     void Remove(const std::string& path);
+    // Also the files in `folder` named prefix, 16 hexadecimal digits, suffix (temporary files) that
+    // are not there yet.
+    void RemoveLike(const std::string& folder, const std::string& prefix, const std::string& suffix);
     // No longer to be removed (a file the capture keeps).
     void Keep(const std::string& path);
     // The process group of the capture's children as it is now (ChildGroup()).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "platform/base/Signals.h"
 
@@ -113,6 +114,27 @@ bool GroupAlive(long group) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE})
         std::signal(signal, SIG_IGN);
     std::set<std::string> paths;
+    // Name patterns: folder, prefix, suffix, and the matching files there at the time (not ours).
+    struct TLike {
+        std::string Folder, Prefix, Suffix;
+        std::set<std::string> There;
+    };
+    std::vector<TLike> likes;
+    auto matches = [](const TLike& like, const std::string& name) {
+        const size_t fixed = like.Prefix.size() + like.Suffix.size();
+        if (name.size() != fixed + 16 || name.compare(0, like.Prefix.size(), like.Prefix) != 0 ||
+            name.compare(name.size() - like.Suffix.size(), like.Suffix.size(), like.Suffix) != 0)
+            return false;
+        return name.find_first_not_of("0123456789abcdefABCDEF", like.Prefix.size()) ==
+               name.size() - like.Suffix.size();
+    };
+    auto matching = [&](const TLike& like) {
+        std::set<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(like.Folder, ec))
+            if (matches(like, e.path().filename().string())) found.insert(e.path().string());
+        return found;
+    };
     long group = 0;
     bool done = false;
     std::string buffer;
@@ -132,7 +154,16 @@ bool GroupAlive(long group) {
                 paths.insert(line.substr(7));
             else if (line.rfind("keep ", 0) == 0)
                 paths.erase(line.substr(5));
-            else if (line.rfind("group ", 0) == 0)
+            else if (line.rfind("like ", 0) == 0) {
+                TLike like;
+                const size_t a = line.find('\t', 5), b = line.find('\t', a + 1);
+                if (a == std::string::npos || b == std::string::npos) continue;
+                like.Folder = line.substr(5, a - 5);
+                like.Prefix = line.substr(a + 1, b - a - 1);
+                like.Suffix = line.substr(b + 1);
+                like.There = matching(like);
+                likes.push_back(std::move(like));
+            } else if (line.rfind("group ", 0) == 0)
                 group = std::strtol(line.c_str() + 6, nullptr, 10);
         }
     }
@@ -143,6 +174,9 @@ bool GroupAlive(long group) {
         for (int i = 0; i < 300 && GroupAlive(group); ++i)
             poll(nullptr, 0, 10);
     }
+    for (const TLike& like : likes)
+        for (const std::string& path : matching(like))
+            if (!like.There.count(path)) paths.insert(path);
     for (const std::string& path : paths) {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -191,6 +225,12 @@ void TLeftoverGuard::Say(const std::string& line) {
 void TLeftoverGuard::Remove(const std::string& path) {
     std::error_code ec;
     Say("remove " + fs::absolute(path, ec).string());
+}
+
+void TLeftoverGuard::RemoveLike(const std::string& folder, const std::string& prefix,
+                                const std::string& suffix) {
+    std::error_code ec;
+    Say("like " + fs::absolute(folder, ec).string() + "\t" + prefix + "\t" + suffix);
 }
 
 void TLeftoverGuard::Keep(const std::string& path) {

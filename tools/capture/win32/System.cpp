@@ -41,6 +41,7 @@ bool TLeftoverGuard::Start() {
 }
 void TLeftoverGuard::Remove(const std::string&) {}
 void TLeftoverGuard::Keep(const std::string&) {}
+void TLeftoverGuard::RemoveLike(const std::string&, const std::string&, const std::string&) {}
 void TLeftoverGuard::Children(long) {}
 void TLeftoverGuard::Done() {}
 void TLeftoverGuard::Say(const std::string&) {}
