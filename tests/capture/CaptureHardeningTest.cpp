@@ -183,7 +183,7 @@ TEST(CaptureHardening, StalledFfmpegIsEndedOnAQuitSignal) {
             << lines[0];
         EXPECT_EQ(Snapshot(dir.Path() / "out"), before) << "nothing half made is left";
         for (const int pid : Pids(pidFile))
-            EXPECT_NE(kill(pid, 0), 0) << "ffmpeg " << pid << " still runs";
+            EXPECT_FALSE(ProcessAlive(pid)) << "ffmpeg " << pid << " still runs";
     }
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"ffmpeg-pids"}) << "the show's files are removed";
 }

@@ -256,6 +256,13 @@ std::vector<int> LiveProcessesMarked(const std::string& marker) {
     return pids;
 }
 
+bool ProcessAlive(int pid) {
+    const auto bytes = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z' && text[end + 2] != 'X';
+}
+
 std::string RunShell(const std::string& command, int* status) {
     std::string out;
     std::FILE* p = popen(command.c_str(), "r");

@@ -83,6 +83,9 @@ std::map<std::string, std::string> Snapshot(const std::string& root);
 // `marker` ("NAME=VALUE"): a run's every process, its children and theirs.
 std::vector<int> LiveProcessesMarked(const std::string& marker);
 
+// True while the process runs (one that has ended and waits to be reaped does not).
+bool ProcessAlive(int pid);
+
 // Runs a shell command line, returning its standard output; exit status into *status.
 std::string RunShell(const std::string& command, int* status = nullptr);
 
