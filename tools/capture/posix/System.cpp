@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -113,7 +115,9 @@ bool GroupAlive(long group) {
     // Ctrl+C and the like are for the capture; the guard acts on the capture's end alone.
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE})
         std::signal(signal, SIG_IGN);
-    std::set<std::string> paths;
+    // Each path with the file it named when the capture told of it (device and inode; 0 0: none
+    // yet), so that a file of the same name made since by someone else stays.
+    std::map<std::string, std::pair<unsigned long long, unsigned long long>> paths;
     // Name patterns: folder, prefix, suffix, and the matching files there at the time (not ours).
     struct TLike {
         std::string Folder, Prefix, Suffix;
@@ -150,9 +154,12 @@ bool GroupAlive(long group) {
             buffer.erase(0, end + 1);
             if (line == "done")
                 done = true;
-            else if (line.rfind("remove ", 0) == 0)
-                paths.insert(line.substr(7));
-            else if (line.rfind("keep ", 0) == 0)
+            else if (line.rfind("remove ", 0) == 0) {
+                unsigned long long device = 0, inode = 0;
+                int used = 0;
+                if (std::sscanf(line.c_str() + 7, "%llu %llu %n", &device, &inode, &used) == 2 && used > 0)
+                    paths[line.substr(7 + static_cast<size_t>(used))] = {device, inode};
+            } else if (line.rfind("keep ", 0) == 0)
                 paths.erase(line.substr(5));
             else if (line.rfind("like ", 0) == 0) {
                 TLike like;
@@ -176,8 +183,13 @@ bool GroupAlive(long group) {
     }
     for (const TLike& like : likes)
         for (const std::string& path : matching(like))
-            if (!like.There.count(path)) paths.insert(path);
-    for (const std::string& path : paths) {
+            if (!like.There.count(path)) paths.insert({path, {0, 0}});
+    for (const auto& [path, identity] : paths) {
+        struct stat now {};
+        if (lstat(path.c_str(), &now) != 0) continue;
+        if (identity.second != 0 && (static_cast<unsigned long long>(now.st_dev) != identity.first ||
+                                     static_cast<unsigned long long>(now.st_ino) != identity.second))
+            continue;
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -224,7 +236,11 @@ void TLeftoverGuard::Say(const std::string& line) {
 
 void TLeftoverGuard::Remove(const std::string& path) {
     std::error_code ec;
-    Say("remove " + fs::absolute(path, ec).string());
+    struct stat now {};
+    const bool there = lstat(path.c_str(), &now) == 0;
+    Say("remove " + std::to_string(there ? static_cast<unsigned long long>(now.st_dev) : 0) + " " +
+        std::to_string(there ? static_cast<unsigned long long>(now.st_ino) : 0) + " " +
+        fs::absolute(path, ec).string());
 }
 
 void TLeftoverGuard::RemoveLike(const std::string& folder, const std::string& prefix,
