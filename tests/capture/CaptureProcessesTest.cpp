@@ -308,6 +308,58 @@ int ProcessWithArgument(const std::string& word) {
     return 0;
 }
 
+// A capture that fails before its first frame (no temporary folder to be had) leaves nothing: not
+// even the WAV it made to check its name.
+TEST(CaptureProcesses, AFailureBeforeTheFirstFrameLeavesNoWav) {
+    if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
+    TRun run;
+    TToolProcess tool({"-o", "x.mp4", "--length", "2s"}, std::nullopt,
+                      {"TMPDIR=" + (run.Temp / "nowhere").string(), run.Marker});
+    ASSERT_TRUE(tool.WaitFor(30));
+    EXPECT_EQ(tool.ExitCode(), 1) << tool.Err();
+    EXPECT_EQ(Lines(tool.Err()).size(), 1u) << tool.Err();
+    EXPECT_NE(tool.Err().find("cannot use the temporary folder"), std::string::npos) << tool.Err();
+    EXPECT_TRUE(run.NoProcessLeft());
+    run.ExpectFolder({});
+}
+
+// The process whose parent is `parent` and whose command line is the same as its parent's (the
+// capture's guard is a copy of it), or 0.
+int GuardOf(int parent) {
+    const auto own = ReadFileBytes("/proc/" + std::to_string(parent) + "/cmdline");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == parent) continue;
+        const auto stat = ReadFileBytes((entry.path() / "stat").string());
+        const std::string text(stat.begin(), stat.end());
+        const size_t end = text.rfind(')');
+        if (end == std::string::npos || std::atoi(text.c_str() + end + 4) != parent) continue;
+        if (ReadFileBytes((entry.path() / "cmdline").string()) == own) return std::stoi(name);
+    }
+    return 0;
+}
+
+// The capture and its guard killed at once: every child is ended by the system with its parent,
+// and each worker, so left alone, stops at its next frame and removes its folder.
+TEST(CaptureProcesses, WorkersLeftAloneStopAndRemoveTheirFolders) {
+    if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
+    TRun run;
+    TToolProcess tool({"-o", "v.mkv", "--length", "30s", "--jobs", "3"}, std::nullopt, run.Env());
+    ASSERT_TRUE(tool.Started());
+    ASSERT_TRUE(PollUntil(60, [&] { return Holds(run.Dir.Path(), ".v.", "chunk-0001.taken"); }));
+    const int guard = GuardOf(tool.Pid());
+    ASSERT_GT(guard, 0);
+    kill(guard, SIGKILL);
+    tool.Signal(SIGKILL);
+    ASSERT_TRUE(tool.WaitFor(10));
+    EXPECT_TRUE(run.NoProcessLeft()) << LiveProcessesMarked(run.Marker).size() << " left";
+    std::error_code ec;
+    for (const auto& shows : fs::directory_iterator(run.Temp, ec))
+        for (const auto& w : fs::directory_iterator(shows.path(), ec))
+            EXPECT_NE(w.path().filename().string().rfind("worker-", 0), 0u) << w.path() << " is left";
+}
+
 // A worker killed by a signal nobody here sent, in the middle of its part: the message names it
 // and the part, another worker encodes that part again, and the video is whole.
 TEST(CaptureProcesses, AWorkerKilledInItsPartIsNamedAndThePartEncodedAgain) {

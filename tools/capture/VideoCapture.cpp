@@ -596,7 +596,9 @@ std::string TVideoCapture::MakeFolders() {
     if (FWork.empty()) return error;
     FGuard.Remove(FWork);
     std::error_code tempError;
-    FShows = MakeOwnDir(fs::temp_directory_path(tempError), "qvvororeve1-capture", error);
+    const fs::path temp = fs::temp_directory_path(tempError);
+    if (tempError) return "cannot use the temporary folder: " + tempError.message();
+    FShows = MakeOwnDir(fs::absolute(temp), "qvvororeve1-capture", error);
     if (FShows.empty()) return error;
     FGuard.Remove(FShows);
     return {};

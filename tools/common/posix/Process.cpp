@@ -151,7 +151,8 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
         if (errorPath) {
             const int err = open(errorPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err < 0 || dup2(err, 2) < 0) {
-                const int e = errno;
+                // Told apart from the exec's failure by its sign.
+                const int e = -errno;
                 (void)!write(report[1], &e, sizeof e);
                 _exit(127);
             }
@@ -191,7 +192,9 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
             }
             Forget(pid);
         }
-        s.Error = "cannot start '" + args[0] + "': " + std::strerror(pid < 0 ? forkErrno : childErrno);
+        s.Error = pid > 0 && childErrno < 0
+                      ? "cannot write '" + errorFile + "': " + std::strerror(-childErrno)
+                      : "cannot start '" + args[0] + "': " + std::strerror(pid < 0 ? forkErrno : childErrno);
         return false;
     }
     s.Pid = pid;
