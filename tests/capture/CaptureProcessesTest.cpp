@@ -360,41 +360,72 @@ TEST(CaptureProcesses, WorkersLeftAloneStopAndRemoveTheirFolders) {
             EXPECT_NE(w.path().filename().string().rfind("worker-", 0), 0u) << w.path() << " is left";
 }
 
-// A worker killed by a signal nobody here sent, in the middle of its part: the message names it
-// and the part, another worker encodes that part again, and the video is whole.
-TEST(CaptureProcesses, AWorkerKilledInItsPartIsNamedAndThePartEncodedAgain) {
+// A child process of `parent`, or 0.
+int ChildOf(int parent) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto stat = ReadFileBytes((entry.path() / "stat").string());
+        const std::string text(stat.begin(), stat.end());
+        const size_t end = text.rfind(')');
+        if (end != std::string::npos && end + 4 < text.size() && std::atoi(text.c_str() + end + 4) == parent)
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+// A worker, or its ffmpeg, killed by a signal nobody here sent in the middle of a part: the
+// message names the worker, the part and the signal, another worker encodes the part again, and
+// the video is whole.
+TEST(CaptureProcesses, APartWhoseWorkerWasKilledIsNamedAndEncodedAgain) {
     if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
-    TRun run;
-    TToolProcess tool({"-o", "v.mkv", "--length", "12s", "--jobs", "3"}, std::nullopt, run.Env());
-    ASSERT_TRUE(tool.Started());
-    // Part 1 begun by its worker: the worker's log of it is there, its frame count not yet.
-    fs::path worker;
-    ASSERT_TRUE(PollUntil(60, [&] {
-        std::error_code ec;
-        for (const auto& shows : fs::directory_iterator(run.Temp, ec))
-            for (const auto& w : fs::directory_iterator(shows.path(), ec))
-                if (fs::exists(w.path() / "chunk-0001.log", ec)) worker = w.path();
-        return !worker.empty();
-    }));
-    const int pid = ProcessWithArgument("--worker-dir=" + worker.string());
-    ASSERT_GT(pid, 0);
-    kill(pid, SIGSTOP);
-    ASSERT_FALSE(Holds(run.Dir.Path(), ".v.", "chunk-0001.frames")) << "the part was done before the stop";
-    kill(pid, SIGKILL);
-    ASSERT_TRUE(tool.WaitFor(120));
-    EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
-    const auto lines = Lines(tool.Err());
-    ASSERT_EQ(lines.size(), 1u) << tool.Err();
-    EXPECT_NE(lines[0].find(worker.filename().string() +
-                            " was ended by signal 9 on part 1; encoding the part again"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_TRUE(run.NoProcessLeft());
-    run.ExpectFolder({"v.mkv", "v.wav"});
-    EXPECT_EQ(ProbedFrames("v.mkv"), 720u);
-    const auto wave = ReadWave("v.wav");
-    ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->Frames(), 720u * 735);
+    for (const bool itsFfmpeg : {false, true}) {
+        SCOPED_TRACE(itsFfmpeg ? "its ffmpeg killed" : "the worker killed");
+        TRun run;
+        TToolProcess tool({"-o", "v.mkv", "--length", "12s", "--jobs", "3"}, std::nullopt, run.Env());
+        ASSERT_TRUE(tool.Started());
+        // Part 1 begun by its worker: the worker's log of it is there, its frame count not yet.
+        fs::path worker, shared;
+        ASSERT_TRUE(PollUntil(60, [&] {
+            std::error_code ec;
+            for (const auto& shows : fs::directory_iterator(run.Temp, ec))
+                for (const auto& w : fs::directory_iterator(shows.path(), ec))
+                    if (fs::exists(w.path() / "chunk-0001.log", ec)) worker = w.path();
+            for (const auto& e : fs::directory_iterator(run.Dir.Path(), ec))
+                if (e.path().filename().string().rfind(".v.mkv.capture-", 0) == 0) shared = e.path();
+            return !worker.empty() && !shared.empty();
+        }));
+        const int pid = ProcessWithArgument("--worker-dir=" + worker.string());
+        ASSERT_GT(pid, 0);
+        int victim = pid;
+        if (itsFfmpeg) {
+            ASSERT_TRUE(PollUntil(30, [&] { return (victim = ChildOf(pid)) > 0; }));
+        }
+        kill(pid, SIGSTOP);
+        ASSERT_FALSE(fs::exists(shared / "chunk-0001.frames")) << "the part was done before the stop";
+        kill(victim, SIGKILL);
+        if (itsFfmpeg) kill(pid, SIGCONT);
+        ASSERT_TRUE(tool.WaitFor(120));
+        EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
+        const auto lines = Lines(tool.Err());
+        ASSERT_EQ(lines.size(), 1u) << tool.Err();
+        const std::string name = worker.filename().string();
+        EXPECT_NE(lines[0].find(itsFfmpeg ? name + " failed: part 1 (frames "
+                                          : name + " was ended by signal 9 on part 1"),
+                  std::string::npos)
+            << lines[0];
+        if (itsFfmpeg) {
+            EXPECT_NE(lines[0].find("was ended by signal 9"), std::string::npos) << lines[0];
+        }
+        EXPECT_NE(lines[0].find("; encoding the part again"), std::string::npos) << lines[0];
+        EXPECT_TRUE(run.NoProcessLeft());
+        run.ExpectFolder({"v.mkv", "v.wav"});
+        EXPECT_EQ(ProbedFrames("v.mkv"), 720u);
+        const auto wave = ReadWave("v.wav");
+        ASSERT_TRUE(wave);
+        EXPECT_EQ(wave->Frames(), 720u * 735);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -49,7 +50,12 @@ bool TRecordingSink::Write(const TRgbFrame& frame) {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    // A file of /proc whose process ends meanwhile fails to read: it then reads as empty.
+    try {
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 namespace {
