@@ -69,6 +69,7 @@ uint64_t ProbedFrames(const std::string& video) {
 struct TRun {
     TScratchDir Dir;
     fs::path Temp = Dir.Path().string() + "-tmp";
+    fs::path Bin = Dir.Path().string() + "-bin"; // for a fake ffmpeg
     std::string Marker =
         "QV_CAPTURE_TEST_RUN=" + std::to_string(getpid()) + "-" + std::to_string(std::rand());
     std::map<std::string, std::string> Before;
@@ -80,6 +81,7 @@ struct TRun {
     ~TRun() {
         std::error_code ec;
         fs::remove_all(Temp, ec);
+        fs::remove_all(Bin, ec);
     }
     std::vector<std::string> Env() const { return {"TMPDIR=" + Temp.string(), Marker}; }
     // Nothing of the run's is alive once it has had a moment to end it (a killed capture's guard
@@ -261,7 +263,7 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TRun run;
-        const fs::path bin = run.Temp.string() + "-bin";
+        const fs::path& bin = run.Bin;
         fs::create_directories(bin);
         const fs::path started = bin / "started";
         std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho $$ >> '" << started.string() << "'\n"
@@ -289,7 +291,6 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
             << "a control byte in: " << lines[0];
         EXPECT_TRUE(run.NoProcessLeft()) << LiveProcessesMarked(run.Marker).size() << " left";
         run.ExpectFolder({});
-        fs::remove_all(bin);
     }
 }
 
