@@ -287,7 +287,8 @@ bool TFfmpegPipe::Write(const void* data, size_t size) {
             return false;
         }
         FChild.Kill();
-        FError = Ended("took no data for " + StallLimitText() + ", and was ended");
+        FError = Ended("took no data for " + StallLimitText() + " while the capture waited to give it " +
+                       FWhat + "; it was ended, with every other process of the capture");
         return false;
     }
     // It went away: its status and last lines tell why.
@@ -322,7 +323,8 @@ bool TFfmpegPipe::Close(int limitMs) {
         FStalled = true;
         if (FError.empty())
             FError = stalled ? Ended("did nothing for " + StallLimitText() +
-                                     " after the end of its input, and was ended")
+                                     " while the capture waited for it to finish " + FWhat +
+                                     "; it was ended, with every other process of the capture")
                              : "ffmpeg did not finish " + FWhat;
         return false;
     }
@@ -557,7 +559,7 @@ std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
         process.Kill();
         if (stalled)
             return "ffmpeg (process " + std::to_string(id) + ", joining the video) did nothing for " +
-                   StallLimitText() + ", and was ended";
+                   StallLimitText() + " while the capture waited for it to finish the video; it was ended";
         return "interrupted while joining the segments";
     }
     if (*status != 0) {

@@ -491,8 +491,11 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
     auto stop = [&] { return QuitSignalPending() || (stalled = watch.Stalled()); };
     auto stalledOrQuit = [&] {
         if (!stalled) return QuitSignalPending() ? TStreamEnd::Quit : TStreamEnd::NotWhole;
-        FStallMessage = "ffmpeg (process " + std::to_string(join.Id()) +
-                        ", joining the video) took no data for " + StallLimitText() + ", and was ended";
+        FStallMessage =
+            "ffmpeg (process " + std::to_string(join.Id()) + ", joining the video) took no data for " +
+            StallLimitText() +
+            " while the capture waited to give it the parts; it was ended, with every other process "
+            "of the capture";
         return TStreamEnd::Stalled;
     };
     join.ShouldStop = stop;
