@@ -27,22 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
-// Every entry under root (hidden ones too) with its kind and, for files, its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(e.path(), root).string();
-        const auto status = fs::symlink_status(e.path());
-        if (fs::is_fifo(status))
-            entries[name] = "<fifo>";
-        else if (fs::is_directory(status))
-            entries[name] = "<folder>";
-        else
-            entries[name] = ReadFileText(e.path());
-    }
-    return entries;
-}
-
 std::string Ffmpeg() {
     return FindProgramOnPath("ffmpeg", std::getenv("PATH"));
 }
@@ -192,14 +176,14 @@ TEST(CaptureHardening, StalledFfmpegIsEndedOnAQuitSignal) {
         // A second for the write to give up, a moment for the workers to do the same and for the
         // clean-up; generous for a loaded machine (it used to be never).
         EXPECT_LT(SecondsSince(signalled), 20);
-        EXPECT_EQ(tool.ExitCode(), 130) << tool.Err();
+        EXPECT_EQ(tool.ExitCode(), 128 + c.Signal) << tool.Err();
         const auto lines = Lines(tool.Err());
         ASSERT_EQ(lines.size(), 1u) << tool.Err();
         EXPECT_NE(lines[0].find("ffmpeg had stopped taking data and was ended"), std::string::npos)
             << lines[0];
         EXPECT_EQ(Snapshot(dir.Path() / "out"), before) << "nothing half made is left";
         for (const int pid : Pids(pidFile))
-            EXPECT_NE(kill(pid, 0), 0) << "ffmpeg " << pid << " still runs";
+            EXPECT_FALSE(ProcessAlive(pid)) << "ffmpeg " << pid << " still runs";
     }
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"ffmpeg-pids"}) << "the show's files are removed";
 }

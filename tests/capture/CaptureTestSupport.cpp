@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -49,7 +50,12 @@ bool TRecordingSink::Write(const TRgbFrame& frame) {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    // A file of /proc whose process ends meanwhile fails to read: it then reads as empty.
+    try {
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 namespace {
@@ -157,9 +163,16 @@ TToolProcess::TToolProcess(const std::vector<std::string>& args, const std::opti
     for (auto& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The variables added replace those of the same names.
+    auto replaced = [&](const char* e) {
+        if (path && std::strncmp(e, "PATH=", 5) == 0) return true;
+        for (const auto& extra : extraEnv)
+            if (std::strncmp(e, extra.c_str(), extra.find('=') + 1) == 0) return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (!path || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+        if (!replaced(*e)) env.emplace_back(*e);
     if (path) env.push_back("PATH=" + *path);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
@@ -208,6 +221,52 @@ bool TToolProcess::WaitFor(double seconds) {
         poll(nullptr, 0, 10);
     }
     return true;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        const auto status = fs::symlink_status(e.path());
+        if (fs::is_fifo(status))
+            entries[name] = "<fifo>";
+        else if (fs::is_directory(status))
+            entries[name] = "<folder>";
+        else {
+            const auto bytes = ReadFileBytes(e.path().string());
+            entries[name].assign(bytes.begin(), bytes.end());
+        }
+    }
+    return entries;
+}
+
+std::vector<int> LiveProcessesMarked(const std::string& marker) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // An ended process has no environment left to read.
+        const auto env = ReadFileBytes((entry.path() / "environ").string());
+        const std::string text(env.begin(), env.end());
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\0', at);
+            if (end == std::string::npos) end = text.size();
+            if (text.compare(at, end - at, marker) == 0) {
+                pids.push_back(std::stoi(name));
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return pids;
+}
+
+bool ProcessAlive(int pid) {
+    const auto bytes = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
 
 std::string RunShell(const std::string& command, int* status) {

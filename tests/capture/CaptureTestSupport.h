@@ -76,6 +76,16 @@ class TToolProcess {
     std::string FOutPath, FErrPath, FOut, FErr;
 };
 
+// Every entry under root (hidden ones too) with its kind and, for files, its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root);
+
+// The processes alive (ended ones waiting to be reaped do not count) whose environment holds
+// `marker` ("NAME=VALUE"): a run's every process, its children and theirs.
+std::vector<int> LiveProcessesMarked(const std::string& marker);
+
+// True while the process runs (one that has ended and waits to be reaped does not).
+bool ProcessAlive(int pid);
+
 // Runs a shell command line, returning its standard output; exit status into *status.
 std::string RunShell(const std::string& command, int* status = nullptr);
 

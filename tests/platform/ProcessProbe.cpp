@@ -4,13 +4,19 @@
 //   process_probe exit N               ends with status N without reading anything
 //   process_probe handle H NAME        status 1 when H (a file descriptor, or a Windows handle in
 //                                      decimal) is open in this process on a file named NAME, else 0
+//   process_probe parent REPORT        starts "process_probe sleep" as its child, writes the child's
+//                                      process id, and waits for ever
+//   process_probe sleep N              waits N seconds
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/platform/ProcessSystem.h"
+#include "tools/common/Process.h"
 
 namespace {
 
@@ -53,6 +59,19 @@ int main(int argc, char** argv) {
         return Report(argv[2], std::to_string(bytes) + " " + std::to_string(hash)) ? 0 : 101;
     }
     if (mode == "exit") return std::atoi(argv[2]);
+    if (mode == "sleep") {
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[2])));
+        return 0;
+    }
+    if (mode == "parent") {
+        qv::TChildProcess child;
+        if (!child.Start({qv::test::ProgramBesideThis("process_probe"), "sleep", "600"},
+                         qv::TChildInput::Nothing))
+            return 102;
+        if (!Report(argv[2], std::to_string(child.Id()))) return 101;
+        std::this_thread::sleep_for(std::chrono::seconds(600));
+        return 0;
+    }
     if (mode == "handle" && argc == 4) return IsOpenOn(std::strtoull(argv[2], nullptr, 10), argv[3]) ? 1 : 0;
     return 100;
 }

@@ -44,6 +44,8 @@ std::vector<TSearchCase> SystemSearchCases(const std::string& here, const std::s
 // The path of the file that descriptor or handle `value` of this process is open on; false when
 // it names no open disk file.
 bool OpenFilePath(unsigned long long value, std::string& path);
+// True while the process with this id runs (one that has ended, reaped or not, does not).
+bool ProcessRuns(long id);
 // Standard input as bytes, untranslated.
 void BinaryStandardInput();
 

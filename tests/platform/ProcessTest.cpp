@@ -4,11 +4,13 @@
 // failed write. Also the PATH search, the command-line quoting and the terminal check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "tests/platform/ProcessSystem.h"
 #include "tools/common/Process.h"
@@ -54,6 +56,29 @@ int RunProbe(const std::vector<std::string>& args) {
     TChildProcess child;
     EXPECT_TRUE(child.Start(args, TChildInput::Nothing)) << child.Error();
     return child.Wait();
+}
+
+// A child's own child ends when the child is killed outright: on Linux the system ends it with its
+// parent, on Windows the job of the children does.
+TEST(ChildProcess, AChildsChildEndsWhenTheChildIsKilled) {
+    TScratch dir;
+    TChildProcess parent;
+    ASSERT_TRUE(parent.Start({Probe(), "parent", "child.txt"}, TChildInput::Nothing)) << parent.Error();
+    std::string id;
+    for (int i = 0; i < 3000 && id.empty(); ++i) {
+        id = ReadAll("child.txt");
+        if (id.empty()) parent.WaitFor(10);
+    }
+    ASSERT_FALSE(id.empty()) << "the probe started no child";
+    const long child = std::stol(id);
+    EXPECT_TRUE(test::ProcessRuns(child));
+    parent.Kill();
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = !test::ProcessRuns(child);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "the child's child " << child << " outlives it";
 }
 
 TEST(ChildProcess, ArgumentsArriveExactlyAsGiven) {

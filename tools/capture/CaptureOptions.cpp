@@ -218,6 +218,8 @@ enum TOptionId : int {
     OptWorkerDir,
     OptWorkerOutput,
     OptWorkerThreads,
+    OptWorkerPart,
+    OptStall,
 };
 
 // What the options found so far make: the options, and what the checks at the end need besides.
@@ -345,6 +347,21 @@ std::string ApplyWorkerThreads(TParseState& s, const std::string& value) {
     return {};
 }
 
+std::string ApplyWorkerPart(TParseState& s, const std::string& value) {
+    const auto part = ParseWhole(value);
+    if (!part || *part >= CaptureMaxFrames) return "bad --worker-part '" + value + "'";
+    WorkerOf(s).Only = *part;
+    return {};
+}
+
+std::string ApplyStall(TParseState& s, const std::string& value) {
+    const auto t = ParseTime(value);
+    if (!t || t->InFrames || t->Seconds < 0.1 || t->Seconds > 3600)
+        return "bad --stall '" + value + "': give seconds (10s, 2.5s), at least 0.1 s and at most an hour";
+    s.Options.StallMs = static_cast<uint64_t>(std::llround(t->Seconds * 1000));
+    return {};
+}
+
 // Every option, in the order an ambiguous abbreviation lists them.
 const TOptionRow OptionRows[] = {
     {"output", required_argument, OptOutput, false, ApplyOutput},
@@ -357,12 +374,14 @@ const TOptionRow OptionRows[] = {
     {"jobs", required_argument, OptJobs, false, ApplyJobs},
     {"force", no_argument, OptForce, false, ApplyFlag<&TCaptureOptions::Force>},
     {"calm", no_argument, OptCalm, false, ApplyFlag<&TCaptureOptions::Calm>},
+    {"stall", required_argument, OptStall, false, ApplyStall},
     {"help", no_argument, OptHelp, false, ApplyFlag<&TCaptureOptions::Help>},
     {"version", no_argument, OptVersion, false, ApplyFlag<&TCaptureOptions::Version>},
     {"worker-chunks", required_argument, OptWorkerChunks, true, ApplyWorkerChunks},
     {"worker-dir", required_argument, OptWorkerDir, true, ApplyWorkerFolder<&TWorkerSegment::Dir>},
     {"worker-output", required_argument, OptWorkerOutput, true, ApplyWorkerFolder<&TWorkerSegment::Output>},
     {"worker-threads", required_argument, OptWorkerThreads, true, ApplyWorkerThreads},
+    {"worker-part", required_argument, OptWorkerPart, true, ApplyWorkerPart},
 };
 
 // The table as getopt_long takes it.
@@ -480,8 +499,9 @@ std::string CaptureUsage() {
            "\n"
            "  -o, --output=PATH   the video file (mp4, mkv), or the folder of the PNG frames;\n"
            "                      default qvvororeve1.mp4, qvvororeve1.mkv or qvvororeve1-frames\n"
-           "      --length=TIME   how much to capture, in seconds (90s, 1.5s) or frames (5400f);\n"
-           "                      default: the opening scenes and 60 s of the main scene (about 98 s)\n"
+           "      --length=TIME   how much to capture, in seconds (90s, 1.5s; a number without a unit\n"
+           "                      is seconds too) or frames (5400f); default: the opening scenes and\n"
+           "                      60 s of the main scene (about 98 s)\n"
            "      --seed=N        the random seed of the show (default 1)\n"
            "      --scale=1|2|3   picture size 640x480 times this, with sharp pixels (default 1)\n"
            "      --fit=SIZE      a 16:9 frame for video sites, 1080p, 1440p or 4k: the picture at the\n"
@@ -498,6 +518,9 @@ std::string CaptureUsage() {
            "                      when it exists\n"
            "      --calm          for photosensitive viewers: the flashing colours at the start change\n"
            "                      at most three times a second and are softened\n"
+           "      --stall=TIME    give up on an ffmpeg that takes no data (or, after the end of its\n"
+           "                      input, does no work) for this many seconds (default 10s): the capture\n"
+           "                      names it, ends it and every other process of its own, and fails\n"
            "  -h, --help          show this help and exit\n"
            "      --version       show the version and exit\n"
            "\n"
@@ -508,7 +531,9 @@ std::string CaptureUsage() {
            "working directory: it writes the intro's font and tune files there while it runs and\n"
            "removes them when it ends, also when interrupted (the workers of a video do the same in\n"
            "folders of their own beside the video). Ctrl+C stops early and keeps what was captured so\n"
-           "far. Exit status: 0 done, 1 failed, 2 bad command line or output path, 130 interrupted.\n";
+           "far. The capture's workers and ffmpeg processes never outlive it, however it ends.\n"
+           "Exit status: 0 done, 1 failed, 2 bad command line or output path; after a quit signal\n"
+           "128 plus its number: 130 for Ctrl+C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.\n";
 }
 
 std::string CaptureVersion() {

@@ -58,6 +58,8 @@ struct TWorkerSegment {
     std::string Dir;      // the worker's own folder: the show's files and its messages
     std::string Output;   // the folder shared by the workers: the parts, who took them, what they made
     unsigned Threads = 0; // the encoder's threads, 0: as many as it likes
+    // Only this part, encoded again after its first worker failed (the part is taken already).
+    std::optional<uint64_t> Only;
 };
 
 struct TCaptureOptions {
@@ -70,7 +72,8 @@ struct TCaptureOptions {
     std::optional<TCaptureFormat> Format; // empty: from the output's extension, else mp4 or png
     unsigned Jobs = 0;                    // 0: one per processor
     bool Force = false;                   // companion files may be overwritten
-    bool Calm = false; // the decrunch's colours change at most three times a second, softened
+    bool Calm = false;        // the decrunch's colours change at most three times a second, softened
+    uint64_t StallMs = 10000; // an ffmpeg that takes no data for this long is stalled
     bool Help = false;
     bool Version = false;
     std::optional<TWorkerSegment> Worker;

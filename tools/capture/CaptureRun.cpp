@@ -1,6 +1,10 @@
 #include "tools/capture/CaptureRun.h"
 
 #include <cstdio>
+#include <filesystem>
+
+#include "jukebox/TuneTable.h"
+#include "tools/capture/System.h"
 
 namespace qv {
 
@@ -19,12 +23,24 @@ std::string SecondsText(uint64_t frames) {
 int Kept(uint64_t frames, bool interrupted, bool terminal, const std::string& picture,
          const std::string& wav) {
     if (interrupted)
-        return Fail(ExitInterrupted,
+        return Fail(QuitExitStatus(),
                     "interrupted after " + SecondsText(frames) + "; they are kept with their sound");
     if (terminal)
         std::fprintf(stderr, "%s: %s in %s, sound in %s\n", CaptureName, SecondsText(frames).c_str(),
                      picture.c_str(), wav.c_str());
     return ExitDone;
+}
+
+void GuardShowFiles(TLeftoverGuard& guard) {
+    std::vector<std::string> names{"topaz.fon"};
+    for (const auto& tune : TuneFiles)
+        names.emplace_back(tune);
+    for (const auto& name : names) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) guard.Remove(name);
+        // What the show writes goes under a temporary name first: "<name>.qvvororeve1-<16 hex>.tmp".
+        guard.RemoveLike(".", name + ".qvvororeve1-", ".tmp");
+    }
 }
 
 TCaptureSettings SettingsOf(const TCaptureOptions& options) {

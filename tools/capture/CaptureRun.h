@@ -11,7 +11,9 @@
 namespace qv {
 
 inline constexpr const char* CaptureName = "qvvororeve1-capture";
-inline constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+// After a quit signal the status is QuitExitStatus() (System.h). A worker whose failure may pass
+// (its ffmpeg ended by a signal, or gone from its input) ends with ExitMayPass.
+inline constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitMayPass = 75;
 // How long ffmpeg may take to finish its file after a quit signal.
 inline constexpr int QuitGraceMs = 3000;
 
@@ -23,6 +25,11 @@ std::string SecondsText(uint64_t frames);
 // whole one names its files when a terminal watches. Returns the exit code.
 int Kept(uint64_t frames, bool interrupted, bool terminal, const std::string& picture,
          const std::string& wav);
+
+class TLeftoverGuard;
+// Tells the guard the files the show writes into the working directory (its font and tunes) that
+// are not there yet, for it to remove should the capture be killed.
+void GuardShowFiles(TLeftoverGuard& guard);
 
 TCaptureSettings SettingsOf(const TCaptureOptions& options);
 int32_t FrameWidth(const TCaptureOptions& options);

@@ -12,6 +12,7 @@
 #include "tools/capture/CaptureRun.h"
 #include "tools/capture/Chunks.h"
 #include "tools/capture/FrameSinks.h"
+#include "tools/capture/System.h"
 #include "tools/common/Process.h"
 
 namespace qv {
@@ -42,6 +43,12 @@ class TChunkWorker final : public IFrameSink {
             return FMine ? TFrameUse::Encode : TFrameUse::Skip;
         if (!FinishChunk(false)) return TFrameUse::Stop;
         FChunk = FChunk == UINT64_MAX ? 0 : FChunk + 1;
+        if (FW.Only) {
+            // A part encoded again: taken already, by the worker that failed on it.
+            if (FChunk > *FW.Only) return TFrameUse::Stop;
+            FMine = FChunk == *FW.Only;
+            return FMine ? TFrameUse::Encode : TFrameUse::Skip;
+        }
         std::error_code ec;
         FMine = fs::create_directory(SharedPath(ChunkName(FChunk, ".taken")), ec);
         if (ec) {
@@ -69,6 +76,7 @@ class TChunkWorker final : public IFrameSink {
             setup.FirstFrame = FStarts[FChunk];
             setup.Path = SharedPath(ChunkName(FChunk, SegmentExtension(FSetup.Format)));
             setup.LogPath = (fs::path(FW.Dir) / ChunkName(FChunk, ".log")).string();
+            setup.What = "the frames of part " + std::to_string(FChunk);
             FEncoder = std::make_unique<TFfmpegEncoder>(setup);
             FFrames = 0;
             if (!FEncoder->Start()) {
@@ -76,7 +84,10 @@ class TChunkWorker final : public IFrameSink {
                 return false;
             }
         }
-        if (!FEncoder->Write(frame)) return false;
+        if (!FEncoder->Write(frame)) {
+            FMayPass = FEncoder->MayPass();
+            return false;
+        }
         ++FFrames;
         return true;
     }
@@ -90,7 +101,8 @@ class TChunkWorker final : public IFrameSink {
         uint64_t frames = 0;
         if (FEncoder) {
             ok = FEncoder->Close(interrupted ? QuitGraceMs : -1);
-            if (!ok && FError.empty() && !FEncoder->Stalled()) FError = FEncoder->Error();
+            if (!ok && FError.empty() && (!interrupted || !FEncoder->Stalled())) FError = FEncoder->Error();
+            if (!ok) FMayPass = FMayPass || FEncoder->MayPass();
             frames = ok ? FFrames : 0;
             FEncoder.reset();
         }
@@ -103,6 +115,26 @@ class TChunkWorker final : public IFrameSink {
     }
 
     bool Close() override { return FinishChunk(false); }
+
+    // The parent is gone: the part being encoded is of no use to anyone. Its ffmpeg is ended and
+    // its file removed.
+    void Abandon() {
+        if (FEncoder) FEncoder->Kill();
+        FEncoder.reset();
+        if (FMine) {
+            std::error_code ec;
+            fs::remove(SharedPath(ChunkName(FChunk, SegmentExtension(FSetup.Format))), ec);
+        }
+        FMine = false;
+    }
+    // The part this worker is at, for a message: "part 5 (frames 225 to 269): ".
+    std::string Part() const {
+        if (FChunk == UINT64_MAX) return {};
+        const uint64_t end = FChunk + 1 < FStarts.size() ? FStarts[FChunk + 1] : FW.Frames;
+        return "part " + std::to_string(FChunk) + " (frames " + std::to_string(FStarts[FChunk]) + " to " +
+               std::to_string(end - 1) + "): ";
+    }
+    bool MayPass() const { return FMayPass; }
     std::string Error() const override { return !FError.empty() || !FEncoder ? FError : FEncoder->Error(); }
     bool Interrupted() const override { return FEncoder && FEncoder->Interrupted(); }
 
@@ -117,26 +149,46 @@ class TChunkWorker final : public IFrameSink {
     std::unique_ptr<TFfmpegEncoder> FEncoder;
     uint64_t FFrames = 0;
     std::string FError;
+    bool FMayPass = false;
 };
 
 } // namespace
 
 int RunWorker(const TCaptureOptions& options) {
     const TWorkerSegment& w = *options.Worker;
+    // The capture is the parent; its other children, and this worker's ffmpeg, share one group,
+    // which the capture ends at once when it must.
+    RememberParent();
+    KeepChildrenInOwnGroup();
     std::error_code ec;
     fs::current_path(w.Dir, ec);
     if (ec) return Fail(ExitFailed, "cannot work in '" + w.Dir + "': " + ec.message());
     TChunkWorker sink(w, options);
     TCaptureSettings settings = SettingsOf(options);
-    settings.Use = [&](uint64_t frame) { return sink.Use(frame); };
+    // A worker left alone (the capture killed) stops at its next frame.
+    bool orphaned = false;
+    settings.Use = [&](uint64_t frame) {
+        if (ParentGone()) {
+            orphaned = true;
+            return TFrameUse::Stop;
+        }
+        return sink.Use(frame);
+    };
     TFrameCapture capture(settings, sink, nullptr);
     const TCaptureResult result = capture.Run();
+    if (orphaned || ParentGone()) {
+        sink.Abandon();
+        fs::current_path(fs::path(w.Dir).parent_path(), ec);
+        fs::remove_all(w.Dir, ec);
+        return ExitFailed;
+    }
     const bool interrupted = result.End == TCaptureEnd::Interrupted;
     const bool closed = sink.FinishChunk(interrupted);
     if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
-    if (interrupted) return ExitInterrupted;
+    if (interrupted) return QuitExitStatus();
     if (result.End == TCaptureEnd::WriteFailed || !closed)
-        return Fail(ExitFailed, result.Error.empty() ? sink.Error() : result.Error);
+        return Fail(sink.MayPass() ? ExitMayPass : ExitFailed,
+                    sink.Part() + (result.Error.empty() ? sink.Error() : result.Error));
     return ExitDone;
 }
 

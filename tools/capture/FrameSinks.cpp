@@ -143,34 +143,122 @@ uint64_t TPngSequence::ContiguousFrames() const {
     return FContiguous;
 }
 
-std::string LastLogLine(const std::string& path) {
+std::string LastLogLines(const std::string& path, size_t count) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return {};
-    std::string text, line;
+    std::string text;
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, n);
     std::fclose(f);
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) line = text.substr(start, end - start);
+        if (end > start) lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return line;
+    std::string joined;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        joined += (joined.empty() ? "" : " / ") + lines[i];
+    // One line of text whatever ffmpeg wrote: control bytes and bytes that are not UTF-8 become
+    // '?', and a long tail is cut.
+    std::string clean;
+    for (size_t i = 0; i < joined.size();) {
+        const auto c = static_cast<unsigned char>(joined[i]);
+        size_t length = c < 0x80                ? 1
+                        : c >= 0xC2 && c < 0xE0 ? 2
+                        : c >= 0xE0 && c < 0xF0 ? 3
+                        : c >= 0xF0 && c < 0xF5 ? 4
+                                                : 0;
+        for (size_t k = 1; k < length; ++k)
+            if (i + k >= joined.size() || (static_cast<unsigned char>(joined[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            clean += '?';
+            ++i;
+        } else {
+            clean.append(joined, i, length);
+            i += length;
+        }
+    }
+    constexpr size_t Most = 400;
+    if (clean.size() > Most) {
+        size_t from = clean.size() - Most;
+        while (from < clean.size() && (static_cast<unsigned char>(clean[from]) & 0xC0) == 0x80)
+            ++from;
+        clean = "..." + clean.substr(from);
+    }
+    return clean;
+}
+
+namespace {
+uint64_t StallLimit = 10000;
+} // namespace
+
+void SetFfmpegStallLimit(uint64_t ms) {
+    StallLimit = ms;
+}
+
+uint64_t FfmpegStallLimitMs() {
+    return StallLimit;
+}
+
+std::string StallLimitText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(StallLimit) / 1000);
+    return text;
+}
+
+TStallWatch::TStallWatch(const TChildProcess& child, std::vector<std::string> files, const uint64_t* given)
+    : FChild(child), FFiles(std::move(files)), FGiven(given), FLast(Progress()),
+      FSince(std::chrono::steady_clock::now()) {}
+
+uint64_t TStallWatch::Progress() const {
+    // An encoder finishing its last frames takes nothing and may write nothing for a long while
+    // on a busy machine, but it works: its processor time counts too.
+    uint64_t sum = FChild.BytesTaken() + (FGiven ? *FGiven : 0) + FChild.ProcessorMs();
+    for (const auto& file : FFiles) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec) sum += size;
+    }
+    return sum;
+}
+
+void TStallWatch::Reset() {
+    FLast = Progress();
+    FSince = std::chrono::steady_clock::now();
+}
+
+bool TStallWatch::Stalled() {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t progress = Progress();
+    if (progress != FLast) {
+        FLast = progress;
+        FSince = now;
+        return false;
+    }
+    return now - FSince >= std::chrono::milliseconds(StallLimit);
 }
 
 TFfmpegPipe::TFfmpegPipe(std::string what, std::string logPath)
     : FWhat(std::move(what)), FLog(std::move(logPath)) {}
 
 bool TFfmpegPipe::Start(const std::vector<std::string>& args) {
+    if (!args.empty()) FOutput = args.back();
     if (!FChild.Start(args, TChildInput::Pipe, FLog)) {
         FError = FChild.Error();
         return false;
     }
+    FId = FChild.Id();
     return true;
+}
+
+std::string TFfmpegPipe::Ended(const std::string& doing) {
+    return "ffmpeg (process " + std::to_string(FId) + ", encoding " + FWhat + ") " + doing;
 }
 
 bool TFfmpegPipe::Write(const void* data, size_t size) {
@@ -181,8 +269,10 @@ bool TFfmpegPipe::Write(const void* data, size_t size) {
         return false;
     }
     std::optional<std::chrono::steady_clock::time_point> quitSeen;
+    TStallWatch watch(FChild, {});
+    bool stalled = false;
     FChild.ShouldStop = [&] {
-        if (!QuitSignalPending()) return false;
+        if (!QuitSignalPending()) return stalled = watch.Stalled();
         const auto now = std::chrono::steady_clock::now();
         if (!quitSeen) quitSeen = now;
         return now - *quitSeen >= std::chrono::seconds(1);
@@ -191,11 +281,26 @@ bool TFfmpegPipe::Write(const void* data, size_t size) {
     FChild.ShouldStop = nullptr;
     if (ok) return true;
     if (FChild.Stopped()) {
-        FInterrupted = FStalled = true;
+        FStalled = true;
+        if (!stalled) {
+            FInterrupted = true;
+            return false;
+        }
+        FChild.Kill();
+        FError = Ended("took no data for " + StallLimitText() + " while the capture waited to give it " +
+                       FWhat + "; it was ended, with every other process of the capture");
         return false;
     }
-    const std::string said = LastLogLine(FLog);
-    FError = "ffmpeg stopped taking " + FWhat + (said.empty() ? ": " + FChild.Error() : ": " + said);
+    // It went away: its status and last lines tell why.
+    FChild.ShouldStop = [] { return QuitSignalPending(); };
+    const std::optional<int> status = FChild.WaitFor(2000);
+    FChild.ShouldStop = nullptr;
+    if (!status) FChild.Kill();
+    const int signal = FChild.EndSignal();
+    FMayPass = !status || signal != 0 || *status == 0;
+    const std::string said = LastLogLines(FLog);
+    std::string why = signal ? "was ended by signal " + std::to_string(signal) : "stopped taking " + FWhat;
+    FError = Ended(why) + (said.empty() ? ": " + FChild.Error() : ": " + said);
     return false;
 }
 
@@ -206,19 +311,30 @@ bool TFfmpegPipe::Close(int limitMs) {
         return false;
     }
     FChild.CloseInput();
-    // A quit signal from now on (the one that stopped the capture has been taken) ends the wait.
-    FChild.ShouldStop = [] { return QuitSignalPending(); };
+    // A quit signal from now on (the one that stopped the capture has been taken) ends the wait;
+    // so does an ffmpeg that writes nothing for the stall limit.
+    TStallWatch watch(FChild, {FLog, FOutput});
+    bool stalled = false;
+    FChild.ShouldStop = [&] { return QuitSignalPending() || (stalled = watch.Stalled()); };
     std::optional<int> status = FChild.WaitFor(limitMs);
     FChild.ShouldStop = nullptr;
     if (!status) {
         FChild.Kill();
         FStalled = true;
-        if (FError.empty()) FError = "ffmpeg did not finish " + FWhat;
+        if (FError.empty())
+            FError = stalled ? Ended("did nothing for " + StallLimitText() +
+                                     " while the capture waited for it to finish " + FWhat +
+                                     "; it was ended, with every other process of the capture")
+                             : "ffmpeg did not finish " + FWhat;
         return false;
     }
     if (*status != 0 && FError.empty()) {
-        const std::string said = LastLogLine(FLog);
-        FError = "ffmpeg could not encode " + FWhat + (said.empty() ? "" : ": " + said);
+        const int signal = FChild.EndSignal();
+        FMayPass = signal != 0;
+        const std::string said = LastLogLines(FLog);
+        FError = signal ? Ended("was ended by signal " + std::to_string(signal))
+                        : "ffmpeg could not encode " + FWhat;
+        if (!said.empty()) FError += ": " + said;
     }
     return FError.empty();
 }
@@ -236,7 +352,7 @@ std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
 } // namespace
 
 TFfmpegEncoder::TFfmpegEncoder(TEncoderSetup setup)
-    : FSetup(std::move(setup)), FPipe("the frames", FSetup.LogPath) {}
+    : FSetup(std::move(setup)), FPipe(FSetup.What, FSetup.LogPath) {}
 
 TFfmpegEncoder::~TFfmpegEncoder() {
     Close();
@@ -434,14 +550,20 @@ std::string JoinSegments(const std::string& ffmpeg, TCaptureFormat format,
                  tags, out);
     TChildProcess process;
     if (!process.Start(args, TChildInput::Nothing, logPath)) return process.Error();
-    process.ShouldStop = [] { return QuitSignalPending(); };
+    TStallWatch watch(process, {logPath, out});
+    bool stalled = false;
+    process.ShouldStop = [&] { return QuitSignalPending() || (stalled = watch.Stalled()); };
+    const long id = process.Id();
     const std::optional<int> status = process.WaitFor(-1);
     if (!status) {
         process.Kill();
+        if (stalled)
+            return "ffmpeg (process " + std::to_string(id) + ", joining the video) did nothing for " +
+                   StallLimitText() + " while the capture waited for it to finish the video; it was ended";
         return "interrupted while joining the segments";
     }
     if (*status != 0) {
-        const std::string said = LastLogLine(logPath);
+        const std::string said = LastLogLines(logPath);
         return "ffmpeg could not write '" + out + "'" + (said.empty() ? "" : ": " + said);
     }
     return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -88,14 +89,42 @@ class TPngSequence final : public IFrameSink {
     uint64_t FLastPicture = 0;
 };
 
+// How long an ffmpeg may go without taking any data, or without writing anything once its input
+// has ended, before it counts as stalled (--stall); set once at the start.
+void SetFfmpegStallLimit(uint64_t ms);
+uint64_t FfmpegStallLimitMs();
+// "10 s", "1.5 s": the limit as a message says it.
+std::string StallLimitText();
+
+// Watches a child for signs of work: the bytes it took from its input, an extra count of bytes
+// given to it some other way, the sizes of the files it writes and its processor time. Stalled() turns true
+// once none of them has moved for the stall limit.
+class TStallWatch {
+  public:
+    TStallWatch(const TChildProcess& child, std::vector<std::string> files, const uint64_t* given = nullptr);
+    bool Stalled();
+    void Reset(); // counts from now
+
+  private:
+    uint64_t Progress() const;
+    const TChildProcess& FChild;
+    std::vector<std::string> FFiles;
+    const uint64_t* FGiven;
+    uint64_t FLast = 0;
+    std::chrono::steady_clock::time_point FSince;
+};
+
 // An ffmpeg child fed through a pipe, that gives up when a quit is asked for: a write that ffmpeg
 // does not take within a second of the quit signal ends with Interrupted() and marks ffmpeg as
-// stalled, and Close then kills it; one that it takes lets ffmpeg finish its file. ffmpeg runs in
-// its own process group, so a Ctrl+C in the terminal reaches only the capture. Its messages go to
-// a log file; a failure's message is its last line.
+// stalled, and Close then kills it; one that it takes lets ffmpeg finish its file. An ffmpeg that
+// takes nothing for the stall limit, or after the end of its input does nothing for as long
+// (writes nothing, uses no processor time), is stalled too: it is ended and the call fails with a message
+// that names it. ffmpeg is in the group of our children, so a Ctrl+C in the terminal reaches only the
+// capture. Its messages go to a log file; a failure's message ends with its last lines.
 class TFfmpegPipe {
   public:
     TFfmpegPipe(std::string what, std::string logPath);
+    // The last argument is the file ffmpeg writes.
     bool Start(const std::vector<std::string>& args);
     bool Write(const void* data, size_t size);
     // Lets ffmpeg finish, for at most limitMs when not negative; kills it when it stalled, when
@@ -105,13 +134,22 @@ class TFfmpegPipe {
     bool Interrupted() const { return FInterrupted; }
     // ffmpeg stopped taking data (or did not finish in time): what it wrote is not usable.
     bool Stalled() const { return FStalled; }
+    // The failure may pass: ffmpeg was ended by a signal nobody here sent, or went away from its
+    // input without an error of its own.
+    bool MayPass() const { return FMayPass; }
     const std::string& Error() const { return FError; }
 
   private:
-    std::string FWhat, FLog, FError;
+    std::string Ended(const std::string& doing); // the message for a failure, ffmpeg waited for
+    std::string FWhat, FLog, FOutput, FError;
     TChildProcess FChild;
-    bool FInterrupted = false, FStalled = false;
+    long FId = 0;
+    bool FInterrupted = false, FStalled = false, FMayPass = false;
 };
+
+// The last `lines` lines of ffmpeg's messages in a log file, joined by " / ", or "" when it wrote
+// none.
+std::string LastLogLines(const std::string& path, size_t lines = 3);
 
 // The last line of ffmpeg's messages in a log file, or "" when it wrote none.
 std::string LastLogLine(const std::string& path);
@@ -131,6 +169,7 @@ struct TEncoderSetup {
     // Several encoders at once each take their share of the processors: more threads than
     // processors only cost switching, and starve the sound's encoder.
     unsigned Threads = 0;
+    std::string What = "the frames"; // what it encodes, for a message
 };
 
 // Raw frames piped into ffmpeg, which encodes them: H.264 for MP4 (its first frame a key
@@ -150,6 +189,7 @@ class TFfmpegEncoder final : public IFrameSink {
     std::string Error() const override { return FError.empty() ? FPipe.Error() : FError; }
     bool Interrupted() const override { return FPipe.Interrupted(); }
     bool Stalled() const { return FPipe.Stalled(); }
+    bool MayPass() const { return FPipe.MayPass(); }
     void Kill() { FPipe.Kill(); }
 
   private:

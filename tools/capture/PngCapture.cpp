@@ -9,6 +9,7 @@
 #include "tools/capture/CaptureRun.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/Progress.h"
+#include "tools/capture/System.h"
 #include "tools/capture/WavWriter.h"
 #include "tools/common/Process.h"
 
@@ -17,6 +18,11 @@ namespace qv {
 namespace fs = std::filesystem;
 
 int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
+    // Killed, the capture leaves the frames so far and a WAV that plays up to the last second of
+    // them; the show's own files go.
+    TLeftoverGuard guard;
+    guard.Start();
+    GuardShowFiles(guard);
     TWavWriter wav;
     if (!wav.Open(plan.WavPath)) return Fail(ExitUsage, wav.Error());
     TPngSequence sink(plan.FrameDir, options.Jobs);
@@ -31,7 +37,12 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
     std::string error = result.Error;
     if (error.empty() && !framesOk) error = sink.Error();
     if (error.empty() && !wav.Close()) error = wav.Error();
-    if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, error);
+    if (result.End == TCaptureEnd::StartFailed) {
+        // Nothing was captured: no sound file of nothing is left.
+        std::error_code ec;
+        fs::remove(plan.WavPath, ec);
+        return Fail(ExitFailed, error);
+    }
 
     if (!error.empty()) {
         // What is kept matches: the frames from the first on that are whole on disk, and their

@@ -76,7 +76,59 @@ struct TWorker {
     std::string Dir; // where its show runs, in the system's temporary folder
     std::unique_ptr<TChildProcess> Process;
     std::optional<int> Status;
+    bool Examined = false; // its end looked at
+    bool Retry = false;    // it encodes again a part whose worker failed
 };
+
+// The video frames of an MPEG-TS file in the order they are stored (decoding order): the offset of
+// the packet that begins each, and its presentation time (90 kHz).
+struct TTsFrame {
+    uint64_t Offset = 0, Pts = 0;
+};
+
+std::vector<TTsFrame> TsVideoFrames(const std::string& path) {
+    std::vector<TTsFrame> frames;
+    std::ifstream in(path, std::ios::binary);
+    uint8_t p[188];
+    for (uint64_t at = 0; in.read(reinterpret_cast<char*>(p), sizeof p); at += sizeof p) {
+        if (p[0] != 0x47) break;
+        const bool start = p[1] & 0x40;
+        const unsigned control = (p[3] >> 4) & 3;
+        size_t payload = 4;
+        if (control & 2) payload += 1 + p[4];
+        if (!(control & 1) || !start || payload + 14 > sizeof p) continue;
+        const uint8_t* pes = p + payload;
+        // A video stream's packet, with its presentation time.
+        if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || (pes[3] & 0xF0) != 0xE0 || !(pes[7] & 0x80))
+            continue;
+        const uint8_t* t = pes + 9;
+        const uint64_t pts = (static_cast<uint64_t>((t[0] >> 1) & 7) << 30) |
+                             (static_cast<uint64_t>(t[1]) << 22) | (static_cast<uint64_t>(t[2] >> 1) << 15) |
+                             (static_cast<uint64_t>(t[3]) << 7) | (t[4] >> 1);
+        frames.push_back({at, pts});
+    }
+    return frames;
+}
+
+// The most frames, up to `wanted`, that the first packets of an MPEG-TS segment hold as the first
+// pictures: H.264's pictures come out of their stored order (a picture that refers to a later one
+// is stored after it), so the file is cut where every picture stored so far is one of the first
+// ones shown; it is cut there. 0 when the file holds no frames.
+uint64_t CutTsSegment(const std::string& path, uint64_t wanted) {
+    const std::vector<TTsFrame> frames = TsVideoFrames(path);
+    if (frames.empty()) return 0;
+    uint64_t first = UINT64_MAX;
+    for (const auto& f : frames)
+        first = std::min(first, f.Pts);
+    uint64_t best = 0, latest = 0;
+    for (uint64_t k = 1; k <= std::min<uint64_t>(wanted, frames.size()); ++k) {
+        latest = std::max(latest, (frames[k - 1].Pts - first + 750) / 1500); // 1500 ticks a frame
+        if (latest == k - 1) best = k;
+    }
+    std::error_code ec;
+    if (best < frames.size()) fs::resize_file(path, frames[best].Offset, ec);
+    return ec ? 0 : best;
+}
 
 class TVideoCapture {
   public:
@@ -84,11 +136,14 @@ class TVideoCapture {
                   std::string self)
         : FOptions(options), FPlan(plan), FArgs(std::move(args)), FSelf(std::move(self)) {}
     ~TVideoCapture() {
+        // Nothing of the capture's outlives it: every child and every child of theirs.
+        EndAllChildren();
         for (auto& w : FWorkers)
             if (w.Process && w.Process->Started()) w.Process->Kill();
         std::error_code ec;
         if (!FWork.empty()) fs::remove_all(FWork, ec);
         if (!FShows.empty()) fs::remove_all(FShows, ec);
+        FGuard.Done();
     }
 
     int Run();
@@ -107,7 +162,7 @@ class TVideoCapture {
     std::optional<int> CloseEncoders(const TCaptureResult& result, bool interrupted, TFfmpegEncoder& first,
                                      TFfmpegAudioEncoder& audio, TProgressBar& progress);
     bool StreamAndWait(const TCaptureResult& result, const TVideoTags& tags, const std::string& joined,
-                       TProgressBar& progress, bool& interrupted);
+                       TProgressBar& progress, bool& interrupted, std::string& failure);
     std::optional<int> CollectKept(uint64_t total, bool interrupted, TKept& kept);
     std::optional<int> CutSound(const TCaptureResult& result, uint64_t kept, bool audioInterrupted,
                                 bool interrupted, std::string& soundPath);
@@ -120,9 +175,16 @@ class TVideoCapture {
     // video's disk is full.
     std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
     bool StartWorkers(std::string& error);
+    bool StartWorker(const std::string& name, const std::vector<std::string>& extra, std::string& error);
     void StopWorkers();
-    bool WaitForWorkers(TProgressBar& progress, uint64_t total); // false when a quit signal came
-    enum class TStreamEnd { Done, Quit, NotWhole };
+    enum class TWorkersEnd { Done, Quit, Failed };
+    // Waits for every worker; a part whose worker failed for a cause that may pass is encoded once
+    // more by another. Failed: `failure` says which worker, its part and why.
+    TWorkersEnd WaitForWorkers(TProgressBar& progress, uint64_t total, std::string& failure);
+    std::string WorkerFailure(const TWorker& w);
+    std::vector<uint64_t> MissingParts(uint64_t total);
+    uint64_t CutSegment(std::string& segment, uint64_t wanted);
+    enum class TStreamEnd { Done, Quit, NotWhole, Stalled };
     bool MakePartPipes(size_t parts, uint64_t total, std::vector<std::string>& videoInput,
                        std::vector<std::unique_ptr<TNamedPipe>>& pipes);
     std::optional<TStreamEnd> WaitForPart(const std::string& done, const std::function<bool()>& joinGone,
@@ -135,6 +197,7 @@ class TVideoCapture {
     void ShowPartsDone(TProgressBar& progress, uint64_t total);
     int Abandon(int code, const std::string& message);
 
+    TLeftoverGuard FGuard; // first made, last ended
     const TCaptureOptions& FOptions;
     const TCapturePlan& FPlan;
     std::vector<std::string> FArgs;
@@ -151,10 +214,15 @@ class TVideoCapture {
     std::chrono::steady_clock::time_point FLastLook;
     TWavWriter FWav;
     bool FWavOpen = false;
+    std::string FStallMessage; // why the join was ended
+    unsigned FThreads = 0;     // each worker's encoder threads
+    unsigned FJobs = 0;        // workers sharing the parts
 };
 
 int TVideoCapture::Abandon(int code, const std::string& message) {
-    // Nothing half made stays: the WAV goes with the video that was not made.
+    // Nothing half made stays: every process of the capture's is ended at once, and the WAV goes
+    // with the video that was not made.
+    EndAllChildren();
     StopWorkers();
     if (FWavOpen) {
         FWav.CloseAt(0);
@@ -176,33 +244,49 @@ bool TVideoCapture::StartWorkers(std::string& error) {
     // Parts of the show differ in cost several times over (a still picture against the scrollers),
     // so the video is cut into many parts, taken as workers come free.
     FChunks = ChunkStarts(total, jobs, MinChunkFrames);
-    const unsigned threads = std::max(1u, cores / jobs);
+    FThreads = std::max(1u, cores / jobs);
+    FJobs = jobs;
     for (unsigned k = 0; k < jobs; ++k) {
-        TWorker w;
         char name[32];
         std::snprintf(name, sizeof name, "worker-%02u", k);
-        w.Dir = (fs::path(FShows) / name).string();
-        std::error_code ec;
-        if (!fs::create_directory(w.Dir, ec)) {
-            error = "cannot make '" + w.Dir + "': " + ec.message();
-            return false;
-        }
-        // Absolute folders: the worker works in its own.
-        std::vector<std::string> args{
-            FSelf, "--worker-chunks=" + std::to_string(total) + ":" + std::to_string(jobs),
-            "--worker-dir=" + w.Dir, "--worker-output=" + fs::absolute(FWork).string(),
-            "--worker-threads=" + std::to_string(threads)};
-        // The format as planned (the worker tells it by no output name); a --format of the user's
-        // after it says the same. The user's arguments come last: they may end with "--".
-        args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
-        args.insert(args.end(), FArgs.begin(), FArgs.end());
-        w.Process = std::make_unique<TChildProcess>();
-        if (!w.Process->Start(args, TChildInput::Nothing, (fs::path(w.Dir) / "messages.log").string())) {
-            error = w.Process->Error();
-            return false;
-        }
-        FWorkers.push_back(std::move(w));
+        // A quit signal meanwhile: no more are started; the show sees the signal at once.
+        if (QuitSignalPending()) break;
+        if (!StartWorker(name, {}, error)) return false;
     }
+    FGuard.Children(ChildGroup());
+    return true;
+}
+
+bool TVideoCapture::StartWorker(const std::string& name, const std::vector<std::string>& extra,
+                                std::string& error) {
+    const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
+    const unsigned jobs = FJobs;
+    TWorker w;
+    w.Dir = (fs::path(FShows) / name).string();
+    std::error_code ec;
+    if (!fs::create_directory(w.Dir, ec)) {
+        error = "cannot make '" + w.Dir + "': " + ec.message();
+        return false;
+    }
+    // Absolute folders: the worker works in its own.
+    std::vector<std::string> args{FSelf,
+                                  "--worker-chunks=" + std::to_string(total) + ":" + std::to_string(jobs),
+                                  "--worker-dir=" + w.Dir, "--worker-output=" + fs::absolute(FWork).string(),
+                                  "--worker-threads=" + std::to_string(FThreads)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    // The format as planned (the worker tells it by no output name); a --format of the user's
+    // after it says the same. The user's arguments come last: they may end with "--".
+    args.push_back(FPlan.Format == TCaptureFormat::Mkv ? "--format=mkv" : "--format=mp4");
+    args.insert(args.end(), FArgs.begin(), FArgs.end());
+    w.Process = std::make_unique<TChildProcess>();
+    // A worker left alone cleans up after itself.
+    w.Process->WhenOrphaned = TOrphanEnd::Asked;
+    if (!w.Process->Start(args, TChildInput::Nothing, (fs::path(w.Dir) / "messages.log").string())) {
+        error = w.Process->Error();
+        return false;
+    }
+    w.Retry = !extra.empty();
+    FWorkers.push_back(std::move(w));
     return true;
 }
 
@@ -242,22 +326,94 @@ void TVideoCapture::ShowPartsDone(TProgressBar& progress, uint64_t total) {
     progress.Update(std::min(FramesFinished(), total - 1), total);
 }
 
-bool TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total) {
-    for (auto& w : FWorkers) {
-        if (!w.Process->Started()) continue;
-        w.Process->ShouldStop = [&] {
-            ShowPartsDone(progress, total);
-            return QuitSignalPending();
-        };
-        w.Status = w.Process->WaitFor(-1);
-        w.Process->ShouldStop = nullptr;
-        if (!w.Status) {
-            TakeQuitSignal();
-            return false;
+// Which worker, which part and why, in one line.
+std::string TVideoCapture::WorkerFailure(const TWorker& w) {
+    const std::string name = fs::path(w.Dir).filename().string();
+    if (const int signal = w.Process->EndSignal()) {
+        // It said nothing: its part is the last one it began that has no frame count.
+        std::string part;
+        std::error_code ec;
+        for (uint64_t chunk = 0; chunk < FChunks.size(); ++chunk)
+            if (fs::exists(fs::path(w.Dir) / ChunkName(chunk, ".log"), ec) &&
+                !fs::exists(Path(ChunkName(chunk, ".frames")), ec))
+                part = " on part " + std::to_string(chunk);
+        return name + " was ended by signal " + std::to_string(signal) + part;
+    }
+    std::string said = LastLogLines((fs::path(w.Dir) / "messages.log").string());
+    // Its lines begin with the program's name, which ours does already.
+    for (size_t at; (at = said.find(std::string(CaptureName) + ": ")) != std::string::npos;)
+        said.erase(at, std::string(CaptureName).size() + 2);
+    return name + " failed" + (said.empty() ? " with status " + std::to_string(*w.Status) : ": " + said);
+}
+
+// The parts of the show's `total` frames that no worker has finished whole.
+std::vector<uint64_t> TVideoCapture::MissingParts(uint64_t total) {
+    std::vector<uint64_t> missing;
+    for (uint64_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
+        const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
+        uint64_t frames = 0;
+        std::ifstream(Path(ChunkName(chunk, ".frames"))) >> frames;
+        if (frames < end - FChunks[chunk]) missing.push_back(chunk);
+    }
+    return missing;
+}
+
+TVideoCapture::TWorkersEnd TVideoCapture::WaitForWorkers(TProgressBar& progress, uint64_t total,
+                                                         std::string& failure) {
+    std::vector<std::string> passing; // failures that may pass, whose parts are encoded again
+    bool retried = false;
+    while (true) {
+        bool running = false;
+        for (auto& w : FWorkers) {
+            if (!w.Status) w.Status = w.Process->WaitFor(0);
+            if (!w.Status) {
+                running = true;
+                continue;
+            }
+            if (w.Examined || *w.Status == ExitDone) continue;
+            w.Examined = true;
+            const std::string why = WorkerFailure(w);
+            // A signal it did not ask for, or its ffmpeg gone: once more, by another worker.
+            const bool mayPass = w.Process->EndSignal() != 0 || *w.Status == ExitMayPass;
+            if (!mayPass || w.Retry) {
+                failure = why;
+                return TWorkersEnd::Failed;
+            }
+            passing.push_back(why);
         }
+        if (QuitSignalPending()) {
+            TakeQuitSignal();
+            return TWorkersEnd::Quit;
+        }
+        if (!running) {
+            const std::vector<uint64_t> missing = MissingParts(std::max<uint64_t>(1, total));
+            if (missing.empty() || passing.empty()) break;
+            if (retried) {
+                failure = passing.front();
+                return TWorkersEnd::Failed;
+            }
+            retried = true;
+            for (const uint64_t chunk : missing) {
+                std::error_code ec;
+                fs::remove(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), ec);
+                fs::remove(Path(ChunkName(chunk, ".frames")), ec);
+                std::string error;
+                if (!StartWorker("retry-" + std::to_string(chunk), {"--worker-part=" + std::to_string(chunk)},
+                                 error)) {
+                    failure = passing.front() + "; encoding its part again: " + error;
+                    return TWorkersEnd::Failed;
+                }
+            }
+            FGuard.Children(ChildGroup());
+            for (const auto& why : passing)
+                Fail(0, why + "; encoding the part again");
+            continue;
+        }
+        ShowPartsDone(progress, std::max<uint64_t>(1, total));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     progress.Update(total, total);
-    return true;
+    return TWorkersEnd::Done;
 }
 
 // With the sound encoded and the workers at work, the video is written as they finish their
@@ -327,7 +483,22 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
         fs::remove(out, ec);
         return end;
     };
-    join.ShouldStop = [] { return QuitSignalPending(); };
+    // The join takes each part as it comes; one that takes none of a part for the stall limit,
+    // or then writes nothing, is stalled.
+    uint64_t poured = 0; // into the named pipes
+    TStallWatch watch(join, {out, LogPath("join.log")}, &poured);
+    bool stalled = false;
+    auto stop = [&] { return QuitSignalPending() || (stalled = watch.Stalled()); };
+    auto stalledOrQuit = [&] {
+        if (!stalled) return QuitSignalPending() ? TStreamEnd::Quit : TStreamEnd::NotWhole;
+        FStallMessage =
+            "ffmpeg (process " + std::to_string(join.Id()) + ", joining the video) took no data for " +
+            StallLimitText() +
+            " while the capture waited to give it the parts; it was ended, with every other process "
+            "of the capture";
+        return TStreamEnd::Stalled;
+    };
+    join.ShouldStop = stop;
     // Without a standard input to fail on, an ffmpeg that has ended shows by its status.
     std::optional<int> joinEnded;
     auto joinGone = [&] {
@@ -345,30 +516,48 @@ TVideoCapture::TStreamEnd TVideoCapture::StreamJoin(const std::string& audio, co
         if (frames < end - FChunks[chunk]) return give(TStreamEnd::NotWhole);
         std::ifstream part(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), std::ios::binary);
         if (!part) return give(TStreamEnd::NotWhole);
-        if (!ts && !pipes[chunk]->Open([&] { return QuitSignalPending() || joinGone(); }))
-            return give(QuitSignalPending() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+        watch.Reset(); // waiting for the part is not the join's stall
+        if (!ts && !pipes[chunk]->Open([&] { return stop() || joinGone(); })) return give(stalledOrQuit());
         while (part) {
             part.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
             const auto n = static_cast<size_t>(part.gcount());
             if (n == 0) break;
             const bool sent = ts ? continuity.Rewrite(block.data(), n) && join.WriteInput(block.data(), n)
-                                 : pipes[chunk]->Write(block.data(), n);
-            if (!sent) return give(join.Stopped() ? TStreamEnd::Quit : TStreamEnd::NotWhole);
+                                 : pipes[chunk]->Write(block.data(), n, stop);
+            if (!sent)
+                return give(join.Stopped() || stalled || QuitSignalPending() ? stalledOrQuit()
+                                                                             : TStreamEnd::NotWhole);
+            poured += n;
         }
         if (part.bad()) return give(TStreamEnd::NotWhole);
         if (!ts) pipes[chunk]->Close();
     }
     if (ts) join.CloseInput();
+    watch.Reset();
     const std::optional<int> status = joinEnded ? joinEnded : join.WaitFor(-1);
-    if (!status) return give(TStreamEnd::Quit);
+    if (!status) return give(stalledOrQuit() == TStreamEnd::Stalled ? TStreamEnd::Stalled : TStreamEnd::Quit);
     if (*status != 0) return give(TStreamEnd::NotWhole);
     return TStreamEnd::Done;
 }
 
 int TVideoCapture::Run() {
-    if (std::string error = MakeFolders(); !error.empty()) return Fail(ExitFailed, error);
+    // Should the capture be killed from here on, the guard ends its children and removes its
+    // folders and the WAV; it is told each as it is made.
+    FGuard.Start();
+    GuardShowFiles(FGuard);
+    if (std::string error = MakeFolders(); !error.empty()) {
+        // Nothing is left of a capture that never began: not the WAV made to check its name.
+        std::error_code ec;
+        fs::remove(FPlan.WavPath, ec);
+        return Fail(ExitFailed, error);
+    }
+    FGuard.Remove(FPlan.WavPath);
     if (!FWav.Open(FPlan.WavPath)) return Fail(ExitUsage, FWav.Error());
     FWavOpen = true;
+    if (QuitSignalPending()) {
+        TakeQuitSignal();
+        return Abandon(QuitExitStatus(), "interrupted before any frame was complete; nothing was kept");
+    }
 
     FAudioPath = Path(FPlan.Format == TCaptureFormat::Mkv ? "audio.flac" : "audio.m4a");
     TFfmpegAudioEncoder audio(FPlan.FfmpegPath, FPlan.Format, FAudioPath, LogPath("audio.log"));
@@ -379,6 +568,7 @@ int TVideoCapture::Run() {
     FEncodesHere = FChunks.empty();
     if (!audio.Start() || (FEncodesHere && !first.Start()))
         return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
+    FGuard.Children(ChildGroup());
 
     FTerminal = IsTerminal(stderr);
     TProgressBar progress(stderr, FTerminal && EnableTerminalEscapes(stderr));
@@ -388,8 +578,10 @@ int TVideoCapture::Run() {
 
     const TVideoTags tags = Tags();
     const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
-    const bool streamed = StreamAndWait(result, tags, joined, progress, interrupted);
+    std::string failure;
+    const bool streamed = StreamAndWait(result, tags, joined, progress, interrupted, failure);
     progress.Finish();
+    if (!failure.empty()) return Abandon(ExitFailed, failure);
 
     TKept kept;
     if (const auto end = CollectKept(result.Frames, interrupted, kept)) return *end;
@@ -405,9 +597,14 @@ std::string TVideoCapture::MakeFolders() {
     std::string error;
     FWork = MakeWorkDir(FPlan.FinalPath, error);
     if (FWork.empty()) return error;
+    FGuard.Remove(FWork);
     std::error_code tempError;
-    FShows = MakeOwnDir(fs::temp_directory_path(tempError), "qvvororeve1-capture", error);
-    return FShows.empty() ? error : std::string();
+    const fs::path temp = fs::temp_directory_path(tempError);
+    if (tempError) return "cannot use the temporary folder: " + tempError.message();
+    FShows = MakeOwnDir(fs::absolute(temp), "qvvororeve1-capture", error);
+    if (FShows.empty()) return error;
+    FGuard.Remove(FShows);
+    return {};
 }
 
 TEncoderSetup TVideoCapture::FirstSegmentSetup() const {
@@ -458,7 +655,7 @@ std::optional<int> TVideoCapture::CloseEncoders(const TCaptureResult& result, bo
     if (interrupted && (first.Stalled() || audio.Stalled() || anyStalled)) {
         first.Kill();
         audio.Kill();
-        return Abandon(ExitInterrupted,
+        return Abandon(QuitExitStatus(),
                        "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
     }
     if (!firstOk || !audioOk) {
@@ -481,37 +678,41 @@ TVideoTags TVideoCapture::Tags() const {
 // The video joined as the workers finish their parts, when the show and its sound are whole, then
 // the workers' end. True when the video was written that way; `interrupted` turns true on a quit.
 bool TVideoCapture::StreamAndWait(const TCaptureResult& result, const TVideoTags& tags,
-                                  const std::string& joined, TProgressBar& progress, bool& interrupted) {
+                                  const std::string& joined, TProgressBar& progress, bool& interrupted,
+                                  std::string& failure) {
     const uint64_t total = result.Frames;
     bool streamed = false;
     if (!interrupted && !FEncodesHere && total > 0 && result.AudioFrames == total * CaptureSamplesPerFrame) {
         const TStreamEnd end = StreamJoin(FAudioPath, tags, joined, progress, total);
         streamed = end == TStreamEnd::Done;
+        if (end == TStreamEnd::Stalled) {
+            failure = FStallMessage;
+            return false;
+        }
         if (end == TStreamEnd::Quit) {
             TakeQuitSignal();
             interrupted = true;
         }
     }
-    if (interrupted)
+    if (interrupted) {
         StopWorkers();
-    else if (!WaitForWorkers(progress, std::max<uint64_t>(1, total))) {
+        return streamed;
+    }
+    const TWorkersEnd end = WaitForWorkers(progress, total, failure);
+    if (end == TWorkersEnd::Quit) {
         interrupted = true;
         StopWorkers();
     }
-    return streamed;
+    return streamed && end == TWorkersEnd::Done &&
+           !std::any_of(FWorkers.begin(), FWorkers.end(), [](auto& w) { return w.Retry; });
 }
 
 // The frames kept: the capture's own, or the workers' parts in turn while they are whole.
 std::optional<int> TVideoCapture::CollectKept(uint64_t total, bool interrupted, TKept& kept) {
+    bool cut = false; // a part was cut short of its frames wanted
     if (FEncodesHere) {
         kept.Frames = total;
         if (total > 0) kept.Segments.emplace_back(FFirstPath, total);
-    } else if (!interrupted) {
-        for (auto& w : FWorkers)
-            if (!w.Status || *w.Status != ExitDone) {
-                const std::string said = LastLogLine((fs::path(w.Dir) / "messages.log").string());
-                return Abandon(ExitFailed, "a worker failed" + (said.empty() ? std::string() : ": " + said));
-            }
     }
     for (uint64_t chunk = 0; chunk < FChunks.size() && FChunks[chunk] < total; ++chunk) {
         const uint64_t end = chunk + 1 < FChunks.size() ? std::min(total, FChunks[chunk + 1]) : total;
@@ -519,15 +720,20 @@ std::optional<int> TVideoCapture::CollectKept(uint64_t total, bool interrupted, 
         uint64_t frames = 0;
         std::ifstream(Path(ChunkName(chunk, ".frames"))) >> frames;
         if (frames == 0) break;
-        const std::string segment = Path(ChunkName(chunk, SegmentExtension(FPlan.Format)));
+        std::string segment = Path(ChunkName(chunk, SegmentExtension(FPlan.Format)));
         std::error_code ec;
         if (!fs::is_regular_file(segment, ec))
             return Abandon(ExitFailed, "a worker made no '" + segment + "'");
-        kept.Segments.emplace_back(segment, std::min(frames, wanted));
-        kept.Frames += std::min(frames, wanted);
-        if (frames < wanted) break;
+        // A part that runs past the show's end (its worker was ahead of the sound) is cut, so that
+        // the video holds exactly the frames whose sound is kept.
+        const uint64_t use = frames > wanted ? CutSegment(segment, wanted) : frames;
+        if (use == 0) break;
+        kept.Segments.emplace_back(segment, use);
+        kept.Frames += use;
+        cut = cut || use < std::min(frames, wanted);
+        if (use < wanted) break;
     }
-    if (!interrupted && kept.Frames != total)
+    if (!interrupted && !cut && kept.Frames != total)
         return Abandon(ExitFailed,
                        "the workers made " + SecondsText(kept.Frames) + " of " + SecondsText(total));
     return std::nullopt;
@@ -543,7 +749,7 @@ std::optional<int> TVideoCapture::CutSound(const TCaptureResult& result, uint64_
     if (kept == 0) {
         std::error_code ec;
         fs::remove(FPlan.WavPath, ec);
-        return Fail(interrupted ? ExitInterrupted : ExitFailed,
+        return Fail(interrupted ? QuitExitStatus() : ExitFailed,
                     interrupted ? "interrupted before any frame was complete; nothing was kept"
                                 : "no frames");
     }
@@ -552,6 +758,26 @@ std::optional<int> TVideoCapture::CutSound(const TCaptureResult& result, uint64_
         if (std::string error = EncodeKeptSound(soundPath); !error.empty()) return Fail(ExitFailed, error);
     }
     return std::nullopt;
+}
+
+// The segment holding its first `wanted` frames alone, or as many as it can be cut to without
+// encoding again (an MPEG-TS part is cut in place; a NUT part, whose frames each stand alone, is
+// copied). The frames it holds then, 0 when it cannot be cut; segment names the file cut.
+uint64_t TVideoCapture::CutSegment(std::string& segment, uint64_t wanted) {
+    if (FPlan.Format == TCaptureFormat::Mp4) return CutTsSegment(segment, wanted);
+    const std::string cut = segment + ".cut.nut";
+    TChildProcess copy;
+    if (!copy.Start({FPlan.FfmpegPath, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", segment,
+                     "-map", "0:v:0", "-c", "copy", "-frames:v", std::to_string(wanted), "-f", "nut", cut},
+                    TChildInput::Nothing, LogPath("cut.log")))
+        return 0;
+    TStallWatch watch(copy, {cut});
+    copy.ShouldStop = [&] { return QuitSignalPending() || watch.Stalled(); };
+    const std::optional<int> status = copy.WaitFor(-1);
+    if (!status) copy.Kill();
+    if (status != 0) return 0;
+    segment = cut;
+    return wanted;
 }
 
 std::string TVideoCapture::EncodeKeptSound(const std::string& soundPath) {
@@ -581,6 +807,8 @@ int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& 
         fs::remove(FPlan.WavPath, ec);
         return Fail(ExitFailed, joinError);
     }
+    // The WAV is the user's from here on, whatever becomes of the capture.
+    FGuard.Keep(FPlan.WavPath);
     std::error_code ec;
     fs::rename(joined, FPlan.FinalPath, ec);
     if (ec) {

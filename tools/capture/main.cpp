@@ -15,6 +15,7 @@
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/CaptureRun.h"
 #include "tools/capture/ChunkWorker.h"
+#include "tools/capture/FrameSinks.h"
 #include "tools/capture/PngCapture.h"
 #include "tools/capture/System.h"
 #include "tools/capture/VideoCapture.h"
@@ -23,6 +24,8 @@
 using namespace qv;
 
 int main(int argc, char** argv) {
+    // Before anything else, and before the first child: a quit signal from here on is a quit.
+    InstallCaptureQuitSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const TParsedOptions parsed = ParseCaptureOptions(args);
     if (!parsed.Error.empty()) return Fail(ExitUsage, parsed.Error);
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
         std::fputs(CaptureVersion().c_str(), stdout);
         return ExitDone;
     }
+    SetFfmpegStallLimit(options.StallMs);
     if (options.Worker) return RunWorker(options);
 
     const TPlanResult planned = PlanCapture(options, FindProgramOnPath("ffmpeg", std::getenv("PATH")));

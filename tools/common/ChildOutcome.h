@@ -2,6 +2,7 @@
 // tools/common/Process.cpp reads, and the checks before a start.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace qv {
 struct TChildOutcome {
     bool Stopped = false; // the last WriteInput or WaitFor gave up because ShouldStop said so
     std::string Error;    // why the last call failed; empty when nothing failed
+    int EndSignal = 0;    // the signal that ended the child last waited for
+    uint64_t Taken = 0;   // bytes the child took from its input
 
     // Clears the last call's outcome for a new start; false, with Error set, when a child is
     // running already or args names no program.

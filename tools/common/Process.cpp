@@ -13,6 +13,8 @@ namespace qv {
 bool TChildOutcome::BeginStart(bool running, const std::vector<std::string>& args) {
     Error.clear();
     Stopped = false;
+    EndSignal = 0;
+    Taken = 0;
     if (running || args.empty()) {
         Error = running ? "a child is already running" : "no program given";
         return false;
@@ -28,6 +30,14 @@ TChildProcess::~TChildProcess() {
 
 bool TChildProcess::Stopped() const {
     return FState->Stopped;
+}
+
+int TChildProcess::EndSignal() const {
+    return FState->EndSignal;
+}
+
+uint64_t TChildProcess::BytesTaken() const {
+    return FState->Taken;
 }
 
 std::string TChildProcess::Error() const {

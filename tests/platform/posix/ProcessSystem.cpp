@@ -3,6 +3,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <unistd.h>
 
 namespace qv::test {
@@ -42,6 +45,14 @@ bool OpenFilePath(unsigned long long value, std::string& path) {
     if (readlink(link.c_str(), buffer, sizeof buffer - 1) < 0) return false;
     path = buffer;
     return true;
+}
+
+bool ProcessRuns(long id) {
+    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos || end + 2 >= text.size()) return false;
+    return text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
 
 void BinaryStandardInput() {}

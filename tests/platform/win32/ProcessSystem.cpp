@@ -52,6 +52,14 @@ bool OpenFilePath(unsigned long long value, std::string& path) {
     return true;
 }
 
+bool ProcessRuns(long id) {
+    const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!h) return false;
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+}
+
 void BinaryStandardInput() {
     _setmode(_fileno(stdin), _O_BINARY);
 }

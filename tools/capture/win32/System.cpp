@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/base/Signals.h"
+
 namespace qv {
 
 std::string OwnExecutable(const char* argv0) {
@@ -17,5 +19,32 @@ std::tm UtcTime(std::time_t t) {
     if (const std::tm* utc = std::gmtime(&t)) tm = *utc;
     return tm;
 }
+
+// A console's Ctrl+C and Ctrl+Break come as events, not signals: the status is Ctrl+C's.
+void InstallCaptureQuitSignals() {
+    InstallQuitSignals();
+}
+
+int QuitExitStatus() {
+    return 130;
+}
+
+// The job of the capture's children ends its workers with it: none is ever left alone.
+void RememberParent() {}
+bool ParentGone() {
+    return false;
+}
+
+// Nothing is left to guard: the job ends the children, and the files stay (see System.h).
+bool TLeftoverGuard::Start() {
+    return false;
+}
+void TLeftoverGuard::Remove(const std::string&) {}
+void TLeftoverGuard::Keep(const std::string&) {}
+void TLeftoverGuard::RemoveLike(const std::string&, const std::string&, const std::string&) {}
+void TLeftoverGuard::Children(long) {}
+void TLeftoverGuard::Done() {}
+void TLeftoverGuard::Say(const std::string&) {}
+TLeftoverGuard::~TLeftoverGuard() = default;
 
 } // namespace qv

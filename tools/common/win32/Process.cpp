@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 namespace qv {
@@ -43,7 +44,50 @@ HANDLE InheritableStdHandle(DWORD which, DWORD nullAccess) {
                        nullptr);
 }
 
+// Every child of ours is in one job, which ends them all (and theirs, who are in it too) when its
+// last handle closes: ours, however this process ends. None while our children stay in the job we
+// are in ourselves.
+struct TJob {
+    std::mutex Lock;
+    HANDLE Handle = nullptr;
+    bool Inherit = false;
+};
+
+TJob& Job() {
+    static TJob job;
+    return job;
+}
+
+// The job for a new child: made the first time; nothing when our children share our own.
+HANDLE ChildJob() {
+    TJob& j = Job();
+    std::lock_guard lock(j.Lock);
+    if (j.Inherit || j.Handle) return j.Handle;
+    j.Handle = CreateJobObjectA(nullptr, nullptr);
+    if (!j.Handle) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(j.Handle, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return j.Handle;
+}
+
 } // namespace
+
+void KeepChildrenInOwnGroup() {
+    TJob& j = Job();
+    std::lock_guard lock(j.Lock);
+    j.Inherit = true;
+}
+
+void EndAllChildren() {
+    TJob& j = Job();
+    std::lock_guard lock(j.Lock);
+    if (j.Handle) TerminateJobObject(j.Handle, 1);
+}
+
+long ChildGroup() {
+    return 0;
+}
 
 bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput input,
                           const std::string& errorFile) {
@@ -111,15 +155,27 @@ bool TChildProcess::Start(const std::vector<std::string>& args, TChildInput inpu
     PROCESS_INFORMATION started{};
     // A process group of its own: Windows then disables Ctrl+C in the child, so the console's
     // Ctrl+C reaches only us.
+    // It starts suspended, and runs once it is in the job: it cannot start a child of its own
+    // outside it meanwhile.
+    const HANDLE job = ChildJob();
     const BOOL ok = CreateProcessA(args[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                                   &startup.StartupInfo, &started);
+                                   CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                                   nullptr, nullptr, &startup.StartupInfo, &started);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(list);
     if (!ok) {
         SetLastError(error);
         return fail("cannot start '" + args[0] + "'");
     }
+    if (job && !AssignProcessToJobObject(job, started.hProcess)) {
+        const DWORD assignError = GetLastError();
+        TerminateProcess(started.hProcess, 1);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        SetLastError(assignError);
+        return fail("cannot start '" + args[0] + "' in the job of the children");
+    }
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     CloseIfOpen(childInput);
     CloseIfOpen(childOutput);
@@ -152,6 +208,7 @@ bool TChildProcess::WriteInput(const void* data, size_t size) {
         }
         p += written;
         size -= written;
+        s.Taken += written;
     }
     return true;
 }
@@ -205,6 +262,19 @@ bool TChildProcess::Started() const {
     return FState->Process != nullptr;
 }
 
+uint64_t TChildProcess::ProcessorMs() const {
+    FILETIME created, ended, kernel, user;
+    if (!FState->Process || !GetProcessTimes(FState->Process, &created, &ended, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10000; // 100 ns ticks
+}
+
+long TChildProcess::Id() const {
+    return FState->Process ? static_cast<long>(FState->Id) : 0;
+}
+
 // Named pipes on Windows live apart from the files (\\\\.\\pipe\\), with a server and its clients;
 // the capture does without them there.
 TNamedPipe::~TNamedPipe() = default;
@@ -214,7 +284,7 @@ bool TNamedPipe::Make(const std::string&) {
 bool TNamedPipe::Open(const std::function<bool()>&) {
     return false;
 }
-bool TNamedPipe::Write(const void*, size_t) {
+bool TNamedPipe::Write(const void*, size_t, const std::function<bool()>&) {
     return false;
 }
 void TNamedPipe::Close() {}
