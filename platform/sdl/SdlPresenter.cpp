@@ -2,7 +2,9 @@
 #include "platform/sdl/SdlPresenter.h"
 
 #include "platform/sdl/PictureFit.h"
+#include "platform/sdl/SdlQuiet.h"
 
+#include "platform/base/ProgramName.h"
 #include "platform/base/StartClock.h"
 
 #include <algorithm>
@@ -126,6 +128,9 @@ bool TSdlPresenter::Open(SDL_Window* window, bool vsync) {
         return OpenWindowSurface(window) || OpenTexture(window, vsync, nullptr);
     if (Asked("QV_PRESENT", "texture"))
         return OpenTexture(window, vsync, nullptr) || OpenWindowSurface(window);
+    if (const char* way = std::getenv("QV_PRESENT"); way && *way)
+        ReportOnce(ProgramName(), std::string("warning: QV_PRESENT=") + way +
+                                      " is neither surface nor texture; the way is chosen as without it");
     if (named && SDL_strcasecmp(driver, "software") == 0)
         return OpenWindowSurface(window) || OpenTexture(window, vsync, nullptr);
     if (!named && X11WithoutDirectRendering(window)) {

@@ -99,7 +99,7 @@ TEnd EndAndTime(TIntroProcess& intro, int signal) {
 }
 
 std::string CannotCreate(const fs::path& dir, const std::string& name, const std::string& cause) {
-    return "QVVororEve1: Cannot create file \"" + (dir / name).string() + "\". " + cause + ".";
+    return "qvvororeve1: Cannot create file \"" + (dir / name).string() + "\". " + cause + ".";
 }
 
 // ---- the user's files under the eleven names ----
@@ -171,7 +171,7 @@ TEST_P(UserFiles, AreNeverOverwrittenOrDeleted) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(intro.ExitStatus(), c.Cause ? 1 : 0) << intro.Output(); // 1: the show could not start
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output(); // after the error too
     TSnapshot expected = before;
     if (!c.Cause) { // the leftovers were the program's own: used, then removed with the rest
         for (auto it = expected.begin(); it != expected.end();)
@@ -218,7 +218,7 @@ TEST_P(TwoCopies, ShareTheFilesAndTheLastOneOutRemovesThem) {
     TEnd end = EndAndTime(leaving, SIGTERM);
     ASSERT_TRUE(end.Ended) << leaving.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(leaving.ExitStatus(), 0) << leaving.Output();
+    EXPECT_EQ(leaving.ExitStatus(), 128 + SIGTERM) << leaving.Output();
     // The one still running keeps every file, byte for byte.
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
     for (const std::string& name : AssetFileNames())
@@ -228,7 +228,7 @@ TEST_P(TwoCopies, ShareTheFilesAndTheLastOneOutRemovesThem) {
     end = EndAndTime(staying, SIGTERM);
     ASSERT_TRUE(end.Ended) << staying.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(staying.ExitStatus(), 0) << staying.Output();
+    EXPECT_EQ(staying.ExitStatus(), 128 + SIGTERM) << staying.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
     EXPECT_EQ(first.Output().find("cannot read back"), std::string::npos) << first.Output();
     EXPECT_EQ(second.Output().find("cannot read back"), std::string::npos) << second.Output();
@@ -253,11 +253,17 @@ void PrintTo(const TSignalCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
+// The quit signals at every stage; the other signals whose default is to end the process (the user
+// signals, a timer's, a real-time one) where the show starts and where it waits.
 std::vector<TSignalCase> SignalCases() {
     std::vector<TSignalCase> cases;
     for (auto [signal, name] : std::initializer_list<std::pair<int, const char*>>{
              {SIGINT, "Interrupt"}, {SIGTERM, "Termination"}, {SIGHUP, "HangUp"}, {SIGQUIT, "Quit"}})
         for (TStage stage : {TStage::StartUp, TStage::EffectWait, TStage::MainScene})
+            cases.push_back({signal, name, stage});
+    for (auto [signal, name] : std::initializer_list<std::pair<int, const char*>>{
+             {SIGUSR1, "UserOne"}, {SIGUSR2, "UserTwo"}, {SIGALRM, "Alarm"}, {SIGRTMIN + 2, "RealTime"}})
+        for (TStage stage : {TStage::StartUp, TStage::EffectWait})
             cases.push_back({signal, name, stage});
     return cases;
 }
@@ -324,8 +330,9 @@ TEST_P(QuitSignals, EndTheProgramNormallyAtEveryStage) {
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, limitMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + c.Signal) << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
+    EXPECT_EQ(intro.Output(), "") << "a quit says nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, QuitSignals, ::testing::ValuesIn(SignalCases()), [](const auto& info) {
@@ -346,7 +353,7 @@ TEST(IgnoredSignals, PipeAndFileSizeSignalsLeaveTheShowRunning) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
 
@@ -371,7 +378,7 @@ TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
@@ -447,7 +454,7 @@ TEST(DisplayLoss, AKilledDisplayServerEndsTheProgramWithItsFilesRemoved) {
     EXPECT_LT(end.Ms, 5'000);
     EXPECT_EQ(intro.TermSignal(), 0);
     EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
-    EXPECT_NE(intro.Output().find("QVVororEve1: the connection to the display was lost; ending."),
+    EXPECT_NE(intro.Output().find("qvvororeve1: the connection to the display was lost; ending."),
               std::string::npos)
         << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
@@ -466,7 +473,7 @@ TEST(PlantedFifo, IsRefusedAtTheTuneChangeAndSaidOnce) {
     ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
     fs::remove("MOD05.mod");
     ASSERT_EQ(mkfifo("MOD05.mod", 0644), 0);
-    const std::string said = "QVVororEve1: cannot read back \"" + (dir.Path() / "MOD05.mod").string() +
+    const std::string said = "qvvororeve1: cannot read back \"" + (dir.Path() / "MOD05.mod").string() +
                              "\": it is a FIFO, not a regular file";
     // The key reaches the window once the window system has given it the focus: pressed again until
     // the program answers.
@@ -482,7 +489,7 @@ TEST(PlantedFifo, IsRefusedAtTheTuneChangeAndSaidOnce) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(intro.Output().find(said), intro.Output().rfind(said)) << "said more than once\n"
                                                                      << intro.Output();
     // The FIFO is not the program's: it stays; everything else is gone.
@@ -505,9 +512,9 @@ TEST(ErrorBox, AQuitSignalClosesItAndTheProgramEnds) {
     ASSERT_TRUE(end.Ended) << "the box held the signal off\n" << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    // The box closed, the window cannot be made either: the end with status 1 of a desktop
-    // without a window system.
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    // The box closed, the window cannot be made either: the end of a desktop without a window
+    // system, with the status of the signal that closed the box.
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_NE(intro.Output().find("DirectDraw cannot be initialized."), std::string::npos) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
     EXPECT_FALSE(x.HasWindow("QVVororEve1")) << "the box outlived the program";

@@ -54,12 +54,12 @@ class TReadOnlyDir {
 };
 
 std::string CannotCreate(const fs::path& dir, const std::string& cause) {
-    return "QVVororEve1: Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
+    return "qvvororeve1: Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
 }
 
 // The first file write fails: the error is reported (on standard error: the dummy driver shows no
-// boxes), the window waits idle, nothing is written, and a quit request ends it with status 1 (the
-// show could not start).
+// boxes), the window waits idle, nothing is written, and a quit signal ends it as usual (128 plus its
+// number).
 TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNothing) {
     TScratchDir dir;
     TReadOnlyDir readOnly(dir.Path());
@@ -68,7 +68,7 @@ TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNoth
     ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), readOnly.Cause))) << intro.Output();
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
@@ -81,7 +81,7 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     EXPECT_TRUE(fs::is_directory("topaz.fon/in-the-way"));
 }
@@ -111,7 +111,7 @@ TEST(StartupConditions, WithoutAnAudioDeviceTheShowRunsSilentlyAndEndsNormally) 
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
     intro.Signal(SIGINT);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGINT) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
 
