@@ -91,7 +91,9 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
 TEST(StartupConditions, WithoutADisplayServerItEndsByItselfWithStatusOneAndNothingLeft) {
     TScratchDir dir;
     TIntroEnvironment environment{{"SDL_AUDIODRIVER=dummy"},
-                                  {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}};
+                                  {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+                                  {},
+                                  {}};
     TIntroProcess intro(dir.Path(), environment);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.TermSignal(), 0);
