@@ -174,7 +174,10 @@ bool TSdlPresenter::OpenTexture(SDL_Window* window, bool vsync, const char* driv
         }
         if (index < 0) return false;
     }
-    FRenderer = SDL_CreateRenderer(window, index, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    {
+        TQuietStderr quiet; // a GPU driver's notes on what it did not find
+        FRenderer = SDL_CreateRenderer(window, index, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    }
     if (!FRenderer) return false;
     SDL_RendererInfo info;
     SDL_GetRendererInfo(FRenderer, &info);

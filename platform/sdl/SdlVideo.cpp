@@ -130,10 +130,7 @@ class TSdlVideo final : public IVideo {
         CloseFrameBuffer();
         FBlankShown = false;
         FVsync = vsync;
-        {
-            TQuietStderr quiet; // a GPU driver's notes on what it did not find
-            FFrameBufferOpen = FPresenter.Open(FWindow, vsync);
-        }
+        FFrameBufferOpen = FPresenter.Open(FWindow, vsync);
         if (!FFrameBufferOpen)
             ReportOnce(ProgramName(), "the window cannot show pictures: " + WhyNoWindow(SDL_GetError()));
         return FFrameBufferOpen;

@@ -665,6 +665,44 @@ TEST_P(WindowEnds, EndTheIntroCleanlyWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Ways, WindowEnds, ::testing::ValuesIn(WindowEndCases),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// The window never gets smaller than the picture: it asks the window manager for 640x480 at least,
+// and a request for less (here to 300x200, under a window manager that keeps to the hints) leaves
+// it at 640x480.
+TEST(WindowSize, IsAtLeastThePicturesSize) {
+    if (!HaveXTools() || std::system("command -v openbox wmctrl xprop >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xprop, openbox and wmctrl";
+    TScratchDir dir;
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    x.Start({"openbox", "--sm-disable"});
+    ASSERT_TRUE(PollUntil([&] { return x.Run("wmctrl -m"); }, IntroTimeoutMs)) << "openbox did not start";
+    TIntroEnvironment environment = OnDisplay(x);
+    environment.Args = {"--window"};
+    TIntroProcess intro(dir.Path(), environment);
+    std::string window;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            window = x.Output("sh -c 'xdotool search --onlyvisible --name \"^QVVororEve1$\" | tail -n 1'");
+            while (!window.empty() && window.back() == '\n')
+                window.pop_back();
+            return !window.empty();
+        },
+        IntroTimeoutMs))
+        << intro.Output();
+    EXPECT_NE(x.Output("xprop -id " + window + " WM_NORMAL_HINTS").find("minimum size: 640 by 480"),
+              std::string::npos)
+        << x.Output("xprop -id " + window + " WM_NORMAL_HINTS");
+    ASSERT_TRUE(x.Run("xdotool windowsize " + window + " 300 200"));
+    // The window manager answers requests in turn: once a move asked for after it has been made,
+    // the resize has had its answer too.
+    ASSERT_TRUE(x.Run("xdotool windowmove --sync " + window + " 37 41"));
+    const std::string geometry = x.Output("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
+}
+
 // ---- out of resources: address space and open files ----
 
 struct TLimitCase {

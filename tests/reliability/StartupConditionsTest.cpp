@@ -117,5 +117,47 @@ TEST(StartupConditions, WithoutAnAudioDeviceTheShowRunsSilentlyAndEndsNormally) 
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
 
+// The environment's settings: a value the program does not know is one warning line (and the
+// setting is left as without it); a driver of SDL's that writes a file writes none into the folder.
+struct TEnvironmentCase {
+    const char* Label;
+    const char* Setting;
+    const char* Said; // the whole output
+};
+
+void PrintTo(const TEnvironmentCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TEnvironmentCase EnvironmentCases[] = {
+    {"UnknownPresentation", "QV_PRESENT=bogus",
+     "qvvororeve1: warning: QV_PRESENT=bogus is neither surface nor texture; the way is chosen as "
+     "without it\n"},
+    {"KnownPresentation", "QV_PRESENT=Surface", ""},
+    {"UnknownTimingTrace", "QV_TRACE_TIMING=abc",
+     "qvvororeve1: warning: QV_TRACE_TIMING=abc is neither 1 nor 0; no timing is traced\n"},
+    {"TimingTraceOff", "QV_TRACE_TIMING=0", ""},
+    {"DiskAudio", "SDL_AUDIODRIVER=disk", ""},
+};
+
+class EnvironmentSettings : public ::testing::TestWithParam<TEnvironmentCase> {};
+
+TEST_P(EnvironmentSettings, SayOneWarningAtMostAndWriteNothingIntoTheFolder) {
+    TScratchDir dir;
+    TIntroEnvironment environment = DummyDrivers();
+    environment.Set.push_back(GetParam().Setting);
+    TDirWatch watch(dir.Path());
+    TIntroProcess intro(dir.Path(), environment);
+    ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
+    intro.Signal(SIGTERM);
+    ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
+    EXPECT_EQ(intro.Output(), GetParam().Said);
+    EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EnvironmentSettings, ::testing::ValuesIn(EnvironmentCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
 } // namespace
 } // namespace qv::test
