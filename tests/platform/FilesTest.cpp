@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/base/ReadBack.h"
@@ -269,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       false, "it is a symbolic link"},
         TReadBackCase{"AFolder", [] { fs::create_directory("MOD05.mod"); }, false, "it is a folder"},
-        TReadBackCase{"ASocket", [] { BindSocket("MOD05.mod"); }, false, "it is a socket, not a regular file"}),
+        TReadBackCase{"ASocket", [] { BindSocket("MOD05.mod"); }, false,
+                      "it is a socket, not a regular file"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,7 +157,8 @@ const TUserFileCase UserFileCases[] = {
      "A folder of that name is in the way"},
     {"Fifo", "MOD06.mod", [](const char* n) { mkfifo(n, 0644); },
      "A special file of that name (a FIFO) is in the way"},
-    {"Socket", "MOD08.mod", [](const char* n) { ListenOn(n); }, "A special file of that name (a socket) is in the way"},
+    {"Socket", "MOD08.mod", [](const char* n) { ListenOn(n); },
+     "A special file of that name (a socket) is in the way"},
     {"TheSameBytes", "MOD04.mod", [](const char* n) { WriteFile(n, MediaBytes(n)); }, nullptr},
     {"ADeadRunsTemporaryFiles", "MOD02.mod",
      [](const char* n) {
@@ -483,7 +484,8 @@ class TXvfb {
 };
 
 TIntroEnvironment OnDisplay(const TXvfb& x) {
-    return {{"SDL_AUDIODRIVER=dummy", "DISPLAY=" + x.Display}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, {}, {}};
+    return {
+        {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + x.Display}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, {}, {}};
 }
 
 bool HaveXTools() {
@@ -575,7 +577,6 @@ TEST(ErrorBox, AQuitSignalClosesItAndTheProgramEnds) {
     EXPECT_FALSE(x.HasWindow("QVVororEve1")) << "the box outlived the program";
 }
 
-
 // ---- the window destroyed, its client killed, its closing asked for ----
 
 struct TWindowEndCase {
@@ -637,7 +638,8 @@ TEST_P(WindowEnds, EndTheIntroCleanlyWithOneLine) {
     std::string window;
     ASSERT_TRUE(PollUntil(
         [&] {
-            window = x.Output("sh -c 'xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\" | tail -n 1'");
+            window = x.Output(
+                "sh -c 'xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\" | tail -n 1'");
             while (!window.empty() && window.back() == '\n')
                 window.pop_back();
             if (window.empty() || !x.Run("sh -c 'xwininfo -id " + window + " | grep -q IsViewable'"))
@@ -749,8 +751,9 @@ TEST_P(ResourceLimits, EndInTheErrorPathOrTheShowAndCleanUp) {
         return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
     };
     const auto shows = [&] {
-        return x.Run("sh -c 'for w in $(xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\"); do "
-                     "xwininfo -id $w | grep -q IsViewable && exit 0; done; exit 1'");
+        return x.Run(
+            "sh -c 'for w in $(xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\"); do "
+            "xwininfo -id $w | grep -q IsViewable && exit 0; done; exit 1'");
     };
     ASSERT_TRUE(PollUntil([&] { return ended() || shows(); }, IntroTimeoutMs));
     const TEnd end = EndAndTime(intro, SIGTERM);
@@ -882,6 +885,10 @@ TEST_P(BoxKills, LeaveNoProcessAndNoOpenFileWithinTwoSeconds) {
         EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
         EXPECT_EQ(Snapshot(dir.Path()), before);
     }
+    // Only the program's own lines: none of Xlib's about the broken connection.
+    std::istringstream lines(intro.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("qvvororeve1: ", 0), 0u) << "not the program's: " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, BoxKills, ::testing::ValuesIn(BoxKillCases),
