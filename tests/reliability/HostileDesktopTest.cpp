@@ -774,6 +774,71 @@ TEST_P(ResourceLimits, EndInTheErrorPathOrTheShowAndCleanUp) {
 INSTANTIATE_TEST_SUITE_P(Limits, ResourceLimits, ::testing::ValuesIn(LimitCases),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// The same limits met later, in the middle of the show (set on the running process): a tune that
+// cannot be read back is silent and said, an allocation that fails ends the show in one line; a
+// termination still ends it cleanly.
+struct TLaterLimitCase {
+    const char* Label;
+    int Resource;
+    long long BelowNow; // for the address space: this much below what it uses now; else the limit
+    const char* Cause;
+};
+
+void PrintTo(const TLaterLimitCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TLaterLimitCase LaterLimitCases[] = {
+    {"OpenFiles", RLIMIT_NOFILE, 3, "Too many open files"},
+    {"AddressSpace", RLIMIT_AS, 4ll << 20, nullptr},
+};
+
+class LaterResourceLimits : public ::testing::TestWithParam<TLaterLimitCase> {};
+
+TEST_P(LaterResourceLimits, LeaveTheEndClean) {
+    const TLaterLimitCase& c = GetParam();
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroProcess intro(dir.Path(), OnDisplay(x));
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(intro.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << intro.Output();
+    ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
+    rlimit limit{};
+    if (c.Resource == RLIMIT_AS) {
+        const std::string status = ReadFileText("/proc/" + std::to_string(intro.Pid()) + "/status");
+        const size_t at = status.find("VmSize:");
+        ASSERT_NE(at, std::string::npos);
+        limit.rlim_cur = limit.rlim_max = std::stoull(status.substr(at + 7)) * 1024 - c.BelowNow;
+    } else {
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(c.BelowNow);
+    }
+    ASSERT_EQ(prlimit(intro.Pid(), static_cast<decltype(RLIMIT_AS)>(c.Resource), &limit, nullptr), 0);
+    // Tunes asked for until one is refused (or, where nothing need be said, four of them).
+    for (const char* key : {"5", "6", "7", "8"}) {
+        x.Run(std::string("xdotool search --name '^QVVororEve1$' windowfocus key ") + key);
+        if (intro.WaitForOutput(c.Cause ? c.Cause : "never said", 1'000) && c.Cause) break;
+    }
+    if (c.Cause) {
+        EXPECT_NE(intro.Output().find(c.Cause), std::string::npos) << intro.Output();
+    }
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0) << intro.Output();
+    EXPECT_TRUE(intro.ExitStatus() == 1 || intro.ExitStatus() == 128 + SIGTERM) << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before) << intro.Output();
+    std::istringstream lines(intro.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("qvvororeve1: ", 0), 0u) << "not the program's: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LaterResourceLimits, ::testing::ValuesIn(LaterLimitCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
 // ---- the error box killed under the program, and the program under the box ----
 
 // The processes that run the intro's executable in the folder (the program and anything forked
