@@ -707,6 +707,14 @@ TEST(WindowSize, IsAtLeastThePicturesSize) {
 
 // ---- out of resources: address space and open files ----
 
+// The address sanitizer maps terabytes of shadow memory: a limit on the address space stops such a
+// build before it starts.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 struct TLimitCase {
     const char* Label;
     int Resource;
@@ -736,6 +744,8 @@ class ResourceLimits : public ::testing::TestWithParam<TLimitCase> {};
 TEST_P(ResourceLimits, EndInTheErrorPathOrTheShowAndCleanUp) {
     const TLimitCase& c = GetParam();
     if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    if (AddressSanitized && c.Resource == RLIMIT_AS)
+        GTEST_SKIP() << "no address space limit for a sanitized build";
     TScratchDir dir;
     WriteFile("MOD01.mod", "someone else's file of another name");
     const TSnapshot before = Snapshot(dir.Path());
@@ -798,6 +808,8 @@ class LaterResourceLimits : public ::testing::TestWithParam<TLaterLimitCase> {};
 TEST_P(LaterResourceLimits, LeaveTheEndClean) {
     const TLaterLimitCase& c = GetParam();
     if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    if (AddressSanitized && c.Resource == RLIMIT_AS)
+        GTEST_SKIP() << "no address space limit for a sanitized build";
     TScratchDir dir;
     WriteFile("MOD01.mod", "someone else's file of another name");
     const TSnapshot before = Snapshot(dir.Path());
