@@ -2,14 +2,14 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "QvVersion.h"
+#include "platform/base/ProgramName.h"
 
 namespace qv {
 
 namespace {
-
-constexpr const char* ProgramName = "qvvororeve1";
 
 std::string Quoted(std::string_view s) {
     std::string quoted;
@@ -121,10 +121,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
         return true;
     };
 
+    // As getopt_long reads them: the options anywhere among the other arguments, which the intro
+    // takes none of; the first of those is the error once every option has been read.
+    std::optional<std::string> leftOver;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
-            if (i + 1 < args.size()) return fail("unexpected argument " + Quoted(args[i + 1]));
+            if (i + 1 < args.size() && !leftOver) leftOver = args[i + 1];
             break;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -167,8 +170,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::v
             }
             continue;
         }
-        return fail("unexpected argument " + Quoted(arg));
+        if (!leftOver) leftOver = arg;
     }
+    if (leftOver) return fail("unexpected argument " + Quoted(*leftOver));
     return result;
 }
 
@@ -182,7 +186,7 @@ std::string IntroHelpText(const std::vector<TOptionEntry>& table) {
         width = std::max(width, name.size());
         names.push_back(std::move(name));
     }
-    std::string text = std::string("Usage: ") + ProgramName +
+    std::string text = std::string("Usage: ") + ProgramName() +
                        " [OPTION]...\n"
                        "A music intro: a show drawn at 640x480 and scaled to the whole screen, with a\n"
                        "jukebox of ten tracker tunes. Without options it starts at once, full screen.\n"
@@ -206,13 +210,17 @@ std::string IntroHelpText(const std::vector<TOptionEntry>& table) {
             "tunes), replacing files of those names, and removes them when it ends. Start it\n"
             "in a folder of its own; the desktop menu's launcher does that for you.\n"
             "\n"
-            "Exit status: 0 after a normal end, 1 when the show could not start, 2 for a bad\n"
-            "command line.\n";
+            "Signals: Ctrl+C, a kill (SIGTERM), a hang-up and every other signal that would\n"
+            "end it end the intro as Escape does, its files removed.\n"
+            "\n"
+            "Exit status: 0 after a normal end, 1 when the show could not start or its\n"
+            "display or window was lost, 2 for a bad command line, 128 plus the signal's\n"
+            "number after a signal (130 for Ctrl+C, 143 for SIGTERM, 129 for a hang-up).\n";
     return text;
 }
 
 std::string IntroVersionText() {
-    return std::string(ProgramName) + " " + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
+    return ProgramName() + " " + QV_VERSION + " (" + QV_RELEASE_DATE + ", commit " + QV_COMMIT +
            ")\n" QV_LICENCE_LINE "\n";
 }
 
@@ -227,7 +235,7 @@ int AnswerCommandLine(const TCommandLine& commandLine, std::FILE* out, std::FILE
         return written && std::fflush(out) == 0 ? 0 : 1;
     }
     case TCommandAction::UsageError:
-        std::fprintf(err, "%s: %s (see --help)\n", ProgramName, commandLine.Error.c_str());
+        std::fprintf(err, "%s: %s (see --help)\n", ProgramName().c_str(), commandLine.Error.c_str());
         return 2;
     case TCommandAction::Run:
         break;

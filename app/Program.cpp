@@ -1,7 +1,12 @@
 // Entry: application object, title, main window, message loop, shut-down.
 #include "app/Program.h"
 
+#include <cctype>
+#include <cstdio>
+#include <exception>
+
 #include "app/MainForm.h"
+#include "platform/base/ProgramName.h"
 
 namespace qv {
 
@@ -43,10 +48,27 @@ int TProgram::Finish() {
 }
 
 int TProgram::Run() {
-    Start();
-    while (!Terminated())
-        Step();
-    return Finish();
+    try {
+        Start();
+        while (!Terminated())
+            Step();
+    } catch (const std::exception& e) {
+        Application().ReleaseMemoryReserve();
+        // An error that no handler catches (memory or a thread not to be had in the middle of the
+        // show, a component that could not load): one line, then the normal shut-down, which
+        // removes the files, and status 1.
+        std::string text = TApplication::ErrorText(e);
+        if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+            std::islower(static_cast<unsigned char>(text[1])))
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        std::fprintf(stderr, "%s: %s; ending.\n", ProgramName().c_str(), text.c_str());
+        Application().ExitCode = 1;
+    }
+    try {
+        return Finish();
+    } catch (const std::exception&) {
+        return 1;
+    }
 }
 
 TMainForm* TProgram::Form() const {

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     }
     const qv::TIntroOptions& options = commandLine.Options;
     qv::ShowLibraryChatter(options.Verbose);
+    qv::KeepDriverFilesOut();
     qv::TPlatformConfig config;
     config.Video = qv::CreateSdlVideo(options.Window);
     config.SoundCard = qv::CreateSdlAudioDevice();

@@ -39,4 +39,33 @@ out=$(XDG_RUNTIME_DIR=$runtime "$launcher" --version) || fail "launcher --versio
 XDG_RUNTIME_DIR=$runtime "$launcher" --bogus 2> /dev/null
 [ $? -eq 2 ] || fail "launcher --bogus: not the intro's status 2"
 [ -z "$(ls -A "$runtime/qvvororeve1")" ] || fail "launcher left a run folder: $(ls -A "$runtime/qvvororeve1")"
+
+# A hang-up, an interrupt or a termination to the launcher reaches the intro (here on SDL's dummy
+# drivers), which ends as on Escape: the launcher ends with the intro's status for that signal, its
+# run folder gone, no intro left running. (env restores the interrupt that a shell's background
+# job ignores, and a hang-up this test may have been started ignoring.)
+for case in HUP:129 INT:130 TERM:143; do
+  name=${case%%:*} want=${case#*:}
+  XDG_RUNTIME_DIR=$runtime SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    env --default-signal=INT,HUP "$launcher" > "$scratch/signal-$name.txt" 2>&1 &
+  pid=$!
+  i=0
+  while [ $i -lt 600 ] && ! ls "$runtime"/qvvororeve1/*/MOD10.mod > /dev/null 2>&1; do sleep 0.1; i=$((i + 1)); done
+  started=$(date +%s)
+  kill -s "$name" "$pid"
+  i=0
+  while [ $i -lt 150 ] && kill -0 "$pid" 2> /dev/null; do sleep 0.1; i=$((i + 1)); done
+  if kill -0 "$pid" 2> /dev/null; then
+    fail "SIG$name: the launcher still runs 15 s later"
+    kill -9 "$pid"
+    for left in $(pgrep -f "^$prefix/bin/qvvororeve1"); do kill -9 "$left"; done
+  fi
+  wait "$pid"
+  got=$?
+  [ "$got" -eq "$want" ] || fail "SIG$name: launcher status $got, not $want: $(cat "$scratch/signal-$name.txt")"
+  [ -z "$(ls -A "$runtime/qvvororeve1")" ] || fail "SIG$name: run folder left: $(ls -A "$runtime/qvvororeve1")"
+  [ -z "$(pgrep -f "^$prefix/bin/qvvororeve1" || true)" ] || fail "SIG$name: the intro still runs"
+  [ ! -s "$scratch/signal-$name.txt" ] || fail "SIG$name: said $(cat "$scratch/signal-$name.txt")"
+  echo "SIG$name: ended with $got in $(($(date +%s) - started)) s"
+done
 finish

@@ -4,15 +4,24 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/base/ProgramName.h"
 
 namespace qv {
 
-// QV_TRACE_TIMING set (and not "0"): the probe prints its times on stderr.
+// QV_TRACE_TIMING=1: the probe prints its times on stderr (=presents: the time of every present
+// too). Unset, empty or 0 it is off; any other value is said once, as a warning, and leaves it off.
 inline bool TimingProbed() {
     static const bool on = [] {
         const char* v = std::getenv("QV_TRACE_TIMING");
-        return v != nullptr && *v != '\0' && *v != '0';
+        if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
+        if (std::strcmp(v, "1") == 0 || std::strcmp(v, "presents") == 0) return true;
+        std::fprintf(stderr, "%s: warning: QV_TRACE_TIMING=%s is not 1, presents or 0; no timing is traced\n",
+                     ProgramName().c_str(), v);
+        return false;
     }();
     return on;
 }

@@ -45,4 +45,9 @@ std::string WhyNoNewFilesIn(const std::string& dir, const std::string& probe);
 // The system's text for one of its error codes.
 std::string SystemErrorText(int error);
 
+// Empty while the process can still open a few more files; otherwise why not, in the system's words
+// ("Too many open files"): for a failure elsewhere (such as a display server that could not be
+// reached) whose own report would not say it.
+std::string WhyNoMoreOpenFiles();
+
 } // namespace qv

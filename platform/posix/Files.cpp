@@ -40,10 +40,21 @@ bool ReadAll(int fd, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
     }
 }
 
+// True when fd holds exactly bytes. Compared a chunk at a time, without a copy: this runs at the
+// exit too, where a process short of memory must still be able to remove its files.
 bool Holds(int fd, std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> content;
-    return ReadAll(fd, bytes.size(), content) &&
-           std::equal(content.begin(), content.end(), bytes.begin(), bytes.end());
+    uint8_t chunk[16384];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return static_cast<size_t>(at) == bytes.size();
+        if (static_cast<size_t>(at) + static_cast<size_t>(n) > bytes.size() ||
+            std::memcmp(chunk, bytes.data() + at, static_cast<size_t>(n)) != 0)
+            return false;
+        at += n;
+    }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -85,6 +96,16 @@ std::string KindOfSpecialFile(mode_t mode) {
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     return "a special file";
+}
+
+// The kind of what is under the name when it is a special file; empty otherwise. For a name that
+// cannot even be opened: a socket answers "No such device or address", which names nothing.
+std::string SpecialFileUnder(const std::string& fileName) {
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
+        S_ISLNK(st.st_mode))
+        return {};
+    return KindOfSpecialFile(st.st_mode);
 }
 
 // Why the file open as fd cannot serve as the one holding bytes; empty when it holds them.
@@ -163,6 +184,10 @@ std::string ClaimFileWithBytes(const std::string& fileName, const std::string& t
         }
         const int openError = errno;
         if (openError == ELOOP) return "A symbolic link of that name is in the way";
+        if (openError != ENOENT) {
+            const std::string kind = SpecialFileUnder(fileName);
+            if (!kind.empty()) return "A special file of that name (" + kind + ") is in the way";
+        }
         if (openError == EACCES) {
             struct stat st {};
             if (::lstat(fileName.c_str(), &st) == 0)
@@ -223,9 +248,12 @@ std::string ReadRegularFileOnce(const std::string& fileName, uint64_t maxBytes, 
     // Non-blocking open, so a FIFO planted under the name cannot stall the program.
     const int fd = ::open(fileName.c_str(), OpenForReading);
     if (fd < 0) {
-        if (errno == ELOOP) return "it is a symbolic link";
-        if (errno == ENOENT) return "it is missing";
-        return SystemErrorText(errno);
+        const int openError = errno;
+        if (openError == ELOOP) return "it is a symbolic link";
+        if (openError == ENOENT) return "it is missing";
+        const std::string kind = SpecialFileUnder(fileName);
+        if (!kind.empty()) return "it is " + kind + ", not a regular file";
+        return SystemErrorText(openError);
     }
     std::string why;
     struct stat st {};
@@ -253,6 +281,23 @@ std::string WhyNoNewFilesIn(const std::string& dir, const std::string&) {
 
 std::string SystemErrorText(int error) {
     return std::strerror(error);
+}
+
+std::string WhyNoMoreOpenFiles() {
+    // A connection to a server, a library loaded, a file read: each takes a descriptor or two.
+    constexpr int Few = 4;
+    int fds[Few];
+    int opened = 0, error = 0;
+    for (; opened < Few; ++opened) {
+        fds[opened] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fds[opened] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < opened; ++i)
+        ::close(fds[i]);
+    return error == EMFILE || error == ENFILE ? SystemErrorText(error) : std::string();
 }
 
 } // namespace qv

@@ -13,7 +13,8 @@ namespace qv {
 void SetConnectionLostHandler(TDisplayLostHandler handler);
 TDisplayLostHandler ConnectionLostHandler();
 
-// Once SDL's video runs: puts the watch on its display connection (X11 only; on other drivers
+// Once SDL's video runs: puts the watch on its display connection and on the requests the server
+// refuses, such as drawing on a window another program destroyed (X11 only; on other drivers
 // nothing is needed or possible).
 void WatchDisplayConnection();
 

@@ -2,7 +2,9 @@
 #include "platform/sdl/SdlPresenter.h"
 
 #include "platform/sdl/PictureFit.h"
+#include "platform/sdl/SdlQuiet.h"
 
+#include "platform/base/ProgramName.h"
 #include "platform/base/StartClock.h"
 
 #include <algorithm>
@@ -135,6 +137,9 @@ bool TSdlPresenter::Open(SDL_Window* window, bool vsync) {
         return OpenWindowSurface(window) || OpenTexture(window, vsync, nullptr);
     if (Asked("QV_PRESENT", "texture"))
         return OpenTexture(window, vsync, nullptr) || OpenWindowSurface(window);
+    if (const char* way = std::getenv("QV_PRESENT"); way && *way)
+        ReportOnce(ProgramName(), std::string("warning: QV_PRESENT=") + way +
+                                      " is neither surface nor texture; the way is chosen as without it");
     if (named && SDL_strcasecmp(driver, "software") == 0)
         return OpenWindowSurface(window) || OpenTexture(window, vsync, nullptr);
     if (!named && X11WithoutDirectRendering(window)) {
@@ -178,7 +183,10 @@ bool TSdlPresenter::OpenTexture(SDL_Window* window, bool vsync, const char* driv
         }
         if (index < 0) return false;
     }
-    FRenderer = SDL_CreateRenderer(window, index, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    {
+        TQuietStderr quiet; // a GPU driver's notes on what it did not find
+        FRenderer = SDL_CreateRenderer(window, index, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    }
     if (!FRenderer) return false;
     SDL_RendererInfo info;
     SDL_GetRendererInfo(FRenderer, &info);

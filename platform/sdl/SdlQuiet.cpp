@@ -23,10 +23,20 @@ void SDLCALL FilteredLog(void* user, int category, SDL_LogPriority priority, con
 
 void ShowLibraryChatter(bool shown) {
     ChatterShown = shown;
+    if (!shown) PrepareQuietStderr();
     if (!DefaultLogOutput) {
         SDL_LogGetOutputFunction(&DefaultLogOutput, &DefaultLogUser);
         SDL_LogSetOutputFunction(FilteredLog, DefaultLogUser);
     }
+}
+
+void KeepDriverFilesOut() {
+#ifdef _WIN32
+    constexpr const char* NullDevice = "NUL";
+#else
+    constexpr const char* NullDevice = "/dev/null";
+#endif
+    SDL_setenv("SDL_DISKAUDIOFILE", NullDevice, 0);
 }
 
 bool LibraryChatterShown() {

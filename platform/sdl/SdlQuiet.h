@@ -13,10 +13,14 @@ namespace qv {
 void ShowLibraryChatter(bool shown);
 bool LibraryChatterShown();
 
+// Sets aside, when the program starts, what TQuietStderr needs (POSIX: two descriptors), so that it
+// works at the limit of open files too. ShowLibraryChatter calls it.
+void PrepareQuietStderr();
+
 // While one of these lives and the chatter is hidden, whatever is written to standard error goes to
-// a scratch file that is dropped at its end. Around the library calls that load and probe drivers
-// (video and audio start-up); no other thread of the program prints meanwhile. POSIX only: on
-// Windows and in the browser it keeps nothing out.
+// the null device. Around the library calls that load and probe drivers (video and audio start-up,
+// the renderer); one inside another is the same span. POSIX only: on Windows and in the browser it
+// keeps nothing out.
 class TQuietStderr {
   public:
     TQuietStderr();
@@ -25,8 +29,7 @@ class TQuietStderr {
     TQuietStderr& operator=(const TQuietStderr&) = delete;
 
   private:
-    [[maybe_unused]] int FSaved = -1;               // standard error while it is redirected
-    [[maybe_unused]] std::FILE* FScratch = nullptr; // where it goes meanwhile
+    [[maybe_unused]] int FSaved = -1; // standard error while it is redirected
 };
 
 // Silences the error handler of the sound library when SDL has loaded it (it prints from inside
@@ -36,5 +39,10 @@ void QuietLoadedSoundLibrary();
 
 // Prints "caption: text" on standard error, the first time a given line comes only.
 void ReportOnce(const std::string& caption, const std::string& text);
+
+// SDL's disk audio driver (SDL_AUDIODRIVER=disk) writes the sound into "sdlaudio.raw" in the
+// working folder unless SDL_DISKAUDIOFILE names another file: without one, it is sent to the null
+// device, so that nothing of the drivers' lands in the user's folder.
+void KeepDriverFilesOut();
 
 } // namespace qv

@@ -4,6 +4,8 @@
 
 namespace qv {
 
+void PrepareQuietStderr() {}
+
 TQuietStderr::TQuietStderr() = default;
 
 TQuietStderr::~TQuietStderr() = default;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/ProgramName.h"
+#include "platform/base/SystemFiles.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
 #include "platform/sdl/ScreenCover.h"
@@ -33,6 +35,13 @@ bool UnaskedInvisibleDriver() {
     return false;
 }
 
+// The window system's own report, or the limit of open files when that is what stopped it: a client
+// library that cannot open its connection says only that it found no server.
+std::string WhyNoWindow(const std::string& report) {
+    const std::string files = WhyNoMoreOpenFiles();
+    return files.empty() ? report : "cannot connect to the display server: " + files;
+}
+
 class TSdlVideo final : public IVideo {
   public:
     explicit TSdlVideo(const TWindowOptions& options) : FOptions(options) {}
@@ -57,11 +66,11 @@ class TSdlVideo final : public IVideo {
                 up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
             }
             if (!up) {
-                ReportOnce(caption, SDL_GetError());
+                ReportOnce(ProgramName(), WhyNoWindow(SDL_GetError()));
                 return false;
             }
             if (UnaskedInvisibleDriver()) {
-                ReportOnce(caption, "no display server to show a window on");
+                ReportOnce(ProgramName(), WhyNoWindow("no display server to show a window on"));
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 return false;
             }
@@ -70,9 +79,10 @@ class TSdlVideo final : public IVideo {
         }
         FWindow = CreateStartWindow(caption);
         if (!FWindow) {
-            ReportOnce(caption, SDL_GetError());
+            ReportOnce(ProgramName(), WhyNoWindow(SDL_GetError()));
             return false;
         }
+        SDL_SetWindowMinimumSize(FWindow, FrameWidth, FrameHeight); // the picture at its own size
         SetIcon(iconFile);
         SDL_StartTextInput();
         return true;
@@ -131,6 +141,8 @@ class TSdlVideo final : public IVideo {
         FBlankShown = false;
         FVsync = vsync;
         FFrameBufferOpen = FPresenter.Open(FWindow, vsync);
+        if (!FFrameBufferOpen)
+            ReportOnce(ProgramName(), "the window cannot show pictures: " + WhyNoWindow(SDL_GetError()));
         return FFrameBufferOpen;
     }
 
@@ -305,13 +317,13 @@ class TSdlVideo final : public IVideo {
     }
 
     // The monitor asked for, or the first when there is no such monitor.
-    int ChosenDisplay(const std::string& caption) const {
+    int ChosenDisplay() const {
         const int count = SDL_GetNumVideoDisplays();
         if (FOptions.Display >= 0 && FOptions.Display < count) return FOptions.Display;
         char text[96];
         std::snprintf(text, sizeof text, "there is no display %d (displays 0 to %d); showing on display 0",
                       static_cast<int>(FOptions.Display), count - 1);
-        ReportOnce(caption, text);
+        ReportOnce(ProgramName(), text);
         return 0;
     }
 
@@ -330,7 +342,7 @@ class TSdlVideo final : public IVideo {
     // one that does not) the window already has the size of the screen, rather than SDL believing
     // in a size the window never got.
     SDL_Window* CreateStartWindow(const std::string& caption) {
-        FDisplay = ChosenDisplay(caption);
+        FDisplay = ChosenDisplay();
         const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
         FFullScreen = !FOptions.Windowed;
         if (!FFullScreen) {

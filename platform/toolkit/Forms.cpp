@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/audio/AudioClockPump.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bassmod.h"
+#include "platform/base/ProgramName.h"
 #include "platform/base/ReadBack.h"
 #include "platform/base/Signals.h"
 #include "platform/font/RasterFont.h"
@@ -54,11 +57,14 @@ void TApplication::Initialize() {
         });
         SetBassmodObserver([](std::string_view call) { TracePlatformCall(call); });
         SetReadBackReporter([](const std::string& line) {
-            std::fprintf(stderr, "%s: %s\n", Application().Title.c_str(), line.c_str());
+            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), line.c_str());
         });
     }
     InstallQuitSignals();
-    FVideo->SetDisplayLostHandler([] { Application().EndAfterDisplayLoss(); });
+    // Address space only: untouched, it costs no memory, but a limit on the address space counts it.
+    constexpr size_t ReserveBytes = 8 << 20;
+    if (!FMemoryReserve) FMemoryReserve = std::malloc(ReserveBytes);
+    FVideo->SetDisplayLostHandler([](const char* what) { Application().EndAfterDisplayLoss(what); });
     FTerminated = false;
     FDestroying = false;
     FActive = true;
@@ -88,8 +94,9 @@ void TApplication::DestroyMainForm() {
     FMainForm = nullptr;
 }
 
-void TApplication::EndAfterDisplayLoss() {
-    std::fprintf(stderr, "%s: the connection to the display was lost; ending.\n", Title.c_str());
+void TApplication::EndAfterDisplayLoss(const char* what) {
+    std::fprintf(stderr, "%s: %s; ending.\n", ProgramName().c_str(),
+                 what ? what : "the connection to the display was lost");
     if (FMainForm && !FDestroying) {
         FDestroying = true;
         OnActiveChange = nullptr;
@@ -164,7 +171,11 @@ void TApplication::PumpWindowEvents() {
 
 std::optional<TApplication::TMessage> TApplication::NextMessage() {
     PumpWindowEvents();
-    if (TakeQuitSignal()) Terminate();
+    if (TakeQuitSignal()) {
+        // As a shell reports a program ended by the signal, but after the normal shut-down.
+        if (QuitSignalNumber() > 0) ExitCode = 128 + QuitSignalNumber();
+        Terminate();
+    }
     if (FQueue.empty()) {
         // Timer messages are made only when nothing else waits; each due timer posts one.
         const uint64_t now = FClock->NowMs();
@@ -240,11 +251,24 @@ void TApplication::MessageBox(const std::string& text, TMessageIcon icon) {
         }
     }
     if (!FVideo || !FVideo->MessageBox(shown, Title, icon))
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), shown.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), shown.c_str());
+}
+
+std::string TApplication::ErrorText(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "Out of memory";
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return system->code().message();
+    return e.what();
+}
+
+void TApplication::ReleaseMemoryReserve() {
+    std::free(FMemoryReserve);
+    FMemoryReserve = nullptr;
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    std::string text = e.what();
+    // The show will not run: the box and the empty window get what was set aside for them.
+    ReleaseMemoryReserve();
+    std::string text = ErrorText(e);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     MessageBox(text, TMessageIcon::Stop);
 }
@@ -272,6 +296,7 @@ void TForm::Construct() {
     LoadFormData();
     for (TComponent* c : Components())
         c->Loaded();
+    FCreated = true;
     try {
         if (OnCreate) OnCreate(this);
     } catch (const std::exception& e) {
@@ -286,7 +311,7 @@ void TForm::Show() {
     if (!HandleNeeded()) {
         // No window system at all: nothing can ever be typed, so end through the normal shut-down
         // with a failure status rather than wait for keys that cannot arrive.
-        std::fprintf(stderr, "%s: no window can be created; ending.\n", Application().Title.c_str());
+        std::fprintf(stderr, "%s: no window can be created; ending.\n", ProgramName().c_str());
         Application().ExitCode = 1;
         Application().Terminate();
         return;
@@ -302,7 +327,7 @@ void TForm::Hide() {
 }
 
 void TForm::DoDestroy() {
-    if (OnDestroy) OnDestroy(this);
+    if (FCreated && OnDestroy) OnDestroy(this);
 }
 
 void TForm::KeyPress(char& key) {

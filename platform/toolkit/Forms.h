@@ -66,6 +66,7 @@ class TApplication : public TComponent {
     void Run();       // until a quit message; then destroys the main window
     void Terminate(); // posts a quit request
     bool Terminated() const { return FTerminated; }
+    // 0, 1 when the show could not start, 128 + the signal's number after a quit signal.
     int ExitCode = 0;
 
     // One pass of the loop: handles one waiting message, or runs the idle handlers. Tests and the
@@ -74,10 +75,11 @@ class TApplication : public TComponent {
     bool ProcessMessage();
     void Idle();
     void DestroyMainForm();
-    // The connection to the display server broke: the main window's destroy handler runs (the
-    // program's files go as at a normal end), without any call to the window system, and the
-    // process ends with status 1. Does not return.
-    [[noreturn]] void EndAfterDisplayLoss();
+    // The connection to the display server broke, or the window went under the program: the main
+    // window's destroy handler runs (the program's files go as at a normal end), without any call
+    // to the window system, "<program>: <what>; ending." is said, and the process ends with status
+    // 1. Does not return.
+    [[noreturn]] void EndAfterDisplayLoss(const char* what);
 
     // Input as the window system delivers it; tests post it directly.
     void PostKeyChar(uint8_t key);
@@ -98,6 +100,13 @@ class TApplication : public TComponent {
     void ShowCursor(bool visible);
     // The create guard's error box: caption = title, stop icon, full stop appended as needed.
     void ShowException(const std::exception& e);
+    // An error's text as the user reads it: a failed allocation is "Out of memory", a failed system
+    // call its cause in the system's words.
+    static std::string ErrorText(const std::exception& e);
+    // Gives back the memory set aside at Initialize, once an allocation has failed: what follows
+    // (the error box, the window, the shut-down) then finds some, where the libraries under the
+    // window system would otherwise fail in ways of their own. ShowException does it too.
+    void ReleaseMemoryReserve();
     void MessageBox(const std::string& text, TMessageIcon icon = TMessageIcon::None);
 
   private:
@@ -124,6 +133,7 @@ class TApplication : public TComponent {
     bool FDestroying = false; // the main window's destroy handler has begun
     bool FActive = true;
     std::vector<TInputEvent> FEvents;
+    void* FMemoryReserve = nullptr;
 };
 
 TApplication& Application();
@@ -153,13 +163,17 @@ class TForm : public TComponent {
     void Show();
     void Hide();
 
-    // Called by the application.
+    // Called by the application. DoDestroy runs OnDestroy only when OnCreate ran: a window whose
+    // components failed to load has nothing of its own to undo.
     void Construct();
     void DoDestroy();
     void KeyPress(char& key);
 
   protected:
     virtual void LoadFormData() = 0;
+
+  private:
+    bool FCreated = false; // OnCreate has been called
 };
 
 } // namespace qv

@@ -24,9 +24,11 @@ struct TInputEvent {
 enum class TMessageIcon { None, Stop };
 
 // Run when the connection to the display server breaks while the program runs (the server killed
-// or crashed). The window system then cannot go on, and every further call to it would fail or
-// hang: the handler must not touch the window system, and does not return.
-using TDisplayLostHandler = void (*)();
+// or crashed), or when the display server refuses to go on with the program's window (another
+// program destroyed it). The window system then cannot go on, and every further call to it would
+// fail or hang: the handler must not touch the window system, and does not return. `what` says
+// which, for the program's one line ("the connection to the display was lost").
+using TDisplayLostHandler = void (*)(const char* what);
 
 class IVideo {
   public:

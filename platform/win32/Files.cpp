@@ -251,6 +251,10 @@ std::string WhyNoNewFilesIn(const std::string&, const std::string& probe) {
     return {};
 }
 
+std::string WhyNoMoreOpenFiles() {
+    return {}; // Windows has no small limit of open handles to meet
+}
+
 std::string SystemErrorText(int error) {
     char buffer[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

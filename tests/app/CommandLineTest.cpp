@@ -60,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"OptionAfterDoubleDashIsAnArgument",
                    {"--", "--help"},
                    UsageError,
-                   "unexpected argument '--help'"}));
+                   "unexpected argument '--help'"},
+        // As getopt_long reads them: the options among the arguments first, then the first of the
+        // arguments that are not options is the error.
+        TParseCase{"HelpAfterAnArgument", {"intro.mod", "--help"}, Help, ""},
+        TParseCase{
+            "BadOptionAfterAnArgument", {"intro.mod", "--bogus"}, UsageError, "unknown option '--bogus'"},
+        TParseCase{
+            "FirstOfTwoArguments", {"one", "--calm", "two"}, UsageError, "unexpected argument 'one'"}));
 
 // A table like the one the intro grows into: flags and an option with a value, two names that
 // share a prefix.

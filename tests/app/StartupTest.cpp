@@ -195,11 +195,11 @@ TEST_F(StartupTest, AnInterruptSignalEndsThroughTheNormalShutDown) {
     THeadlessRun run;
     run.Start();
     run.RunPresents(10);
-    RaiseQuitSignalForTest();
+    RaiseQuitSignalForTest(2);
     for (int i = 0; i < 100 && !run.Program().Terminated(); ++i)
         run.Program().Step();
     EXPECT_TRUE(run.Program().Terminated());
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Finish(), 128 + 2); // as a shell reports the interrupt, after the shut-down
     EXPECT_GE(Log.IndexOf("RemoveFontResource topaz.fon"), 0);
     EXPECT_TRUE(Dir.Files().empty());
 }

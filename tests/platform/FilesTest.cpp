@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/base/ReadBack.h"
@@ -17,6 +19,17 @@
 
 namespace qv {
 namespace {
+
+// A Unix socket bound to the name: opening it fails ("No such device or address").
+void BindSocket(const char* name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
 
 namespace fs = std::filesystem;
 
@@ -146,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
         TInTheWayCase{"AFolder", [] { fs::create_directories("MOD03.mod/inside"); },
                       "A folder of that name is in the way"},
         TInTheWayCase{"AFifo", [] { ASSERT_EQ(mkfifo("MOD03.mod", 0644), 0); },
-                      "A special file of that name (a FIFO) is in the way"}),
+                      "A special file of that name (a FIFO) is in the way"},
+        TInTheWayCase{"ASocket", [] { BindSocket("MOD03.mod"); },
+                      "A special file of that name (a socket) is in the way"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(FilesTest, AMissingFolderNamesTheFullPathAndTheSystemsCause) {
@@ -253,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::create_symlink("target", "MOD05.mod");
                       },
                       false, "it is a symbolic link"},
-        TReadBackCase{"AFolder", [] { fs::create_directory("MOD05.mod"); }, false, "it is a folder"}),
+        TReadBackCase{"AFolder", [] { fs::create_directory("MOD05.mod"); }, false, "it is a folder"},
+        TReadBackCase{"ASocket", [] { BindSocket("MOD05.mod"); }, false,
+                      "it is a socket, not a regular file"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace

@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +48,8 @@ TSnapshot Snapshot(const fs::path& dir) {
             what = "folder";
         else if (fs::is_fifo(st))
             what = "fifo";
+        else if (fs::is_socket(st))
+            what = "socket";
         else
             what = "file " + ReadFileText(p) +
                    (access(p.c_str(), W_OK) == 0 || geteuid() == 0 ? "" : " (read-only)");
@@ -99,10 +104,21 @@ TEnd EndAndTime(TIntroProcess& intro, int signal) {
 }
 
 std::string CannotCreate(const fs::path& dir, const std::string& name, const std::string& cause) {
-    return "QVVororEve1: Cannot create file \"" + (dir / name).string() + "\". " + cause + ".";
+    return "qvvororeve1: Cannot create file \"" + (dir / name).string() + "\". " + cause + ".";
 }
 
 // ---- the user's files under the eleven names ----
+
+// A Unix socket bound to the name (it stays when the descriptor closes).
+void ListenOn(const char* name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "cannot bind a socket to " << name;
+    if (fd >= 0) close(fd);
+}
 
 struct TUserFileCase {
     const char* Label;
@@ -141,6 +157,8 @@ const TUserFileCase UserFileCases[] = {
      "A folder of that name is in the way"},
     {"Fifo", "MOD06.mod", [](const char* n) { mkfifo(n, 0644); },
      "A special file of that name (a FIFO) is in the way"},
+    {"Socket", "MOD08.mod", [](const char* n) { ListenOn(n); },
+     "A special file of that name (a socket) is in the way"},
     {"TheSameBytes", "MOD04.mod", [](const char* n) { WriteFile(n, MediaBytes(n)); }, nullptr},
     {"ADeadRunsTemporaryFiles", "MOD02.mod",
      [](const char* n) {
@@ -171,7 +189,7 @@ TEST_P(UserFiles, AreNeverOverwrittenOrDeleted) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(intro.ExitStatus(), c.Cause ? 1 : 0) << intro.Output(); // 1: the show could not start
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output(); // after the error too
     TSnapshot expected = before;
     if (!c.Cause) { // the leftovers were the program's own: used, then removed with the rest
         for (auto it = expected.begin(); it != expected.end();)
@@ -218,7 +236,7 @@ TEST_P(TwoCopies, ShareTheFilesAndTheLastOneOutRemovesThem) {
     TEnd end = EndAndTime(leaving, SIGTERM);
     ASSERT_TRUE(end.Ended) << leaving.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(leaving.ExitStatus(), 0) << leaving.Output();
+    EXPECT_EQ(leaving.ExitStatus(), 128 + SIGTERM) << leaving.Output();
     // The one still running keeps every file, byte for byte.
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
     for (const std::string& name : AssetFileNames())
@@ -228,7 +246,7 @@ TEST_P(TwoCopies, ShareTheFilesAndTheLastOneOutRemovesThem) {
     end = EndAndTime(staying, SIGTERM);
     ASSERT_TRUE(end.Ended) << staying.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(staying.ExitStatus(), 0) << staying.Output();
+    EXPECT_EQ(staying.ExitStatus(), 128 + SIGTERM) << staying.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
     EXPECT_EQ(first.Output().find("cannot read back"), std::string::npos) << first.Output();
     EXPECT_EQ(second.Output().find("cannot read back"), std::string::npos) << second.Output();
@@ -253,11 +271,17 @@ void PrintTo(const TSignalCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
+// The quit signals at every stage; the other signals whose default is to end the process (the user
+// signals, a timer's, a real-time one) where the show starts and where it waits.
 std::vector<TSignalCase> SignalCases() {
     std::vector<TSignalCase> cases;
     for (auto [signal, name] : std::initializer_list<std::pair<int, const char*>>{
              {SIGINT, "Interrupt"}, {SIGTERM, "Termination"}, {SIGHUP, "HangUp"}, {SIGQUIT, "Quit"}})
         for (TStage stage : {TStage::StartUp, TStage::EffectWait, TStage::MainScene})
+            cases.push_back({signal, name, stage});
+    for (auto [signal, name] : std::initializer_list<std::pair<int, const char*>>{
+             {SIGUSR1, "UserOne"}, {SIGUSR2, "UserTwo"}, {SIGALRM, "Alarm"}, {SIGRTMIN + 2, "RealTime"}})
+        for (TStage stage : {TStage::StartUp, TStage::EffectWait})
             cases.push_back({signal, name, stage});
     return cases;
 }
@@ -324,8 +348,9 @@ TEST_P(QuitSignals, EndTheProgramNormallyAtEveryStage) {
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, limitMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + c.Signal) << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
+    EXPECT_EQ(intro.Output(), "") << "a quit says nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, QuitSignals, ::testing::ValuesIn(SignalCases()), [](const auto& info) {
@@ -346,7 +371,7 @@ TEST(IgnoredSignals, PipeAndFileSizeSignalsLeaveTheShowRunning) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
 
@@ -371,7 +396,7 @@ TEST(FileSizeLimit, AWriteOverTheLimitStopsTheStartWithTheError) {
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
@@ -400,7 +425,44 @@ class TXvfb {
         close(fds[0]);
         if (!number.empty()) Display = ":" + number;
     }
-    ~TXvfb() { Kill(SIGTERM); }
+    ~TXvfb() {
+        for (const pid_t pid : FPrograms) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        Kill(SIGTERM);
+    }
+    // A program on this display (a window manager), ended with the server.
+    void Start(const std::vector<std::string>& words) {
+        const std::string display = "DISPLAY=" + Display;
+        std::vector<std::string> copy = words;
+        std::vector<char*> argv;
+        for (std::string& word : copy)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            putenv(const_cast<char*>(display.c_str()));
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid > 0) FPrograms.push_back(pid);
+    }
+    // The output of a command run against this display.
+    std::string Output(const std::string& command) const {
+        std::string out;
+        if (FILE* p = popen(("DISPLAY=" + Display + " " + command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+                out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    }
     void Kill(int signal) {
         if (FPid <= 0) return;
         kill(FPid, signal);
@@ -418,10 +480,12 @@ class TXvfb {
 
   private:
     pid_t FPid = -1;
+    std::vector<pid_t> FPrograms;
 };
 
 TIntroEnvironment OnDisplay(const TXvfb& x) {
-    return {{"SDL_AUDIODRIVER=dummy", "DISPLAY=" + x.Display}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}};
+    return {
+        {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + x.Display}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, {}, {}};
 }
 
 bool HaveXTools() {
@@ -447,7 +511,7 @@ TEST(DisplayLoss, AKilledDisplayServerEndsTheProgramWithItsFilesRemoved) {
     EXPECT_LT(end.Ms, 5'000);
     EXPECT_EQ(intro.TermSignal(), 0);
     EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
-    EXPECT_NE(intro.Output().find("QVVororEve1: the connection to the display was lost; ending."),
+    EXPECT_NE(intro.Output().find("qvvororeve1: the connection to the display was lost; ending."),
               std::string::npos)
         << intro.Output();
     EXPECT_EQ(Snapshot(dir.Path()), before);
@@ -466,7 +530,7 @@ TEST(PlantedFifo, IsRefusedAtTheTuneChangeAndSaidOnce) {
     ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
     fs::remove("MOD05.mod");
     ASSERT_EQ(mkfifo("MOD05.mod", 0644), 0);
-    const std::string said = "QVVororEve1: cannot read back \"" + (dir.Path() / "MOD05.mod").string() +
+    const std::string said = "qvvororeve1: cannot read back \"" + (dir.Path() / "MOD05.mod").string() +
                              "\": it is a FIFO, not a regular file";
     // The key reaches the window once the window system has given it the focus: pressed again until
     // the program answers.
@@ -482,7 +546,7 @@ TEST(PlantedFifo, IsRefusedAtTheTuneChangeAndSaidOnce) {
     const TEnd end = EndAndTime(intro, SIGTERM);
     ASSERT_TRUE(end.Ended) << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(intro.Output().find(said), intro.Output().rfind(said)) << "said more than once\n"
                                                                      << intro.Output();
     // The FIFO is not the program's: it stays; everything else is gone.
@@ -505,13 +569,287 @@ TEST(ErrorBox, AQuitSignalClosesItAndTheProgramEnds) {
     ASSERT_TRUE(end.Ended) << "the box held the signal off\n" << intro.Output();
     EXPECT_LT(end.Ms, EndWithinMs);
     EXPECT_EQ(intro.TermSignal(), 0);
-    // The box closed, the window cannot be made either: the end with status 1 of a desktop
-    // without a window system.
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    // The box closed, the window cannot be made either: the end of a desktop without a window
+    // system, with the status of the signal that closed the box.
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_NE(intro.Output().find("DirectDraw cannot be initialized."), std::string::npos) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
     EXPECT_FALSE(x.HasWindow("QVVororEve1")) << "the box outlived the program";
 }
+
+// ---- the window destroyed, its client killed, its closing asked for ----
+
+struct TWindowEndCase {
+    const char* Label;
+    const char* WindowManager; // "" for none
+    std::vector<std::string> Args, Env;
+    const char* Action; // run with the window's id after it
+    int Status;
+    const char* Said; // the one line, or "" for none
+};
+
+void PrintTo(const TWindowEndCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+constexpr const char* Destroyed = "qvvororeve1: the window was destroyed by another program; ending.\n";
+constexpr const char* Disconnected = "qvvororeve1: the connection to the display was lost; ending.\n";
+
+const TWindowEndCase WindowEndCases[] = {
+    {"DestroyedFullScreen", "", {}, {}, "xdotool windowclose", 1, Destroyed},
+    {"DestroyedInAWindow", "", {"--window"}, {}, "xdotool windowclose", 1, Destroyed},
+    {"DestroyedOnTheTexturePath", "", {}, {"QV_PRESENT=texture"}, "xdotool windowclose", 1, Destroyed},
+    {"DestroyedUnderTwm", "twm", {}, {}, "xdotool windowclose", 1, Destroyed},
+    {"DestroyedUnderTwmInAWindow", "twm", {"--window"}, {}, "xdotool windowclose", 1, Destroyed},
+    {"ClientKilled", "", {}, {}, "xdotool windowkill", 1, Disconnected},
+    {"ClientKilledUnderTwm", "twm", {"--window"}, {}, "xdotool windowkill", 1, Disconnected},
+    {"ClientKilledOnTheTexturePath", "", {}, {"QV_PRESENT=texture"}, "xdotool windowkill", 1, Disconnected},
+    {"ClosedByTheWindowManager", "openbox", {}, {}, "wmctrl -i -c", 0, ""},
+    {"ClosedByTheWindowManagerInAWindow", "openbox", {"--window"}, {}, "wmctrl -i -c", 0, ""},
+};
+
+class WindowEnds : public ::testing::TestWithParam<TWindowEndCase> {};
+
+// Whatever another program does to the window, the intro ends within seconds with its files
+// removed and the user's kept, and says so in one line: a destroyed window or a killed connection
+// as a lost display (status 1), a window manager's close request as a normal quit (status 0).
+TEST_P(WindowEnds, EndTheIntroCleanlyWithOneLine) {
+    const TWindowEndCase& c = GetParam();
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    const std::string wm = c.WindowManager;
+    if (!wm.empty() && std::system(("command -v " + wm + " wmctrl >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "needs " << wm << " and wmctrl";
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    if (wm == "twm") x.Start({"twm", "-f", QV_TWMRC});
+    if (wm == "openbox") {
+        x.Start({"openbox", "--sm-disable"});
+        ASSERT_TRUE(PollUntil([&] { return x.Run("wmctrl -m"); }, IntroTimeoutMs)) << "openbox did not start";
+    }
+    TIntroEnvironment environment = OnDisplay(x);
+    environment.Args = c.Args;
+    environment.Set.insert(environment.Set.end(), c.Env.begin(), c.Env.end());
+    TIntroProcess intro(dir.Path(), environment);
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(intro.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << intro.Output();
+    std::string window;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            window = x.Output(
+                "sh -c 'xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\" | tail -n 1'");
+            while (!window.empty() && window.back() == '\n')
+                window.pop_back();
+            if (window.empty() || !x.Run("sh -c 'xwininfo -id " + window + " | grep -q IsViewable'"))
+                return false;
+            // Under a window manager, once it has framed the window.
+            if (wm.empty()) return true;
+            const std::string tree = x.Output("xwininfo -id " + window + " -tree");
+            const size_t parent = tree.find("Parent window id:");
+            return parent != std::string::npos &&
+                   tree.substr(parent, tree.find('\n', parent) - parent).find("(the root window)") ==
+                       std::string::npos;
+        },
+        IntroTimeoutMs))
+        << intro.Output();
+    ASSERT_TRUE(x.Run(std::string(c.Action) + " " + window)) << c.Action;
+    const TEnd end = EndAndTime(intro, 0);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, 5'000);
+    EXPECT_EQ(intro.TermSignal(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), c.Status) << intro.Output();
+    EXPECT_EQ(intro.Output(), c.Said);
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowEnds, ::testing::ValuesIn(WindowEndCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// The window never gets smaller than the picture: it asks the window manager for 640x480 at least,
+// and a request for less (here to 300x200, under a window manager that keeps to the hints) leaves
+// it at 640x480.
+TEST(WindowSize, IsAtLeastThePicturesSize) {
+    if (!HaveXTools() || std::system("command -v openbox wmctrl xprop >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xprop, openbox and wmctrl";
+    TScratchDir dir;
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    x.Start({"openbox", "--sm-disable"});
+    ASSERT_TRUE(PollUntil([&] { return x.Run("wmctrl -m"); }, IntroTimeoutMs)) << "openbox did not start";
+    TIntroEnvironment environment = OnDisplay(x);
+    environment.Args = {"--window"};
+    TIntroProcess intro(dir.Path(), environment);
+    std::string window;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            window = x.Output("sh -c 'xdotool search --onlyvisible --name \"^QVVororEve1$\" | tail -n 1'");
+            while (!window.empty() && window.back() == '\n')
+                window.pop_back();
+            return !window.empty();
+        },
+        IntroTimeoutMs))
+        << intro.Output();
+    EXPECT_NE(x.Output("xprop -id " + window + " WM_NORMAL_HINTS").find("minimum size: 640 by 480"),
+              std::string::npos)
+        << x.Output("xprop -id " + window + " WM_NORMAL_HINTS");
+    ASSERT_TRUE(x.Run("xdotool windowsize " + window + " 300 200"));
+    // The window manager answers requests in turn: once a move asked for after it has been made,
+    // the resize has had its answer too.
+    ASSERT_TRUE(x.Run("xdotool windowmove --sync " + window + " 37 41"));
+    const std::string geometry = x.Output("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
+}
+
+// ---- out of resources: address space and open files ----
+
+// The address sanitizer maps terabytes of shadow memory: a limit on the address space stops such a
+// build before it starts.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
+struct TLimitCase {
+    const char* Label;
+    int Resource;
+    unsigned long Value;
+    const char* Cause; // the words of the line that names it, or nullptr where the show may run
+};
+
+void PrintTo(const TLimitCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TLimitCase LimitCases[] = {
+    {"AddressSpace40MiB", RLIMIT_AS, 40ul << 20, "Out of memory"},
+    {"AddressSpace60MiB", RLIMIT_AS, 60ul << 20, "Out of memory"},
+    {"AddressSpace100MiB", RLIMIT_AS, 100ul << 20, nullptr},
+    {"OpenFiles8", RLIMIT_NOFILE, 8, "Too many open files"},
+    {"OpenFiles12", RLIMIT_NOFILE, 12, "Too many open files"},
+    {"OpenFiles16", RLIMIT_NOFILE, 16, "Too many open files"},
+};
+
+class ResourceLimits : public ::testing::TestWithParam<TLimitCase> {};
+
+// Too little address space or too few descriptors for the show: the start-up's error path (the
+// box, or its text on standard error) or the show itself, never an abort or a crash. Either way a
+// termination ends it at once with its files gone and the user's kept, and every line it says is
+// its own; where it could not start, a line names the real cause.
+TEST_P(ResourceLimits, EndInTheErrorPathOrTheShowAndCleanUp) {
+    const TLimitCase& c = GetParam();
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    if (AddressSanitized && c.Resource == RLIMIT_AS)
+        GTEST_SKIP() << "no address space limit for a sanitized build";
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroEnvironment environment = OnDisplay(x);
+    environment.Limits = {{c.Resource, c.Value}};
+    TIntroProcess intro(dir.Path(), environment);
+    // Started as far as it goes: a window up (the program's, or its box), or ended by itself.
+    const auto ended = [&] {
+        const std::string stat = ReadFileText("/proc/" + std::to_string(intro.Pid()) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+    };
+    const auto shows = [&] {
+        return x.Run(
+            "sh -c 'for w in $(xwininfo -root -tree | awk \"/\\\"QVVororEve1\\\"/ {print \\$1}\"); do "
+            "xwininfo -id $w | grep -q IsViewable && exit 0; done; exit 1'");
+    };
+    ASSERT_TRUE(PollUntil([&] { return ended() || shows(); }, IntroTimeoutMs));
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0) << "died of a signal\n" << intro.Output();
+    const int status = intro.ExitStatus();
+    EXPECT_TRUE(status == 1 || status == 128 + SIGTERM) << status << "\n" << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before) << intro.Output();
+    std::istringstream lines(intro.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("qvvororeve1: ", 0), 0u) << "not the program's: " << line;
+    if (c.Cause) {
+        EXPECT_NE(intro.Output().find(c.Cause), std::string::npos) << intro.Output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ResourceLimits, ::testing::ValuesIn(LimitCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// The same limits met later, in the middle of the show (set on the running process): a tune that
+// cannot be read back is silent and said, an allocation that fails ends the show in one line; a
+// termination still ends it cleanly.
+struct TLaterLimitCase {
+    const char* Label;
+    int Resource;
+    long long BelowNow; // for the address space: this much below what it uses now; else the limit
+    const char* Cause;
+};
+
+void PrintTo(const TLaterLimitCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TLaterLimitCase LaterLimitCases[] = {
+    {"OpenFiles", RLIMIT_NOFILE, 3, "Too many open files"},
+    {"AddressSpace", RLIMIT_AS, 4ll << 20, nullptr},
+};
+
+class LaterResourceLimits : public ::testing::TestWithParam<TLaterLimitCase> {};
+
+TEST_P(LaterResourceLimits, LeaveTheEndClean) {
+    const TLaterLimitCase& c = GetParam();
+    if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    if (AddressSanitized && c.Resource == RLIMIT_AS)
+        GTEST_SKIP() << "no address space limit for a sanitized build";
+    TScratchDir dir;
+    WriteFile("MOD01.mod", "someone else's file of another name");
+    const TSnapshot before = Snapshot(dir.Path());
+    TXvfb x;
+    ASSERT_FALSE(x.Display.empty());
+    TIntroProcess intro(dir.Path(), OnDisplay(x));
+    ASSERT_TRUE(PollUntil([&] { return HeldAssetFiles(intro.Pid(), dir.Path()) == 11; }, IntroTimeoutMs))
+        << intro.Output();
+    ASSERT_TRUE(PollUntil([&] { return x.HasWindow("QVVororEve1"); }, IntroTimeoutMs));
+    rlimit limit{};
+    if (c.Resource == RLIMIT_AS) {
+        const std::string status = ReadFileText("/proc/" + std::to_string(intro.Pid()) + "/status");
+        const size_t at = status.find("VmSize:");
+        ASSERT_NE(at, std::string::npos);
+        limit.rlim_cur = limit.rlim_max = std::stoull(status.substr(at + 7)) * 1024 - c.BelowNow;
+    } else {
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(c.BelowNow);
+    }
+    ASSERT_EQ(prlimit(intro.Pid(), static_cast<decltype(RLIMIT_AS)>(c.Resource), &limit, nullptr), 0);
+    // Tunes asked for until one is refused (or, where nothing need be said, four of them).
+    for (const char* key : {"5", "6", "7", "8"}) {
+        x.Run(std::string("xdotool search --name '^QVVororEve1$' windowfocus key ") + key);
+        if (intro.WaitForOutput(c.Cause ? c.Cause : "never said", 1'000) && c.Cause) break;
+    }
+    if (c.Cause) {
+        EXPECT_NE(intro.Output().find(c.Cause), std::string::npos) << intro.Output();
+    }
+    const TEnd end = EndAndTime(intro, SIGTERM);
+    ASSERT_TRUE(end.Ended) << intro.Output();
+    EXPECT_LT(end.Ms, EndWithinMs);
+    EXPECT_EQ(intro.TermSignal(), 0) << intro.Output();
+    EXPECT_TRUE(intro.ExitStatus() == 1 || intro.ExitStatus() == 128 + SIGTERM) << intro.Output();
+    EXPECT_EQ(Snapshot(dir.Path()), before) << intro.Output();
+    std::istringstream lines(intro.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("qvvororeve1: ", 0), 0u) << "not the program's: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LaterResourceLimits, ::testing::ValuesIn(LaterLimitCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 // ---- the error box killed under the program, and the program under the box ----
 
@@ -624,6 +962,10 @@ TEST_P(BoxKills, LeaveNoProcessAndNoOpenFileWithinTwoSeconds) {
         EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
         EXPECT_EQ(Snapshot(dir.Path()), before);
     }
+    // Only the program's own lines: none of Xlib's about the broken connection.
+    std::istringstream lines(intro.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("qvvororeve1: ", 0), 0u) << "not the program's: " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, BoxKills, ::testing::ValuesIn(BoxKillCases),

@@ -12,6 +12,7 @@
 #include <map>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +112,7 @@ void RemoveSavedFrames(const fs::path& dir) {
 }
 
 TIntroEnvironment DummyDrivers() {
-    return {{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"}, {}};
+    return {{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"}, {}, {}, {}};
 }
 
 TIntroProcess::TIntroProcess(const fs::path& workDir, const TIntroEnvironment& environment) {
@@ -134,7 +135,12 @@ TIntroProcess::TIntroProcess(const fs::path& workDir, const TIntroEnvironment& e
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string exe = QV_INTRO_EXE;
-    char* argv[] = {exe.data(), nullptr};
+    std::vector<std::string> words{exe};
+    words.insert(words.end(), environment.Args.begin(), environment.Args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const std::string dir = workDir.string();
 
     int fds[2];
@@ -144,7 +150,11 @@ TIntroProcess::TIntroProcess(const fs::path& workDir, const TIntroEnvironment& e
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execve(argv[0], argv, envp.data());
+        for (const auto& [resource, value] : environment.Limits) {
+            const rlimit limit{value, value};
+            if (setrlimit(static_cast<decltype(RLIMIT_AS)>(resource), &limit) != 0) _exit(125);
+        }
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);

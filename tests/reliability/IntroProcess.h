@@ -44,6 +44,9 @@ void RemoveSavedFrames(const std::filesystem::path& dir);
 struct TIntroEnvironment {
     std::vector<std::string> Set;   // "NAME=value", over the test's own environment
     std::vector<std::string> Unset; // names removed from it
+    std::vector<std::string> Args;  // the command line after the program's name
+    // Limits of the child (resource, soft and hard value), as ulimit sets them.
+    std::vector<std::pair<int, unsigned long>> Limits;
 };
 
 // The intro's run on SDL's dummy video and audio drivers, saving every presented frame into its

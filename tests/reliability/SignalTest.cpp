@@ -1,6 +1,6 @@
 // Interrupt and termination signals end the intro through its normal shut-down: the font is
-// uninstalled, the eleven files are deleted and the exit status is 0. A killed run leaves its
-// files behind; the next start uses them (they hold its very bytes) and removes them at its exit.
+// uninstalled, the eleven files are deleted and the exit status is 128 plus the signal's number. A killed run
+// leaves its files behind; the next start uses them (they hold its very bytes) and removes them at its exit.
 // (Every signal at every stage of the show, end to end: HostileDesktopTest.cpp.)
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ void PrintTo(const TSignalCase& c, std::ostream* os) {
 
 class QuitSignalInProcess : public ::testing::TestWithParam<TSignalCase> {};
 
-TEST_P(QuitSignalInProcess, UninstallsTheFontThenDeletesTheFilesAndExitsWithZero) {
+TEST_P(QuitSignalInProcess, UninstallsTheFontThenDeletesTheFilesAndExitsWith128PlusTheSignal) {
     TScratchDir dir;
     TCallLog log;
     THeadlessRun run; // the embedded media: a real font gets installed
@@ -60,7 +60,7 @@ TEST_P(QuitSignalInProcess, UninstallsTheFontThenDeletesTheFilesAndExitsWithZero
         run.Program().Step();
     EXPECT_TRUE(run.Program().Terminated());
     const size_t before = log.Calls.size();
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Finish(), 128 + GetParam().Signal);
 
     EXPECT_EQ(TFontTable::Instance().FindInstalled("Topaz"), nullptr);
     EXPECT_TRUE(dir.Files().empty());
@@ -89,7 +89,7 @@ TEST_P(QuitSignalToTheExecutable, EndsItNormallyAndLeavesTheDirectoryAsItWas) {
     intro.Signal(GetParam().Signal);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.TermSignal(), 0);
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + GetParam().Signal) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"MOD01.mod"});
     EXPECT_EQ(ReadFileText("MOD01.mod"), "someone else's file of another name");
 }
@@ -118,7 +118,7 @@ TEST(KilledIntro, LeavesItsFilesWhichTheNextStartUsesAndRemovesAtItsExit) {
     EXPECT_EQ(intro.Output().find("Cannot create file"), std::string::npos) << intro.Output();
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
 

@@ -54,12 +54,12 @@ class TReadOnlyDir {
 };
 
 std::string CannotCreate(const fs::path& dir, const std::string& cause) {
-    return "QVVororEve1: Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
+    return "qvvororeve1: Cannot create file \"" + (dir / "topaz.fon").string() + "\". " + cause + ".";
 }
 
 // The first file write fails: the error is reported (on standard error: the dummy driver shows no
-// boxes), the window waits idle, nothing is written, and a quit request ends it with status 1 (the
-// show could not start).
+// boxes), the window waits idle, nothing is written, and a quit signal ends it as usual (128 plus its
+// number).
 TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNothing) {
     TScratchDir dir;
     TReadOnlyDir readOnly(dir.Path());
@@ -68,7 +68,7 @@ TEST(StartupConditions, AReadOnlyWorkingDirectoryReportsTheFontFileAndWritesNoth
     ASSERT_TRUE(intro.WaitForOutput(CannotCreate(dir.Path(), readOnly.Cause))) << intro.Output();
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
@@ -81,7 +81,7 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     intro.Signal(SIGTERM);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 1) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{"topaz.fon"});
     EXPECT_TRUE(fs::is_directory("topaz.fon/in-the-way"));
 }
@@ -91,7 +91,9 @@ TEST(StartupConditions, ADirectoryNamedLikeTheFontFileStaysAndNothingElseIsWritt
 TEST(StartupConditions, WithoutADisplayServerItEndsByItselfWithStatusOneAndNothingLeft) {
     TScratchDir dir;
     TIntroEnvironment environment{{"SDL_AUDIODRIVER=dummy"},
-                                  {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}};
+                                  {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+                                  {},
+                                  {}};
     TIntroProcess intro(dir.Path(), environment);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
     EXPECT_EQ(intro.TermSignal(), 0);
@@ -111,9 +113,51 @@ TEST(StartupConditions, WithoutAnAudioDeviceTheShowRunsSilentlyAndEndsNormally) 
     EXPECT_EQ(FilesBesidesFrames(dir.Path()), AssetFileNames());
     intro.Signal(SIGINT);
     ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
-    EXPECT_EQ(intro.ExitStatus(), 0) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGINT) << intro.Output();
     EXPECT_TRUE(FilesBesidesFrames(dir.Path()).empty());
 }
+
+// The environment's settings: a value the program does not know is one warning line (and the
+// setting is left as without it); a driver of SDL's that writes a file writes none into the folder.
+struct TEnvironmentCase {
+    const char* Label;
+    const char* Setting;
+    const char* Said; // the whole output
+};
+
+void PrintTo(const TEnvironmentCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+const TEnvironmentCase EnvironmentCases[] = {
+    {"UnknownPresentation", "QV_PRESENT=bogus",
+     "qvvororeve1: warning: QV_PRESENT=bogus is neither surface nor texture; the way is chosen as "
+     "without it\n"},
+    {"KnownPresentation", "QV_PRESENT=Surface", ""},
+    {"UnknownTimingTrace", "QV_TRACE_TIMING=abc",
+     "qvvororeve1: warning: QV_TRACE_TIMING=abc is not 1, presents or 0; no timing is traced\n"},
+    {"TimingTraceOff", "QV_TRACE_TIMING=0", ""},
+    {"DiskAudio", "SDL_AUDIODRIVER=disk", ""},
+};
+
+class EnvironmentSettings : public ::testing::TestWithParam<TEnvironmentCase> {};
+
+TEST_P(EnvironmentSettings, SayOneWarningAtMostAndWriteNothingIntoTheFolder) {
+    TScratchDir dir;
+    TIntroEnvironment environment = DummyDrivers();
+    environment.Set.push_back(GetParam().Setting);
+    TDirWatch watch(dir.Path());
+    TIntroProcess intro(dir.Path(), environment);
+    ASSERT_TRUE(watch.WaitFor(IsSavedFrame(30), IntroTimeoutMs)) << intro.Output();
+    intro.Signal(SIGTERM);
+    ASSERT_TRUE(intro.WaitForExit()) << intro.Output();
+    EXPECT_EQ(intro.ExitStatus(), 128 + SIGTERM) << intro.Output();
+    EXPECT_EQ(intro.Output(), GetParam().Said);
+    EXPECT_EQ(FilesBesidesFrames(dir.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EnvironmentSettings, ::testing::ValuesIn(EnvironmentCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace
 } // namespace qv::test

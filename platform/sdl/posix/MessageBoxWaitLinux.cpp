@@ -20,20 +20,22 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/base/Signals.h"
 #include "platform/sdl/BoxText.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/MessageBox.h"
+#include "platform/sdl/SdlQuiet.h"
 
 namespace qv {
 namespace {
@@ -79,6 +81,27 @@ void OnBoxForked() {
     if (parent == 0) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+    // What the box's process (or a program it runs to draw the box) says is not the program's.
+    if (!LibraryChatterShown()) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+}
+
+// A box needs a display server to be seen on. Without one SDL may still hand it to a helper
+// program that fails there and reports it shown; the text then goes nowhere.
+bool ABoxCanBeSeen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver != nullptr)
+        for (const char* invisible : {"dummy", "offscreen", "evdev"})
+            if (std::strcmp(driver, invisible) == 0) return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 struct TBoxState {
@@ -88,32 +111,61 @@ struct TBoxState {
     bool Shown = false;
 };
 
+// What the box's thread is given; it frees it.
+struct TBoxJob {
+    std::shared_ptr<TBoxState> State;
+    Uint32 Flags;
+    std::string Caption, Lines;
+    SDL_Window* Parent;
+};
+
+constexpr size_t BoxThreadStack = 256 * 1024;
+
+void* RunBox(void* argument) {
+    std::unique_ptr<TBoxJob> job(static_cast<TBoxJob*>(argument));
+    BoxParent.store(getpid());
+    const bool shown = ShowOkBox(job->Flags, job->Caption.c_str(), job->Lines, job->Parent);
+    BoxParent.store(0);
+    // SDL keeps this thread's error text in storage of its own that only its own threads free
+    // when they end; this one is not SDL's.
+    SDL_TLSCleanup();
+    std::lock_guard<std::mutex> hold(job->State->Lock);
+    job->State->Shown = shown;
+    job->State->Finished = true;
+    job->State->Done.notify_all();
+    return nullptr;
+}
+
 } // namespace
 
 bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text, SDL_Window* parent) {
     const std::string lines = WrapBoxText(text);
     if (QuitSignalPending()) return false; // the program is ending anyway
+    if (!ABoxCanBeSeen()) return false;
     static std::once_flag forkHook;
     std::call_once(forkHook, [] { pthread_atfork(nullptr, nullptr, OnBoxForked); });
     WatchDisplayConnectionOfBox();
     const std::set<pid_t> before = ChildProcesses();
     auto state = std::make_shared<TBoxState>();
-    std::thread box([state, flags, caption = std::string(caption), lines, parent] {
-        BoxParent.store(getpid());
-        const bool shown = ShowOkBox(flags, caption.c_str(), lines, parent);
-        BoxParent.store(0);
-        // SDL keeps this thread's error text in storage of its own that only its own threads free
-        // when they end; this one is not SDL's.
-        SDL_TLSCleanup();
-        std::lock_guard<std::mutex> hold(state->Lock);
-        state->Shown = shown;
-        state->Finished = true;
-        state->Done.notify_all();
-    });
+    auto* job = new TBoxJob{state, flags, caption, lines, parent};
+    // The thread only waits for the box's process: a small stack, which a process short of address
+    // space can still be given. Without a thread at all no box is shown (the text goes to standard
+    // error): one shown here would hold off a quit signal until somebody clicks it.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, BoxThreadStack);
+    pthread_t box{};
+    const bool threaded = pthread_create(&box, &attributes, RunBox, job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!threaded) {
+        delete job;
+        return false;
+    }
     std::unique_lock<std::mutex> hold(state->Lock);
     while (!state->Finished && !QuitSignalPending())
         state->Done.wait_for(hold, std::chrono::milliseconds(50));
-    if (!state->Finished) {
+    const bool closedBySignal = !state->Finished;
+    if (closedBySignal) {
         // Closed by ending the process that draws it (with SIGKILL: a forked child keeps this
         // program's handlers, which only note a quit); whatever else this process started before
         // the box stays untouched.
@@ -124,12 +176,14 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
         state->Done.wait_for(hold, std::chrono::seconds(2), [&] { return state->Finished; });
     }
     const bool finished = state->Finished;
-    const bool shown = state->Shown || !finished;
+    // A box the signal closed may not have been read: its text goes to standard error too. One
+    // that would not close is taken as seen.
+    const bool shown = closedBySignal ? !finished : state->Shown;
     hold.unlock();
     if (finished) {
-        box.join();
+        pthread_join(box, nullptr);
     } else {
-        box.detach(); // a box drawn in this process itself: it goes with the process
+        pthread_detach(box); // a box drawn in this process itself: it goes with the process
     }
     return shown;
 }
