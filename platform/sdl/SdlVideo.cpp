@@ -3,14 +3,18 @@
 // scale where it fits, black bars around it).
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/base/StartClock.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
+#include "platform/sdl/WaylandDisplay.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -29,6 +33,36 @@ bool UnaskedInvisibleDriver() {
     for (const char* invisible : {"offscreen", "dummy", "evdev"})
         if (std::strcmp(driver, invisible) == 0) return true;
     return false;
+}
+
+// SDL's video on the compositor where the session has one (SDL_VIDEODRIVER unset, WAYLAND_DISPLAY
+// set), else, or where its Wayland driver cannot start, on SDL's own choice of driver.
+bool InitVideo() {
+    if (WaylandPreferred()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // read at start-up only; nobody asked for it
+        if (up) return true;
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// The driver SDL's video runs on, for the start-up probe (QV_TRACE_TIMING).
+void TraceVideoDriver() {
+    if (!TimingProbed()) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::fprintf(stderr, "qv-timing: %8.1f ms VideoDriver %s\n", MsSinceProcessStart(),
+                 driver ? driver : "none");
+}
+
+// Pixels per point of the window's picture: above 1 where the compositor scales the desktop, which
+// SDL then measures in points while the picture is drawn in the display's own pixels.
+double PixelsPerPoint(SDL_Window* window) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    if (w <= 0 || pw <= 0) return 1.0;
+    return static_cast<double>(pw) / w;
 }
 
 class TSdlVideo final : public IVideo {
@@ -52,7 +86,7 @@ class TSdlVideo final : public IVideo {
             bool up = false;
             {
                 TQuietStderr quiet; // the client libraries' notes on the servers they did not find
-                up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+                up = InitVideo();
             }
             if (!up) {
                 ReportOnce(caption, SDL_GetError());
@@ -64,6 +98,7 @@ class TSdlVideo final : public IVideo {
                 return false;
             }
             FVideoUp = true;
+            TraceVideoDriver();
             WatchDisplayConnection();
         }
         FWindow = CreateStartWindow(caption);
@@ -167,6 +202,9 @@ class TSdlVideo final : public IVideo {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Translate(e, out);
+        // The compositor gone: its quit request in `out` is none of the viewer's, and nothing
+        // will be shown or heard of this connection again.
+        if (WaylandConnectionBroken(FWindow)) EndForLostConnection();
     }
 
     void WaitEvent(uint32_t timeoutMs) override {
@@ -185,6 +223,12 @@ class TSdlVideo final : public IVideo {
     void SetDisplayLostHandler(TDisplayLostHandler handler) override { SetConnectionLostHandler(handler); }
 
   private:
+    [[noreturn]] static void EndForLostConnection() {
+        if (const TDisplayLostHandler handler = ConnectionLostHandler()) handler();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
     void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {
         using K = TInputEvent::TKind;
         switch (e.type) {
@@ -303,13 +347,18 @@ class TSdlVideo final : public IVideo {
         return 0;
     }
 
-    // A window's first size: the largest whole multiple of the picture that fits the desktop's
-    // usable area (without its panels), centred on the display.
-    SDL_Rect WindowedRect(int display) const {
+    // A window's first size: the largest whole multiple of the picture, in the display's pixels,
+    // that fits the desktop's usable area (without its panels), centred on the display. The window
+    // itself is sized in the desktop's points, `pixelsPerPoint` to each.
+    SDL_Rect WindowedRect(int display, double pixelsPerPoint) const {
         SDL_Rect area{0, 0, FrameWidth, FrameHeight};
         if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
-        const int32_t scale = WholeScaleThatFits(area.w, area.h, FrameWidth, FrameHeight);
-        const int w = FrameWidth * scale, h = FrameHeight * scale;
+        const auto pixels = [&](int points) {
+            return static_cast<int32_t>(std::floor(points * pixelsPerPoint));
+        };
+        const int32_t scale = WholeScaleThatFits(pixels(area.w), pixels(area.h), FrameWidth, FrameHeight);
+        const auto points = [&](int32_t px) { return static_cast<int>(std::lround(px / pixelsPerPoint)); };
+        const int w = points(FrameWidth * scale), h = points(FrameHeight * scale);
         return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
     }
 
@@ -322,8 +371,17 @@ class TSdlVideo final : public IVideo {
         const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
         FFullScreen = !FOptions.Windowed;
         if (!FFullScreen) {
-            const SDL_Rect r = WindowedRect(FDisplay);
-            return SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+            // The window's scale is known once it is made: sized anew where it is not 1.
+            const SDL_Rect r = WindowedRect(FDisplay, 1.0);
+            SDL_Window* window = SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+            if (window == nullptr) return nullptr;
+            const double ratio = PixelsPerPoint(window);
+            if (ratio != 1.0) {
+                const SDL_Rect scaled = WindowedRect(FDisplay, ratio);
+                SDL_SetWindowSize(window, scaled.w, scaled.h);
+                SDL_SetWindowPosition(window, scaled.x, scaled.y);
+            }
+            return window;
         }
         SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
         SDL_GetDisplayBounds(FDisplay, &bounds);
@@ -339,7 +397,7 @@ class TSdlVideo final : public IVideo {
         if (FFullScreen) {
             SDL_SetWindowFullscreen(FWindow, 0);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
-            const SDL_Rect r = WindowedRect(display);
+            const SDL_Rect r = WindowedRect(display, PixelsPerPoint(FWindow));
             SDL_SetWindowSize(FWindow, r.w, r.h);
             SDL_SetWindowPosition(FWindow, r.x, r.y);
         } else {

@@ -1,0 +1,15 @@
+// Where SDL has no Wayland driver (Windows, macOS, the browser), there is no compositor to prefer
+// or to watch.
+#include "platform/sdl/WaylandDisplay.h"
+
+namespace qv {
+
+bool WaylandPreferred() {
+    return false;
+}
+
+bool WaylandConnectionBroken(SDL_Window*) {
+    return false;
+}
+
+} // namespace qv
