@@ -18,10 +18,11 @@ set -eu
 RUN="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev file"
 # The tests: GoogleTest, the benchmarks, FreeType and libpng for the media checks, the X tools and
 # ffmpeg of the end-to-end and capture tests, the validators, man and lintian of the packaging tests,
-# twm for the window-manager tests,
-# clang-format for the format check.
+# twm for the window-manager tests, weston for the Wayland tests with zenity (SDL's message boxes
+# on Wayland) and libdecor's drawn decorations, clang-format for the format check.
 BASE="$RUN libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev xvfb xauth xfonts-base xdotool
-imagemagick sox x11-utils ffmpeg desktop-file-utils appstream man-db lintian clang-format git twm"
+imagemagick sox x11-utils ffmpeg desktop-file-utils appstream man-db lintian clang-format git twm
+weston zenity libdecor-0-plugin-1-cairo"
 case ${1:-} in
   "") PACKAGES=$BASE ;;
   run) PACKAGES=$RUN ;;

@@ -200,11 +200,10 @@ class TSdlVideo final : public IVideo {
     void PollEvents(std::vector<TInputEvent>& out) override {
         if (!FVideoUp) return;
         SDL_Event e;
+        BeforeEventPump(FWindow);
         while (SDL_PollEvent(&e))
             Translate(e, out);
-        // The compositor gone: its quit request in `out` is none of the viewer's, and nothing
-        // will be shown or heard of this connection again.
-        if (WaylandConnectionBroken(FWindow)) EndForLostConnection();
+        AfterEventPump(); // a compositor gone ends the program here, its quit request unread
     }
 
     void WaitEvent(uint32_t timeoutMs) override {
@@ -212,7 +211,9 @@ class TSdlVideo final : public IVideo {
             SDL_Delay(timeoutMs);
             return;
         }
+        BeforeEventPump(FWindow);
         SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)); // waits, leaves the event queued
+        AfterEventPump();
     }
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
@@ -223,12 +224,6 @@ class TSdlVideo final : public IVideo {
     void SetDisplayLostHandler(TDisplayLostHandler handler) override { SetConnectionLostHandler(handler); }
 
   private:
-    [[noreturn]] static void EndForLostConnection() {
-        if (const TDisplayLostHandler handler = ConnectionLostHandler()) handler();
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-
     void Translate(const SDL_Event& e, std::vector<TInputEvent>& out) {
         using K = TInputEvent::TKind;
         switch (e.type) {

@@ -1,5 +1,5 @@
 // The SDL backend's calls for a Wayland compositor: which of SDL's drivers to try first, and the
-// check on the compositor's connection (posix/WaylandDisplay.cpp on Linux and the BSDs, where SDL
+// watch on the compositor's connection (posix/WaylandDisplay.cpp on Linux and the BSDs, where SDL
 // has a Wayland driver; WaylandDisplayNone.cpp elsewhere).
 #pragma once
 
@@ -12,9 +12,13 @@ namespace qv {
 // the X server that such a session also runs for older programs.
 bool WaylandPreferred();
 
-// True once SDL runs on its Wayland driver and the connection to the compositor has failed: the
-// compositor ended or closed it. SDL reports that only as a quit request, which is not the
-// viewer's. The window tells which connection; without one the one seen last is checked.
-bool WaylandConnectionBroken(SDL_Window* window);
+// Around every pump of SDL's events (`window` the program's window, or null). When the connection
+// to the compositor has failed (the compositor ended or dropped this client), SDL reports only a
+// quit request, which is not the viewer's: the pump's end then ends the program as a lost display
+// does (the lost-display handler, then status 1). The window decorations' library may instead
+// spin inside the pump for ever on the dead connection; a watch on a thread of its own ends the
+// program then, while this thread is held in there.
+void BeforeEventPump(SDL_Window* window);
+void AfterEventPump();
 
 } // namespace qv

@@ -8,8 +8,7 @@ bool WaylandPreferred() {
     return false;
 }
 
-bool WaylandConnectionBroken(SDL_Window*) {
-    return false;
-}
+void BeforeEventPump(SDL_Window*) {}
+void AfterEventPump() {}
 
 } // namespace qv

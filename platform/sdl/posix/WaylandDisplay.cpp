@@ -1,37 +1,96 @@
 // The Wayland compositor's connection. SDL loads the Wayland client library itself and, when the
-// connection fails (the compositor ended or dropped this client), stops using it and queues a
-// quit. Whether that happened is asked of the library SDL has loaded: the connection's error is
-// set for good once it has failed.
+// connection fails, stops using it and queues a quit. Whether that happened is asked of the library
+// SDL has loaded: the connection's error is set for good once it has failed, and asking takes the
+// connection's own lock, so any thread may ask.
+// The program's own headers come first: SDL_syswm.h brings X11's, which define names such as None.
+#include "platform/sdl/WaylandDisplay.h"
+#include "platform/sdl/DisplayLoss.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/sdl/WaylandDisplay.h"
+#include <thread>
 
 namespace qv {
 namespace {
 
 using TGetError = int (*)(void* display);
 
-bool OnWayland() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+// The connection SDL's video runs on, taken from the program's window; it lives as long as SDL's
+// video. With it the client library's call that tells its error.
+std::atomic<void*> Display{nullptr};
+std::atomic<TGetError> GetError{nullptr};
+
+// Whether the GUI thread is inside SDL's event pump, and how many pumps it has begun: the watch
+// tells a pump that is held up from a run of quick ones.
+std::atomic<bool> InPump{false};
+std::atomic<unsigned long> Pumps{0};
+
+// Set by whichever thread ends the program first; the other then only waits for the end.
+std::atomic<bool> Ending{false};
+
+bool Broken() {
+    void* display = Display.load();
+    const TGetError getError = GetError.load();
+    return display != nullptr && getError != nullptr && getError(display) != 0;
 }
 
-// The connection SDL's video runs on, taken from a window of it. It lives as long as SDL's video,
-// so the last one seen serves when no window is there (between a start-up's two windows).
-void* SeenDisplay = nullptr;
+[[noreturn]] void EndForLostConnection() {
+    if (!Ending.exchange(true)) {
+        if (const TDisplayLostHandler handler = ConnectionLostHandler()) handler();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
-void* DisplayOf(SDL_Window* window) {
-    if (window == nullptr) return SeenDisplay;
+// A pump that is still the same one a second after the connection was found failed is held up in
+// there: a pump on a failed connection otherwise returns at once.
+void Watch() {
+    unsigned long heldPump = 0;
+    int heldFor = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const unsigned long pump = Pumps.load();
+        if (!InPump.load() || !Broken()) {
+            heldFor = 0;
+            continue;
+        }
+        if (pump != heldPump) {
+            heldPump = pump;
+            heldFor = 0;
+        }
+        if (++heldFor >= 10) EndForLostConnection();
+    }
+}
+
+// Notes the connection of the program's window once SDL runs on Wayland, and starts the watch.
+void NoteDisplay(SDL_Window* window) {
+    if (Display.load() != nullptr || window == nullptr) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "wayland") != 0) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
-        SeenDisplay = info.info.wl.display;
-    return SeenDisplay;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+    // The library SDL opened (RTLD_NOLOAD: nothing is loaded that SDL did not load); SDL keeps it
+    // loaded as long as its video runs, and this reference keeps it for the watch.
+    void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (client == nullptr) return;
+    const auto getError = reinterpret_cast<TGetError>(dlsym(client, "wl_display_get_error"));
+    if (getError == nullptr) {
+        dlclose(client);
+        return;
+    }
+    GetError.store(getError);
+    Display.store(info.info.wl.display);
+    std::thread(Watch).detach();
 }
 
 } // namespace
@@ -43,20 +102,15 @@ bool WaylandPreferred() {
     return display != nullptr && *display != '\0';
 }
 
-bool WaylandConnectionBroken(SDL_Window* window) {
-    if (!OnWayland()) {
-        SeenDisplay = nullptr;
-        return false;
-    }
-    void* display = DisplayOf(window);
-    if (display == nullptr) return false;
-    // The library SDL opened (RTLD_NOLOAD: nothing is loaded that SDL did not load).
-    void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (client == nullptr) return false;
-    const auto getError = reinterpret_cast<TGetError>(dlsym(client, "wl_display_get_error"));
-    const bool broken = getError != nullptr && getError(display) != 0;
-    dlclose(client); // SDL keeps its own reference
-    return broken;
+void BeforeEventPump(SDL_Window* window) {
+    NoteDisplay(window);
+    Pumps.fetch_add(1);
+    InPump.store(true);
+}
+
+void AfterEventPump() {
+    InPump.store(false);
+    if (Broken()) EndForLostConnection();
 }
 
 } // namespace qv
