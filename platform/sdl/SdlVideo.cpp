@@ -138,8 +138,10 @@ class TSdlVideo final : public IVideo {
         SDL_DisplayMode mode;
         const int display = WindowDisplay();
         if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return false;
-        width = mode.w;
-        height = mode.h;
+        // In the display's pixels: a compositor that scales the desktop has SDL count it in points.
+        const double ratio = FWindow ? PixelsPerPoint(FWindow) : 1.0;
+        width = static_cast<int32_t>(std::lround(mode.w * ratio));
+        height = static_cast<int32_t>(std::lround(mode.h * ratio));
         return true;
     }
 

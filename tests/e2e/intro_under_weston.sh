@@ -255,7 +255,6 @@ box)
   X11_WATCH_PID=$pid
   box_up() { window_is zenity; }
   x11_poll 60 "the error box" box_up || fail "no error box on the compositor"
-  on_wayland
   drawn() { shoot "$scratch/box.png" && [ "$(convert "$scratch/box.png" -format '%k' info:)" -gt 2 ]; }
   x11_poll 30 "the error box to be drawn" drawn || fail "the error box was never drawn"
   cp "$scratch/box.png" "$shots/error-box.png"
@@ -263,6 +262,7 @@ box)
   box_gone() { ! window_is zenity; }
   x11_retry 60 "the error box to close on Return" answer box_gone || fail "Return did not answer the box"
   expect_window qvvororeve1 "$W" "$H"
+  on_wayland
   shoot "$shots/after-error-box.png" || true
   [ -e "$work/MOD02.mod" ] && fail "files written despite the failure"
   quit
