@@ -35,14 +35,32 @@ bool UnaskedInvisibleDriver() {
     return false;
 }
 
-// SDL's video on the compositor where the session has one (SDL_VIDEODRIVER unset, WAYLAND_DISPLAY
-// set), else, or where its Wayland driver cannot start, on SDL's own choice of driver.
+// SDL's video on the compositor where the session names one (SDL_VIDEODRIVER unset, WAYLAND_DISPLAY
+// set), else, or where its Wayland driver cannot start, on SDL's own choice of driver; never on a
+// compositor without a seat. False with SDL's error set when no driver starts.
+constexpr const char* SeatlessText = "the Wayland compositor has no seat (no keyboard) to show a window on";
+
 bool InitVideo() {
-    if (WaylandPreferred()) {
+    switch (ChooseWayland()) {
+    case TWaylandChoice::SdlDecides:
+        break;
+    case TWaylandChoice::First: {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         SDL_ResetHint(SDL_HINT_VIDEODRIVER); // read at start-up only; nobody asked for it
         if (up) return true;
+        break;
+    }
+    case TWaylandChoice::Avoid: {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!up) SDL_SetError("%s", SeatlessText);
+        return up;
+    }
+    case TWaylandChoice::Refuse:
+        SDL_SetError("%s", SeatlessText);
+        return false;
     }
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
@@ -219,6 +237,9 @@ class TSdlVideo final : public IVideo {
     }
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
+        // Only an X server can show a box nobody could answer on a compositor without a seat.
+        const char* xServer = std::getenv("DISPLAY");
+        if ((xServer == nullptr || *xServer == '\0') && SeatlessCompositor()) return false;
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
         return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }

@@ -7,10 +7,21 @@
 
 namespace qv {
 
-// True when SDL's video is to be tried on its Wayland driver first: nobody named a driver
-// (SDL_VIDEODRIVER) and the session names a compositor (WAYLAND_DISPLAY). SDL itself would take
-// the X server that such a session also runs for older programs.
-bool WaylandPreferred();
+// How SDL's video is to be started. SDL itself tries the X server first, which a Wayland session
+// also runs for older programs; and its Wayland driver crashes at start-up on a compositor that
+// has no seat (no keyboard or pointer, such as weston's headless output), which could not pass a
+// key to the program anyway.
+enum class TWaylandChoice {
+    SdlDecides, // SDL's own order, or the driver SDL_VIDEODRIVER names
+    First,      // the Wayland driver first (the session names a compositor: WAYLAND_DISPLAY)
+    Avoid,      // every driver but Wayland's: the compositor has no seat
+    Refuse,     // SDL_VIDEODRIVER names Wayland, whose compositor has no seat
+};
+TWaylandChoice ChooseWayland();
+
+// True when the compositor SDL would reach has no seat. A message box there (SDL has zenity draw
+// it) could never be answered.
+bool SeatlessCompositor();
 
 // Around every pump of SDL's events (`window` the program's window, or null). When the connection
 // to the compositor has failed (the compositor ended or dropped this client), SDL reports only a

@@ -4,7 +4,11 @@
 
 namespace qv {
 
-bool WaylandPreferred() {
+TWaylandChoice ChooseWayland() {
+    return TWaylandChoice::SdlDecides;
+}
+
+bool SeatlessCompositor() {
     return false;
 }
 

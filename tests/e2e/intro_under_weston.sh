@@ -13,6 +13,8 @@
 #   loss    weston killed mid-show: status 1 within a bound, one line, the files removed
 #   box     a file in the way: the error box on the compositor, Return answers it, the window
 #           follows, Escape ends it (status 1)
+#   seatless weston's headless backend, which has no seat (no keyboard): the program takes the X
+#           server beside it, and without one ends at once with one line (status 1), no box
 # Exits 77 (skipped) where weston, its screenshooter or, for the box, zenity are not installed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -84,7 +86,9 @@ startup-animation=none
 focus-animation=none
 EOF
 socket=qv-wayland
-(cd "$scratch" && XDG_RUNTIME_DIR=$runtime exec weston --backend=x11-backend.so --use-pixman \
+backend=x11-backend.so
+[ "$case" = seatless ] && backend=headless-backend.so
+(cd "$scratch" && XDG_RUNTIME_DIR=$runtime exec weston --backend=$backend --use-pixman \
   --width=$((W / scale)) --height=$((H / scale)) --scale="$scale" --socket=$socket \
   --config="$scratch/weston.ini" --idle-time=0 --debug --log="$logs/weston.log" \
   </dev/null >"$logs/weston.out" 2>&1) &
@@ -97,7 +101,7 @@ X11_WATCH_PID=$weston_pid
 x11_poll 60 "weston's desktop to come up" shell_ready || fail "weston did not come up"
 X11_WATCH_PID=
 weston_window=$(x11_windows "Weston Compositor - screen0" | head -n 1)
-[ -n "$weston_window" ] || fail "weston's output window is not on the X server"
+[ -n "$weston_window" ] || [ "$case" = seatless ] || fail "weston's output window is not on the X server"
 
 # The place in pixels (x y w h) of the toplevel owned by program $1 (qvvororeve1 or zenity) with a
 # buffer, or nothing.
@@ -268,6 +272,28 @@ box)
   quit
   [ "$status" -eq 1 ] || fail "exit status $status after the error box, not 1"
   rmdir "$work/topaz.fon/in-the-way" "$work/topaz.fon"
+  ;;
+seatless)
+  # Beside an X server: the program's window goes there.
+  start
+  X11_WATCH_PID=$pid
+  x11_wait_window QVVororEve1 >/dev/null || fail "no window on the X server"
+  grep -q 'qv-timing: .* VideoDriver x11$' "$logs/out.txt" ||
+    fail "SDL's video driver is not x11: $(grep VideoDriver "$logs/out.txt" || echo no trace)"
+  x11_quit "$pid" QVVororEve1 || fail "still running after Escape"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status on the X server"
+  # Alone: no window and no box that nobody could answer (the program would wait on it): status 1.
+  no_x=1
+  X11_WATCH_PID=
+  start
+  x11_poll 30 "the program to end without a display" ended || fail "still running without a display"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a display, not 1"
+  grep -q 'the Wayland compositor has no seat' "$logs/out.txt" || fail "no word of the compositor's seat"
+  echo "seatless: on the X server beside it; alone, status 1"
   ;;
 *) fail "unknown case $case" ;;
 esac

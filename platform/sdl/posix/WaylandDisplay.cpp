@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,13 +94,95 @@ void NoteDisplay(SDL_Window* window) {
     std::thread(Watch).detach();
 }
 
+// --- Whether a compositor has a seat ---
+
+// The client library's calls and the registry's interface, as the library exports them.
+struct TClient {
+    void* Library = nullptr;
+    void* (*Connect)(const char* name) = nullptr;
+    void (*Disconnect)(void* display) = nullptr;
+    int (*Roundtrip)(void* display) = nullptr;
+    void* (*MarshalConstructor)(void* proxy, uint32_t opcode, const void* interface, ...) = nullptr;
+    int (*AddListener)(void* proxy, void (**implementation)(void), void* data) = nullptr;
+    void (*Destroy)(void* proxy) = nullptr;
+    const void* RegistryInterface = nullptr;
+
+    bool Load() {
+        Library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (Library == nullptr) return false;
+        Connect = reinterpret_cast<decltype(Connect)>(dlsym(Library, "wl_display_connect"));
+        Disconnect = reinterpret_cast<decltype(Disconnect)>(dlsym(Library, "wl_display_disconnect"));
+        Roundtrip = reinterpret_cast<decltype(Roundtrip)>(dlsym(Library, "wl_display_roundtrip"));
+        MarshalConstructor =
+            reinterpret_cast<decltype(MarshalConstructor)>(dlsym(Library, "wl_proxy_marshal_constructor"));
+        AddListener = reinterpret_cast<decltype(AddListener)>(dlsym(Library, "wl_proxy_add_listener"));
+        Destroy = reinterpret_cast<decltype(Destroy)>(dlsym(Library, "wl_proxy_destroy"));
+        RegistryInterface = dlsym(Library, "wl_registry_interface");
+        return Connect && Disconnect && Roundtrip && MarshalConstructor && AddListener && Destroy &&
+               RegistryInterface;
+    }
+    ~TClient() {
+        if (Library != nullptr) dlclose(Library);
+    }
+};
+
+// The registry's two events, in the order of the protocol.
+struct TRegistryListener {
+    void (*Global)(void* data, void* registry, uint32_t name, const char* interface, uint32_t version);
+    void (*GlobalRemove)(void* data, void* registry, uint32_t name);
+};
+
+void OnGlobal(void* data, void*, uint32_t, const char* interface, uint32_t) {
+    if (std::strcmp(interface, "wl_seat") == 0) *static_cast<bool*>(data) = true;
+}
+void OnGlobalRemove(void*, void*, uint32_t) {}
+
+enum class TCompositor { Absent, WithSeat, WithoutSeat };
+
+// Connects as SDL would (WAYLAND_DISPLAY, else the default name) and asks for the compositor's
+// globals once.
+TCompositor ProbeCompositor() {
+    TClient client;
+    if (!client.Load()) return TCompositor::Absent;
+    void* display = client.Connect(nullptr);
+    if (display == nullptr) return TCompositor::Absent;
+    constexpr uint32_t GetRegistry = 1; // wl_display.get_registry
+    void* registry = client.MarshalConstructor(display, GetRegistry, client.RegistryInterface, nullptr);
+    bool seat = false;
+    bool answered = false;
+    if (registry != nullptr) {
+        static TRegistryListener listener{OnGlobal, OnGlobalRemove};
+        client.AddListener(registry, reinterpret_cast<void (**)(void)>(&listener), &seat);
+        answered = client.Roundtrip(display) >= 0;
+        client.Destroy(registry);
+    }
+    client.Disconnect(display);
+    if (!answered) return TCompositor::Absent;
+    return seat ? TCompositor::WithSeat : TCompositor::WithoutSeat;
+}
+
+// The compositor as it was found first: asked once per run.
+TCompositor ProbedCompositor() {
+    static const TCompositor compositor = ProbeCompositor();
+    return compositor;
+}
+
 } // namespace
 
-bool WaylandPreferred() {
+bool SeatlessCompositor() {
+    return ProbedCompositor() == TCompositor::WithoutSeat;
+}
+
+// SDL_VIDEODRIVER unset or naming Wayland: the compositor SDL would reach is asked first.
+TWaylandChoice ChooseWayland() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked != nullptr && *asked != '\0') return false;
+    const bool named = asked != nullptr && *asked != '\0';
+    if (named && std::strstr(asked, "wayland") == nullptr) return TWaylandChoice::SdlDecides;
+    const TCompositor compositor = ProbedCompositor();
+    if (compositor == TCompositor::WithoutSeat) return named ? TWaylandChoice::Refuse : TWaylandChoice::Avoid;
+    if (named || compositor == TCompositor::Absent) return TWaylandChoice::SdlDecides;
     const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display != nullptr && *display != '\0';
+    return display != nullptr && *display != '\0' ? TWaylandChoice::First : TWaylandChoice::SdlDecides;
 }
 
 void BeforeEventPump(SDL_Window* window) {
