@@ -13,6 +13,7 @@
 #   loss    weston killed mid-show: status 1 within a bound, one line, the files removed
 #   box     a file in the way: the error box on the compositor, Return answers it, the window
 #           follows, Escape ends it (status 1)
+#   second  two outputs side by side, --display 1: full screen covers the second one (status 0)
 #   seatless weston's headless backend, which has no seat (no keyboard): the program takes the X
 #           server beside it, and without one ends at once with one line (status 1), no box
 # Exits 77 (skipped) where weston, its screenshooter or, for the box, zenity are not installed.
@@ -74,7 +75,7 @@ fit() {
 }
 
 # --- the compositor ---
-x11_start "$((W + 64))x$((H + 64))x24" || fail "no Xvfb"
+x11_start "$((2 * W + 64))x$((H + 64))x24" || fail "no Xvfb"
 cat > "$scratch/weston.ini" <<'EOF'
 [shell]
 background-color=0xff000000
@@ -88,8 +89,10 @@ EOF
 socket=qv-wayland
 backend=x11-backend.so
 [ "$case" = seatless ] && backend=headless-backend.so
+outputs=1
+[ "$case" = second ] && outputs=2
 (cd "$scratch" && XDG_RUNTIME_DIR=$runtime exec weston --backend=$backend --use-pixman \
-  --width=$((W / scale)) --height=$((H / scale)) --scale="$scale" --socket=$socket \
+  --width=$((W / scale)) --height=$((H / scale)) --scale="$scale" --output-count=$outputs --socket=$socket \
   --config="$scratch/weston.ini" --idle-time=0 --debug --log="$logs/weston.log" \
   </dev/null >"$logs/weston.out" 2>&1) &
 weston_pid=$!
@@ -272,6 +275,21 @@ box)
   quit
   [ "$status" -eq 1 ] || fail "exit status $status after the error box, not 1"
   rmdir "$work/topaz.fon/in-the-way" "$work/topaz.fon"
+  ;;
+second)
+  start --display 1
+  X11_WATCH_PID=$pid
+  expect_window qvvororeve1 "$W" "$H"
+  [ "$win_x $win_y" = "$W 0" ] || fail "the full-screen window is at $win_x $win_y, not on the second output at $W 0"
+  on_wayland
+  # Weston's pointer onto the program's window, which hides it, off the first output.
+  # (Weston shows each output in an X window of its own.)
+  second_window=$(x11_windows "Weston Compositor - screen1" | head -n 1)
+  [ -n "$second_window" ] || fail "weston's second output is not on the X server"
+  xdotool mousemove --window "$second_window" $((W / 2)) $((H / 2))
+  expect_held second-output $((W + full_x)) "$full_y" "$full_w" "$full_h" "$W" 0 "$W" "$H"
+  quit
+  [ "$status" -eq 0 ] || fail "exit status $status"
   ;;
 seatless)
   # Beside an X server: the program's window goes there.
