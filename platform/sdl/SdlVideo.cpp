@@ -237,9 +237,10 @@ class TSdlVideo final : public IVideo {
     }
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
-        // Only an X server can show a box nobody could answer on a compositor without a seat.
+        // A box needs an X server or a compositor with a seat. SDL would otherwise start zenity with
+        // nothing to draw on, take its failure for an answer and report a box that nobody saw.
         const char* xServer = std::getenv("DISPLAY");
-        if ((xServer == nullptr || *xServer == '\0') && SeatlessCompositor()) return false;
+        if ((xServer == nullptr || *xServer == '\0') && !CompositorHasSeat()) return false;
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
         return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }

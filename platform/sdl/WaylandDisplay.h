@@ -19,9 +19,9 @@ enum class TWaylandChoice {
 };
 TWaylandChoice ChooseWayland();
 
-// True when the compositor SDL would reach has no seat. A message box there (SDL has zenity draw
-// it) could never be answered.
-bool SeatlessCompositor();
+// True when SDL would reach a compositor that has a seat: one that can show a message box (SDL has
+// zenity draw it) that somebody can answer.
+bool CompositorHasSeat();
 
 // Around every pump of SDL's events (`window` the program's window, or null). When the connection
 // to the compositor has failed (the compositor ended or dropped this client), SDL reports only a

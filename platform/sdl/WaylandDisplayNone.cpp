@@ -8,7 +8,7 @@ TWaylandChoice ChooseWayland() {
     return TWaylandChoice::SdlDecides;
 }
 
-bool SeatlessCompositor() {
+bool CompositorHasSeat() {
     return false;
 }
 

@@ -169,8 +169,8 @@ TCompositor ProbedCompositor() {
 
 } // namespace
 
-bool SeatlessCompositor() {
-    return ProbedCompositor() == TCompositor::WithoutSeat;
+bool CompositorHasSeat() {
+    return ProbedCompositor() == TCompositor::WithSeat;
 }
 
 // SDL_VIDEODRIVER unset or naming Wayland: the compositor SDL would reach is asked first.
