@@ -14,6 +14,7 @@
 #   box     a file in the way: the error box on the compositor, Return answers it, the window
 #           follows, Escape ends it (status 1)
 #   second  two outputs side by side, --display 1: full screen covers the second one (status 0)
+#   x11     SDL_VIDEODRIVER=x11 beside the compositor: the window goes to the X server (status 0)
 #   seatless weston's headless backend, which has no seat (no keyboard): the program takes the X
 #           server beside it, and without one ends at once with one line (status 1), no box
 # Exits 77 (skipped) where weston, its screenshooter or, for the box, zenity are not installed.
@@ -162,6 +163,7 @@ expect_held() {
 
 start() {
   (cd "$work" && if [ -n "${no_x:-}" ]; then unset DISPLAY; fi &&
+    if [ -n "${driver:-}" ]; then export SDL_VIDEODRIVER="$driver"; fi &&
     QV_TRACE_TIMING=1 SDL_AUDIODRIVER=dummy exec "$exe" "$@") >"$logs/out.txt" 2>&1 &
   pid=$!
 }
@@ -291,8 +293,9 @@ second)
   quit
   [ "$status" -eq 0 ] || fail "exit status $status"
   ;;
-seatless)
+seatless | x11)
   # Beside an X server: the program's window goes there.
+  [ "$case" = x11 ] && driver=x11
   start
   X11_WATCH_PID=$pid
   x11_wait_window QVVororEve1 >/dev/null || fail "no window on the X server"
@@ -302,6 +305,14 @@ seatless)
   status=0
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit status $status on the X server"
+  if [ "$case" = x11 ]; then
+    [ -z "$(toplevel qvvororeve1)" ] || fail "a window on the compositor too"
+    echo "x11: on the X server as asked"
+    left=$(files_left)
+    [ -z "$left" ] || fail "left behind: $left"
+    echo "ok ($case ${size} scale $scale)"
+    exit 0
+  fi
   # Alone: no window and no box that nobody could answer (the program would wait on it): status 1.
   no_x=1
   X11_WATCH_PID=
