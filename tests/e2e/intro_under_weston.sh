@@ -59,7 +59,7 @@ fail() {
   echo "FAIL ($case ${size} scale $scale): $*"
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
   echo "--- program output"; cat "$logs/out.txt" 2>/dev/null || true
-  echo "--- weston log"; tail -n 20 "$logs/weston.log" 2>/dev/null || true
+  echo "--- weston log"; tail -n 20 "$logs/weston.log" "$logs/weston.out" 2>/dev/null || true
   exit 1
 }
 
@@ -90,10 +90,10 @@ EOF
 socket=qv-wayland
 backend=x11-backend.so
 [ "$case" = seatless ] && backend=headless-backend.so
-outputs=1
-[ "$case" = second ] && outputs=2
+outputs=""
+[ "$case" = second ] && outputs=--output-count=2
 (cd "$scratch" && XDG_RUNTIME_DIR=$runtime exec weston --backend=$backend --use-pixman \
-  --width=$((W / scale)) --height=$((H / scale)) --scale="$scale" --output-count=$outputs --socket=$socket \
+  --width=$((W / scale)) --height=$((H / scale)) --scale="$scale" $outputs --socket=$socket \
   --config="$scratch/weston.ini" --idle-time=0 --debug --log="$logs/weston.log" \
   </dev/null >"$logs/weston.out" 2>&1) &
 weston_pid=$!
@@ -106,6 +106,12 @@ x11_poll 60 "weston's desktop to come up" shell_ready || fail "weston did not co
 X11_WATCH_PID=
 weston_window=$(x11_windows "Weston Compositor - screen0" | head -n 1)
 [ -n "$weston_window" ] || [ "$case" = seatless ] || fail "weston's output window is not on the X server"
+# Weston's pointer into the output's last corner, off the picture: weston draws it where the
+# pointer was last seen (over the program's window the program hides it).
+[ -z "$weston_window" ] || xdotool mousemove --window "$weston_window" $((W - 2)) $((H - 2))
+# The keyboard to weston now, before the program's window: weston takes back the focus it had
+# when it gets the keyboard, which would be none had the program's window come first.
+[ -z "$weston_window" ] || xdotool windowfocus --sync "$weston_window" 2>/dev/null || true
 
 # The place in pixels (x y w h) of the toplevel owned by program $1 (qvvororeve1 or zenity) with a
 # buffer, or nothing.
@@ -121,11 +127,15 @@ toplevel() {
 # A screenshot through weston's screenshooter, flattened on black (the output's pixels carry no
 # alpha of their own), as $1.
 shoot() {
+  shoot_raw || return 1
+  convert "$scratch/raw.png" -alpha off "$1"
+}
+# The screenshot as weston writes it, as $scratch/raw.png.
+shoot_raw() {
   rm -f "$scratch/shot"/*.png
   (cd "$scratch/shot" && timeout 20 weston-screenshooter) >/dev/null 2>&1 || return 1
-  set -- "$1" "$scratch"/shot/wayland-screenshot-*.png
-  [ -f "$2" ] || return 1
-  convert "$2" -background black -alpha remove -alpha off "$1"
+  set -- "$scratch"/shot/wayland-screenshot-*.png
+  [ -f "$1" ] && mv "$1" "$scratch/raw.png"
 }
 
 # The harness's frame of the held start picture (the last frame before the spoken effect's wait).
@@ -140,24 +150,28 @@ held=$scratch/harness/frame-000698.png
 expect_held() {
   name=$1
   limit=$(($(date +%s) + 60))
-  convert "$held" -sample "$4x$5!" "$scratch/want.png"
+  # (Uncompressed MIFF between the steps: the hold lasts 6 s, and a slow loop may miss it.)
+  convert "$held" -sample "$4x$5!" "MIFF:$scratch/want.miff"
   diff=""
   while [ "$(date +%s)" -lt $limit ]; do
     kill -0 "$pid" 2>/dev/null || fail "$name: the program ended"
-    if shoot "$scratch/now.png"; then
-      convert "$scratch/now.png" -crop "$4x$5+$2+$3" +repage "$scratch/got.png"
-      diff=$(compare -metric AE -fuzz 3% "$scratch/got.png" "$scratch/want.png" null: 2>&1 || true)
-      outside=$(convert "$scratch/now.png" -fill black -draw "rectangle $6,$7 $(($6 + $8 - 1)),$(($7 + $9 - 1))" \
-        -format '%[fx:maxima]' info:)
-      if [ "$diff" = 0 ] && [ "$outside" = 0 ]; then
-        cp "$scratch/now.png" "$shots/$name.png"
-        echo "$name: the held picture ${4}x$5 at +$2+$3"
-        return 0
+    if shoot_raw; then
+      convert "$scratch/raw.png" -alpha off -crop "$4x$5+$2+$3" +repage "MIFF:$scratch/got.miff"
+      diff=$(compare -metric AE -fuzz 3% "$scratch/got.miff" "$scratch/want.miff" null: 2>&1 || true)
+      if [ "$diff" = 0 ]; then
+        outside=$(convert "$scratch/raw.png" -alpha off -fill black \
+          -draw "rectangle $6,$7 $(($6 + $8 - 1)),$(($7 + $9 - 1))" -format '%[fx:maxima]' info:)
+        if [ "$outside" = 0 ]; then
+          convert "$scratch/raw.png" -alpha off "$shots/$name.png"
+          echo "$name: the held picture ${4}x$5 at +$2+$3"
+          return 0
+        fi
+        diff="none, but more than black around it"
       fi
     fi
-    sleep 0.2
+    sleep 0.1
   done
-  cp "$scratch/now.png" "$shots/$name-wrong.png" 2>/dev/null || true
+  convert "$scratch/raw.png" -alpha off "$shots/$name-wrong.png" 2>/dev/null || true
   fail "$name: the held picture never showed ${4}x$5 at +$2+$3 (last: $diff pixels differ)"
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace qv {
@@ -23,23 +24,25 @@ namespace {
 
 using TGetError = int (*)(void* display);
 
-// The connection SDL's video runs on, taken from the program's window; it lives as long as SDL's
-// video. With it the client library's call that tells its error.
-std::atomic<void*> Display{nullptr};
-std::atomic<TGetError> GetError{nullptr};
-
+// The connection SDL's video runs on, taken from the program's window at each pump (SDL's video
+// may be ended and started anew between two windows), with the client library's call that tells
+// its error. The lock keeps the connection from being freed while the watch asks it: the GUI
+// thread frees it only outside a pump, and a pump's end takes the lock.
+std::mutex Lock;
+void* Display = nullptr;
+TGetError GetError = nullptr;
 // Whether the GUI thread is inside SDL's event pump, and how many pumps it has begun: the watch
 // tells a pump that is held up from a run of quick ones.
-std::atomic<bool> InPump{false};
-std::atomic<unsigned long> Pumps{0};
+bool InPump = false;
+unsigned long Pumps = 0;
+bool Watching = false;
 
 // Set by whichever thread ends the program first; the other then only waits for the end.
 std::atomic<bool> Ending{false};
 
+// Under the lock.
 bool Broken() {
-    void* display = Display.load();
-    const TGetError getError = GetError.load();
-    return display != nullptr && getError != nullptr && getError(display) != 0;
+    return Display != nullptr && GetError != nullptr && GetError(Display) != 0;
 }
 
 [[noreturn]] void EndForLostConnection() {
@@ -53,45 +56,44 @@ bool Broken() {
 }
 
 // A pump that is still the same one a second after the connection was found failed is held up in
-// there: a pump on a failed connection otherwise returns at once.
+// there: a pump on a failed connection otherwise returns at once. The program is then ended from
+// here, the GUI thread held where it is.
 void Watch() {
     unsigned long heldPump = 0;
     int heldFor = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const unsigned long pump = Pumps.load();
-        if (!InPump.load() || !Broken()) {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (!InPump || !Broken()) {
             heldFor = 0;
             continue;
         }
-        if (pump != heldPump) {
-            heldPump = pump;
+        if (Pumps != heldPump) {
+            heldPump = Pumps;
             heldFor = 0;
         }
         if (++heldFor >= 10) EndForLostConnection();
     }
 }
 
-// Notes the connection of the program's window once SDL runs on Wayland, and starts the watch.
-void NoteDisplay(SDL_Window* window) {
-    if (Display.load() != nullptr || window == nullptr) return;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "wayland") != 0) return;
+// The Wayland connection of the program's window, or null (no window, or not on Wayland).
+void* DisplayOf(SDL_Window* window) {
+    if (window == nullptr) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
-    // The library SDL opened (RTLD_NOLOAD: nothing is loaded that SDL did not load); SDL keeps it
-    // loaded as long as its video runs, and this reference keeps it for the watch.
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return info.info.wl.display;
+}
+
+// The client library's call that tells a connection's error, from the library SDL opened
+// (RTLD_NOLOAD: nothing is loaded that SDL did not load). The reference taken here keeps it loaded
+// for the watch.
+TGetError LoadGetError() {
     void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (client == nullptr) return;
+    if (client == nullptr) return nullptr;
     const auto getError = reinterpret_cast<TGetError>(dlsym(client, "wl_display_get_error"));
-    if (getError == nullptr) {
-        dlclose(client);
-        return;
-    }
-    GetError.store(getError);
-    Display.store(info.info.wl.display);
-    std::thread(Watch).detach();
+    if (getError == nullptr) dlclose(client);
+    return getError;
 }
 
 // --- Whether a compositor has a seat ---
@@ -186,14 +188,25 @@ TWaylandChoice ChooseWayland() {
 }
 
 void BeforeEventPump(SDL_Window* window) {
-    NoteDisplay(window);
-    Pumps.fetch_add(1);
-    InPump.store(true);
+    void* display = DisplayOf(window);
+    std::lock_guard<std::mutex> hold(Lock);
+    if (display != nullptr && GetError == nullptr) GetError = LoadGetError();
+    Display = display;
+    ++Pumps;
+    InPump = true;
+    if (Display != nullptr && GetError != nullptr && !Watching) {
+        Watching = true;
+        std::thread(Watch).detach();
+    }
 }
 
 void AfterEventPump() {
-    InPump.store(false);
-    if (Broken()) EndForLostConnection();
+    std::unique_lock<std::mutex> hold(Lock);
+    InPump = false;
+    if (Broken()) {
+        hold.unlock();
+        EndForLostConnection();
+    }
 }
 
 } // namespace qv
