@@ -5,6 +5,7 @@
 // The program's own headers come first: SDL_syswm.h brings X11's, which define names such as None.
 #include "platform/sdl/WaylandDisplay.h"
 #include "platform/sdl/DisplayLoss.h"
+#include "platform/sdl/SdlQuiet.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -144,8 +145,14 @@ enum class TCompositor { Absent, WithSeat, WithoutSeat };
 // Connects as SDL would (WAYLAND_DISPLAY, else the default name) and asks for the compositor's
 // globals once.
 TCompositor ProbeCompositor() {
+    // Without a runtime folder only a socket named by its full path can be reached.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime == nullptr || *runtime == '\0') && (name == nullptr || *name != '/'))
+        return TCompositor::Absent;
     TClient client;
     if (!client.Load()) return TCompositor::Absent;
+    TQuietStderr quiet; // the client library's word on a compositor it did not find
     void* display = client.Connect(nullptr);
     if (display == nullptr) return TCompositor::Absent;
     constexpr uint32_t GetRegistry = 1; // wl_display.get_registry
