@@ -22,11 +22,12 @@ RUN="build-essential cmake pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev file
 # The tests: GoogleTest, the benchmarks, FreeType and libpng for the media checks, the X tools and
 # ffmpeg of the end-to-end and capture tests, the validators, man and lintian of the packaging tests,
 # twm and openbox for the window-manager tests (without and with full-screen windows), wmctrl for a
-# window manager's close request, the PulseAudio server, its tools and its client library for the
-# sound-server tests (and the latency benchmark), clang-format for the format check.
+# window manager's close request, weston for the Wayland tests with zenity (SDL's message boxes on
+# Wayland) and libdecor's drawn decorations, the PulseAudio server, its tools and its client library
+# for the sound-server tests (and the latency benchmark), clang-format for the format check.
 BASE="$RUN libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev xvfb xauth xfonts-base xdotool
 imagemagick sox x11-utils ffmpeg desktop-file-utils appstream man-db lintian clang-format git twm
-openbox wmctrl pulseaudio pulseaudio-utils libpulse-dev"
+openbox wmctrl weston zenity libdecor-0-plugin-1-cairo pulseaudio pulseaudio-utils libpulse-dev"
 case ${1:-} in
   "") PACKAGES=$BASE ;;
   run) PACKAGES=$RUN ;;

@@ -4,17 +4,21 @@
 // whole-number scale, as the options say.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/ProgramName.h"
 #include "platform/base/SystemFiles.h"
+#include "platform/base/StartClock.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
 #include "platform/sdl/ScreenCover.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
+#include "platform/sdl/WaylandDisplay.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -42,6 +46,54 @@ std::string WhyNoWindow(const std::string& report) {
     return files.empty() ? report : "cannot connect to the display server: " + files;
 }
 
+// SDL's video on the compositor where the session names one (SDL_VIDEODRIVER unset, WAYLAND_DISPLAY
+// set), else, or where its Wayland driver cannot start, on SDL's own choice of driver; never on a
+// compositor without a seat. False with SDL's error set when no driver starts.
+constexpr const char* SeatlessText = "the Wayland compositor has no seat (no keyboard) to show a window on";
+
+bool InitVideo() {
+    switch (ChooseWayland()) {
+    case TWaylandChoice::SdlDecides:
+        break;
+    case TWaylandChoice::First: {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // read at start-up only; nobody asked for it
+        if (up) return true;
+        break;
+    }
+    case TWaylandChoice::Avoid: {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!up) SDL_SetError("%s", SeatlessText);
+        return up;
+    }
+    case TWaylandChoice::Refuse:
+        SDL_SetError("%s", SeatlessText);
+        return false;
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// The driver SDL's video runs on, for the start-up probe (QV_TRACE_TIMING).
+void TraceVideoDriver() {
+    if (!TimingProbed()) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::fprintf(stderr, "qv-timing: %8.1f ms VideoDriver %s\n", MsSinceProcessStart(),
+                 driver ? driver : "none");
+}
+
+// Pixels per point of the window's picture: above 1 where the compositor scales the desktop, which
+// SDL then measures in points while the picture is drawn in the display's own pixels.
+double PixelsPerPoint(SDL_Window* window) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    if (w <= 0 || pw <= 0) return 1.0;
+    return static_cast<double>(pw) / w;
+}
+
 class TSdlVideo final : public IVideo {
   public:
     explicit TSdlVideo(const TWindowOptions& options) : FOptions(options) {}
@@ -63,7 +115,7 @@ class TSdlVideo final : public IVideo {
             bool up = false;
             {
                 TQuietStderr quiet; // the client libraries' notes on the servers they did not find
-                up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+                up = InitVideo();
             }
             if (!up) {
                 ReportOnce(ProgramName(), WhyNoWindow(SDL_GetError()));
@@ -75,6 +127,7 @@ class TSdlVideo final : public IVideo {
                 return false;
             }
             FVideoUp = true;
+            TraceVideoDriver();
             WatchDisplayConnection();
         }
         FWindow = CreateStartWindow(caption);
@@ -82,7 +135,7 @@ class TSdlVideo final : public IVideo {
             ReportOnce(ProgramName(), WhyNoWindow(SDL_GetError()));
             return false;
         }
-        SDL_SetWindowMinimumSize(FWindow, FrameWidth, FrameHeight); // the picture at its own size
+        KeepMinimumSize();
         SetIcon(iconFile);
         SDL_StartTextInput();
         return true;
@@ -123,8 +176,10 @@ class TSdlVideo final : public IVideo {
         SDL_DisplayMode mode;
         const int display = WindowDisplay();
         if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return false;
-        width = mode.w;
-        height = mode.h;
+        // In the display's pixels: a compositor that scales the desktop has SDL count it in points.
+        const double ratio = FWindow ? PixelsPerPoint(FWindow) : 1.0;
+        width = static_cast<int32_t>(std::lround(mode.w * ratio));
+        height = static_cast<int32_t>(std::lround(mode.h * ratio));
         return true;
     }
 
@@ -187,8 +242,10 @@ class TSdlVideo final : public IVideo {
     void PollEvents(std::vector<TInputEvent>& out) override {
         if (!FVideoUp) return;
         SDL_Event e;
+        BeforeEventPump(FWindow);
         while (SDL_PollEvent(&e))
             Translate(e, out);
+        AfterEventPump(); // a compositor gone ends the program here, its quit request unread
     }
 
     void WaitEvent(uint32_t timeoutMs) override {
@@ -196,10 +253,16 @@ class TSdlVideo final : public IVideo {
             SDL_Delay(timeoutMs);
             return;
         }
+        BeforeEventPump(FWindow);
         SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)); // waits, leaves the event queued
+        AfterEventPump();
     }
 
     bool MessageBox(const std::string& text, const std::string& caption, TMessageIcon icon) override {
+        // A box needs an X server or a compositor with a seat. SDL would otherwise start zenity with
+        // nothing to draw on, take its failure for an answer and report a box that nobody saw.
+        const char* xServer = std::getenv("DISPLAY");
+        if ((xServer == nullptr || *xServer == '\0') && !CompositorHasSeat()) return false;
         const Uint32 flags = icon == TMessageIcon::Stop ? SDL_MESSAGEBOX_ERROR : 0;
         return ShowMessageBoxUntilQuit(flags, caption.c_str(), text.c_str(), FWindow);
     }
@@ -327,13 +390,18 @@ class TSdlVideo final : public IVideo {
         return 0;
     }
 
-    // A window's first size: the largest whole multiple of the picture that fits the desktop's
-    // usable area (without its panels), centred on the display.
-    SDL_Rect WindowedRect(int display) const {
+    // A window's first size: the largest whole multiple of the picture, in the display's pixels,
+    // that fits the desktop's usable area (without its panels), centred on the display. The window
+    // itself is sized in the desktop's points, `pixelsPerPoint` to each.
+    SDL_Rect WindowedRect(int display, double pixelsPerPoint) const {
         SDL_Rect area{0, 0, FrameWidth, FrameHeight};
         if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
-        const int32_t scale = WholeScaleThatFits(area.w, area.h, FrameWidth, FrameHeight);
-        const int w = FrameWidth * scale, h = FrameHeight * scale;
+        const auto pixels = [&](int points) {
+            return static_cast<int32_t>(std::floor(points * pixelsPerPoint));
+        };
+        const int32_t scale = WholeScaleThatFits(pixels(area.w), pixels(area.h), FrameWidth, FrameHeight);
+        const auto points = [&](int32_t px) { return static_cast<int>(std::lround(px / pixelsPerPoint)); };
+        const int w = points(FrameWidth * scale), h = points(FrameHeight * scale);
         return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
     }
 
@@ -346,8 +414,17 @@ class TSdlVideo final : public IVideo {
         const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
         FFullScreen = !FOptions.Windowed;
         if (!FFullScreen) {
-            const SDL_Rect r = WindowedRect(FDisplay);
-            return SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+            // The window's scale is known once it is made: sized anew where it is not 1.
+            const SDL_Rect r = WindowedRect(FDisplay, 1.0);
+            SDL_Window* window = SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+            if (window == nullptr) return nullptr;
+            const double ratio = PixelsPerPoint(window);
+            if (ratio != 1.0) {
+                const SDL_Rect scaled = WindowedRect(FDisplay, ratio);
+                SDL_SetWindowSize(window, scaled.w, scaled.h);
+                SDL_SetWindowPosition(window, scaled.x, scaled.y);
+            }
+            return window;
         }
         SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
         SDL_GetDisplayBounds(FDisplay, &bounds);
@@ -355,6 +432,14 @@ class TSdlVideo final : public IVideo {
                                               common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
         FCovering = window && !WindowManagerKeepsFullScreen(window) && SetCoversOutput(window, true);
         return window;
+    }
+
+    // A window never smaller than the picture at its own size: 640x480 of the display's pixels, in
+    // the points SDL sizes windows in.
+    void KeepMinimumSize() {
+        const double ratio = PixelsPerPoint(FWindow);
+        SDL_SetWindowMinimumSize(FWindow, static_cast<int>(std::ceil(FrameWidth / ratio)),
+                                 static_cast<int>(std::ceil(FrameHeight / ratio)));
     }
 
     // Alt+Enter. The window's new size reaches the picture through the renderer's output size at
@@ -375,7 +460,8 @@ class TSdlVideo final : public IVideo {
         if (FFullScreen) {
             SDL_SetWindowFullscreen(FWindow, 0);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
-            const SDL_Rect r = WindowedRect(display);
+            KeepMinimumSize(); // the window's scale is known by now
+            const SDL_Rect r = WindowedRect(display, PixelsPerPoint(FWindow));
             SDL_SetWindowSize(FWindow, r.w, r.h);
             SDL_SetWindowPosition(FWindow, r.x, r.y);
         } else {

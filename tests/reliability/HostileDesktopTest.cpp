@@ -644,8 +644,10 @@ TEST_P(WindowEnds, EndTheIntroCleanlyWithOneLine) {
                 window.pop_back();
             if (window.empty() || !x.Run("sh -c 'xwininfo -id " + window + " | grep -q IsViewable'"))
                 return false;
-            // Under a window manager, once it has framed the window.
-            if (wm.empty()) return true;
+            // Under a window manager, once it has framed the window; twm knows no full-screen
+            // windows, so there full screen covers the screen past it, never framed.
+            const bool windowed = std::find(c.Args.begin(), c.Args.end(), "--window") != c.Args.end();
+            if (wm.empty() || (wm == "twm" && !windowed)) return true;
             const std::string tree = x.Output("xwininfo -id " + window + " -tree");
             const size_t parent = tree.find("Parent window id:");
             return parent != std::string::npos &&

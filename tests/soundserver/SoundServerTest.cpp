@@ -140,7 +140,7 @@ class ServerChange : public ::testing::Test {
         Intro->Signal(SIGTERM);
         ASSERT_TRUE(Intro->WaitForExit(EndWithinMs)) << Intro->Output();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(EndWithinMs));
-        EXPECT_EQ(Intro->ExitStatus(), 0) << Intro->Output();
+        EXPECT_EQ(Intro->ExitStatus(), 128 + SIGTERM) << Intro->Output(); // a quit signal's status
         EXPECT_EQ(FilesBesidesFrames(Dir.Path() / "run"), std::vector<std::string>{});
         // Nothing but the trace on standard error: no word from the sound library.
         std::istringstream lines(Intro->Output());

@@ -169,11 +169,16 @@ bool ShowMessageBoxUntilQuit(Uint32 flags, const char* caption, const char* text
         // Closed by ending the process that draws it (with SIGKILL: a forked child keeps this
         // program's handlers, which only note a quit); whatever else this process started before
         // the box stays untouched.
-        hold.unlock();
-        for (const pid_t child : ChildProcesses())
-            if (before.count(child) == 0) kill(child, SIGKILL);
-        hold.lock();
-        state->Done.wait_for(hold, std::chrono::seconds(2), [&] { return state->Finished; });
+        // SDL takes a box that ends so for one that failed and tries its next way of drawing one
+        // (zenity after Xlib): each process it starts meanwhile is ended too, until it gives up.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!state->Finished && std::chrono::steady_clock::now() < limit) {
+            hold.unlock();
+            for (const pid_t child : ChildProcesses())
+                if (before.count(child) == 0) kill(child, SIGKILL);
+            hold.lock();
+            state->Done.wait_for(hold, std::chrono::milliseconds(50), [&] { return state->Finished; });
+        }
     }
     const bool finished = state->Finished;
     // A box the signal closed may not have been read: its text goes to standard error too. One
