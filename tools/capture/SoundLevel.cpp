@@ -27,9 +27,9 @@ namespace qv {
 namespace {
 
 constexpr int32_t Rate = 44100;
-constexpr size_t LookAhead = 221;            // 5 ms
-constexpr double ReleaseSeconds = 0.08;      // time constant of the gain's return
-constexpr double InternalMarginDb = 0.3;     // below the ceiling: rounding to 16 bits, the codec
+constexpr size_t LookAhead = 221;        // 5 ms
+constexpr double ReleaseSeconds = 0.08;  // time constant of the gain's return
+constexpr double InternalMarginDb = 1.0; // below the ceiling: AAC's overshoot, rounding to 16 bits
 constexpr int MaxPasses = 6;
 constexpr double CloseEnoughLu = 0.02;
 
@@ -104,12 +104,14 @@ std::vector<float> LimiterGain(const std::vector<float>& peaks, float ceiling, b
         g = std::min(held[i], g + (1.0f - g) * rise);
         held[i] = g;
     }
-    // The average of the last LookAhead + 1 frames (frames before the first count as at 1).
+    // The average of the last LookAhead + 1 frames; those before the first count as the first,
+    // which is the least needed anywhere in the look-ahead of each of them.
     std::vector<float> gain(n);
-    double sum = static_cast<double>(LookAhead);
+    const double before = held[0];
+    double sum = before * (LookAhead + 1);
     for (size_t i = 0; i < n; ++i) {
         sum += held[i];
-        sum -= i >= LookAhead + 1 ? held[i - LookAhead - 1] : 1.0;
+        sum -= i >= LookAhead + 1 ? held[i - LookAhead - 1] : before;
         gain[i] = static_cast<float>(sum / (LookAhead + 1));
     }
     return gain;
