@@ -672,7 +672,14 @@ std::optional<int> TVideoCapture::BringToLoudness(const TCaptureResult& result) 
     if (!FWav.Patch()) return Abandon(ExitFailed, "cannot write '" + FPlan.WavPath + "'");
     if (std::string error = LevelWaveFile(FPlan.WavPath, *FOptions.Loudness); !error.empty())
         return Abandon(ExitFailed, error);
-    if (std::string error = EncodeKeptSound(FAudioPath); !error.empty()) return Abandon(ExitFailed, error);
+    if (std::string error = EncodeKeptSound(FAudioPath); !error.empty()) {
+        // A quit while the sound is encoded leaves no sound to keep the frames with.
+        if (QuitSignalPending()) {
+            TakeQuitSignal();
+            return Abandon(QuitExitStatus(), "interrupted while the sound was encoded; nothing was kept");
+        }
+        return Abandon(ExitFailed, error);
+    }
     return std::nullopt;
 }
 
