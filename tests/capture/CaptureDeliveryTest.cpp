@@ -104,16 +104,22 @@ TEST(CaptureDelivery, LevelledSoundMeetsItsLoudnessUnderTheCeiling) {
         {"loud tone", Sound(5, [&](double t) { return 0.9 * std::sin(2 * pi * 440 * t); }), false},
         // Sparse clicks over a quiet bed: the bed's loudness needs a gain that takes the clicks far
         // over the ceiling.
-        {"clicks", Sound(6, [&](double t) {
-             const double bed = 0.03 * std::sin(2 * pi * 220 * t);
-             return std::fmod(t, 0.5) < 0.002 ? 0.8 * std::sin(2 * pi * 1000 * t) + bed : bed;
-         }), true},
+        {"clicks",
+         Sound(6,
+               [&](double t) {
+                   const double bed = 0.03 * std::sin(2 * pi * 220 * t);
+                   return std::fmod(t, 0.5) < 0.002 ? 0.8 * std::sin(2 * pi * 1000 * t) + bed : bed;
+               }),
+         true},
         // The same with bursts of a quarter of the rate at 45 degrees, every sample of them at 0.707
         // of their true peak: limiting the samples alone would leave it 3 dB over.
-        {"between samples", Sound(6, [&](double t) {
-             const double bed = 0.03 * std::sin(2 * pi * 220 * t);
-             return std::fmod(t, 0.5) < 0.002 ? 0.5 * std::sin(2 * pi * 11025 * t + pi / 4) + bed : bed;
-         }), true},
+        {"between samples",
+         Sound(6,
+               [&](double t) {
+                   const double bed = 0.03 * std::sin(2 * pi * 220 * t);
+                   return std::fmod(t, 0.5) < 0.002 ? 0.5 * std::sin(2 * pi * 11025 * t + pi / 4) + bed : bed;
+               }),
+         true},
     };
     for (const auto& c : cases) {
         std::vector<float> sound = c.Input;
@@ -145,8 +151,20 @@ std::optional<TEbur128> Measure(const std::string& file) {
 // The sound as the show makes it is well under the loudness of video sites; --loudness=-14 brings
 // the WAV and the video's AAC track to it, both under -1 dBTP, by ffmpeg's own meter.
 TEST(CaptureDelivery, LoudnessIsMetInTheWavAndTheVideo) {
-    if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
     TScratchDir dir;
+    // PNG frames: their WAV, by the project's meter.
+    const TToolRun png = RunTool({"--format", "png", "-o", "frames", "--length", "10s", "--loudness", "-16"});
+    ASSERT_EQ(png.ExitCode, 0) << png.Err;
+    const auto pngWave = ReadWave("frames/audio.wav");
+    ASSERT_TRUE(pngWave);
+    ASSERT_EQ(pngWave->Frames(), 10u * 44100);
+    std::vector<float> pngSound(pngWave->Samples.size());
+    for (size_t i = 0; i < pngSound.size(); ++i)
+        pngSound[i] = pngWave->Samples[i] / 32767.0f;
+    EXPECT_NEAR(IntegratedLoudness(pngSound.data(), pngWave->Frames(), 44100), -16.0, 0.1);
+    EXPECT_LE(TruePeakDb(pngSound.data(), pngWave->Frames()), SoundCeilingDbtp);
+
+    if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
     const TToolRun run = RunTool({"-o", "loud.mp4", "--length", "30s", "--loudness=-14", "--jobs", "4"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     for (const char* file : {"loud.wav", "loud.mp4"}) {
@@ -204,15 +222,16 @@ TEST(CaptureDelivery, FadeEndsInBlackAndSilence) {
         unsigned char Tolerance;
     } videos[] = {{"alone.mkv", "1", 180, 0}, {"workers.mp4", "3", 300, 2}};
     for (const auto& v : videos) {
-        ASSERT_EQ(RunTool({"-o", v.Output, "--length", std::to_string(v.Frames) + "f", "--jobs", v.Jobs}).ExitCode,
-                  0);
-        const std::string last = RunShell("ffmpeg -v error -i " + std::string(v.Output) + " -vf 'select=eq(n\\," +
-                                          std::to_string(v.Frames - 1) +
-                                          ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(
+            RunTool({"-o", v.Output, "--length", std::to_string(v.Frames) + "f", "--jobs", v.Jobs}).ExitCode,
+            0);
+        const std::string last =
+            RunShell("ffmpeg -v error -i " + std::string(v.Output) + " -vf 'select=eq(n\\," +
+                     std::to_string(v.Frames - 1) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
         ASSERT_EQ(last.size(), 640u * 480 * 3) << v.Output;
-        EXPECT_TRUE(std::all_of(last.begin(), last.end(),
-                                [&](char c) { return static_cast<unsigned char>(c) <= v.Tolerance; }))
-            << v.Output;
+        EXPECT_TRUE(std::all_of(last.begin(), last.end(), [&](char c) {
+            return static_cast<unsigned char>(c) <= v.Tolerance;
+        })) << v.Output;
         const auto wave = ReadWave(fs::path(v.Output).replace_extension(".wav").string());
         ASSERT_TRUE(wave);
         EXPECT_EQ(wave->Samples.back(), 0) << v.Output;
