@@ -117,6 +117,12 @@ std::vector<float> LimiterGain(const std::vector<float>& peaks, float ceiling, b
     return gain;
 }
 
+// The largest of the frames' true peaks, dBTP.
+double PeakDb(const std::vector<float>& peaks) {
+    const float peak = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
+    return peak > 0.0f ? 20.0 * std::log10(peak) : SilentDb;
+}
+
 double DbToGain(double db) {
     return std::pow(10.0, db / 20.0);
 }
@@ -127,13 +133,13 @@ TSoundLevel LevelSound(std::vector<float>& stereo, double targetLufs, double cei
     TSoundLevel level;
     const size_t frames = stereo.size() / 2;
     level.InputLufs = IntegratedLoudness(stereo.data(), frames, Rate);
-    level.InputPeakDbtp = TruePeakDb(stereo.data(), frames);
+    const std::vector<float> peaks = FramePeaks(stereo, 1.0f);
+    level.InputPeakDbtp = PeakDb(peaks);
     level.Lufs = level.InputLufs;
     level.PeakDbtp = level.InputPeakDbtp;
     if (level.InputLufs <= SilentDb) return level;
 
     const float ceiling = static_cast<float>(DbToGain(ceilingDbtp - InternalMarginDb));
-    const std::vector<float> peaks = FramePeaks(stereo, 1.0f);
     std::vector<float> out(stereo.size());
     double gainDb = targetLufs - level.InputLufs;
     for (int pass = 0; pass < MaxPasses; ++pass) {
@@ -153,7 +159,7 @@ TSoundLevel LevelSound(std::vector<float>& stereo, double targetLufs, double cei
         gainDb += miss;
     }
     stereo.swap(out);
-    level.PeakDbtp = TruePeakDb(stereo.data(), frames);
+    level.PeakDbtp = PeakDb(FramePeaks(stereo, 1.0f));
     return level;
 }
 
