@@ -60,7 +60,10 @@ TEST(CaptureHardening, OutputsThatAreNotFilesAndTheUsersCompanionFilesAreRefused
         {{"-o", "/dev/full", "--format", "mkv"}, "'/dev/full': it is a device"},
         {{"--format", "png", "-o", "/dev/null"}, "it is a device, not a folder"},
         {{"--format", "png", "-o", "pipe.mp4"}, "it is a FIFO, not a folder"},
-        {{"-o", "show.mp4"}, "'show.wav' exists and would be overwritten; move it away, or give --force"},
+        {{"-o", "show.mp4"},
+         "'show.mp4' and 'show.wav' are written together and 'show.wav' exists; move it "
+         "away, or give --force to replace both"},
+        {{"-o", "other.mp4"}, "'other.mp4' and 'other.wav' are written together and 'other.mp4' exists"},
         {{"-o", "show.mkv", "--length", "1s"}, "'show.wav' exists"},
         {{"--format", "png", "-o", "frames"}, "'frames/audio.wav' exists"},
         {{"-o", "dangling.mp4"}, "cannot write 'dangling.wav': it is a link to nothing"},
@@ -89,8 +92,8 @@ TEST(CaptureHardening, OutputsThatAreNotFilesAndTheUsersCompanionFilesAreRefused
     EXPECT_FALSE(fs::exists("/dev/full.picture.mkv"));
 }
 
-// What the user named is theirs to overwrite, and --force lets the companion go too; a link to a
-// file stays a link, its file gets the video.
+// --force lets a named output and its companion go; a link to a file stays a link, its file gets
+// the video.
 TEST(CaptureHardening, NamedOutputsAndForcedCompanionsAreOverwritten) {
     TScratchDir dir;
     fs::create_directory("frames");
@@ -104,7 +107,7 @@ TEST(CaptureHardening, NamedOutputsAndForcedCompanionsAreOverwritten) {
     if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
     std::ofstream("real.mkv") << "old video";
     fs::create_symlink("real.mkv", "link.mkv");
-    const TToolRun video = RunTool({"-o", "link.mkv", "--length", "10f"});
+    const TToolRun video = RunTool({"-o", "link.mkv", "--length", "10f", "--force"});
     EXPECT_EQ(video.ExitCode, 0) << video.Err;
     EXPECT_TRUE(fs::is_symlink("link.mkv"));
     EXPECT_NE(ReadFileText("real.mkv"), "old video");

@@ -168,6 +168,21 @@ TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
         {{"--form", "mkv"}, "", [](const TCaptureOptions& o) { return o.Format == TCaptureFormat::Mkv; }},
         {{"--vers"}, "", [](const TCaptureOptions& o) { return o.Version; }},
         {{"--h"}, "", [](const TCaptureOptions& o) { return o.Help; }},
+        {{"-V"}, "", [](const TCaptureOptions& o) { return o.Version; }},
+        {{"-V", "-h"}, "", [](const TCaptureOptions& o) { return o.Version && o.Help; }},
+        {{"--loudness", "-14"}, "", [](const TCaptureOptions& o) { return o.Loudness == -14.0; }},
+        {{"--loud=-23.5"}, "", [](const TCaptureOptions& o) { return o.Loudness == -23.5; }},
+        {{}, "", [](const TCaptureOptions& o) { return !o.Loudness && !o.FadeFrames; }},
+        {{"--loudness", "0"}, "bad --loudness '0': give LUFS from -60 to -5, such as -14", nullptr},
+        {{"--loudness", "-61"}, "bad --loudness '-61'", nullptr},
+        {{"--loudness", "-14LUFS"}, "bad --loudness '-14LUFS'", nullptr},
+        {{"--loudness", "nan"}, "bad --loudness 'nan'", nullptr},
+        {{"--loudness="}, "bad --loudness ''", nullptr},
+        {{"--fade", "0"}, "", [](const TCaptureOptions& o) { return o.FadeFrames == 0u; }},
+        {{"--fade=1.5s"}, "", [](const TCaptureOptions& o) { return o.FadeFrames == 90u; }},
+        {{"--fa", "7f"}, "", [](const TCaptureOptions& o) { return o.FadeFrames == 7u; }},
+        {{"--fade", "-1s"}, "bad --fade '-1s'", nullptr},
+        {{"--fade", "2m"}, "bad --fade '2m'", nullptr},
         {{"-j", "3"}, "", [](const TCaptureOptions& o) { return o.Jobs == 3u; }},
         {{"-j3", "--jobs=64"}, "", [](const TCaptureOptions& o) { return o.Jobs == 64u; }},
         {{"-o", "a.mkv", "--"}, "", [](const TCaptureOptions& o) { return o.Output == "a.mkv"; }},
@@ -300,6 +315,11 @@ TEST(CaptureOptions, FormatAndFileNames) {
         EXPECT_EQ(p.Format, c.Format) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(p.Format == TCaptureFormat::Png ? p.FrameDir : p.VideoPath, c.Target);
         EXPECT_EQ(p.WavPath, c.Wav);
+        // A video ends in a 2 s fade unless told otherwise; PNG frames are left as they are.
+        EXPECT_EQ(FadeFramesFor(options, p.Format), p.Format == TCaptureFormat::Png ? 0u : 120u);
+        auto faded = c.Args;
+        faded.push_back("--fade=0.5s");
+        EXPECT_EQ(FadeFramesFor(ParseCaptureOptions(faded).Options, p.Format), 30u);
     }
 
     // A video format needs ffmpeg; a video cannot be named like its own audio.

@@ -87,7 +87,8 @@ TEST(CaptureTool, HelpNamesEveryOption) {
     const TToolRun run = RunTool({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
-    for (const char* option : {"--output", "--length", "--seed", "--scale", "--key", "--format", "--help"})
+    for (const char* option : {"--output", "--length", "--seed", "--scale", "--key", "--format", "--loudness",
+                               "--fade", "--force", "--help", "-V, --version"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
 }
@@ -137,7 +138,7 @@ TEST(CaptureTool, MkvIsLosslessToThePixelAndTheSample) {
     TRecordingSink frames = CaptureInProcess(150, 2, {4, 100, 149}, reference);
 
     TScratchDir dir;
-    const TToolRun run = RunTool({"-o", "show.mkv", "--length", "150f", "--scale", "2"});
+    const TToolRun run = RunTool({"-o", "show.mkv", "--length", "150f", "--scale", "2", "--fade=0"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out + run.Err, "");
     EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"show.mkv", "show.wav"}));
@@ -177,7 +178,7 @@ TEST(CaptureTool, Mp4HasH264AndAacOfTheWholeLength) {
     const std::string ffmpeg = Ffmpeg();
     if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
     TScratchDir dir;
-    const TToolRun run = RunTool({"--length", "2s"}); // mp4 by default when ffmpeg is there
+    const TToolRun run = RunTool({"--length", "2s", "--fade=0"}); // mp4 by default when ffmpeg is there
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"qvvororeve1.mp4", "qvvororeve1.wav"}));
     const std::string probe = RunShell(
@@ -248,7 +249,8 @@ TEST(CaptureTool, WorkersMakeTheVideoOfOneWorker) {
         for (int j = 0; j < 2; ++j) {
             const std::string out = std::string("v") + std::to_string(j) + c.Extension;
             std::vector<std::string> args = c.Args;
-            args.insert(args.end(), {"-o", out, "--jobs", j == 0 ? "1" : "4"});
+            // The first case's videos are there already when the third makes its own.
+            args.insert(args.end(), {"-o", out, "--jobs", j == 0 ? "1" : "4", "--force"});
             const TToolRun run = RunTool(args);
             ASSERT_EQ(run.ExitCode, 0) << run.Err;
             const std::string count = Probe(out, "-select_streams v -show_entries stream=nb_read_frames");

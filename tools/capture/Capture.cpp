@@ -198,6 +198,21 @@ void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width,
     }
 }
 
+void FadeRgb(uint8_t* rgb, size_t bytes, double level) {
+    const auto scale = static_cast<int32_t>(std::lround(std::clamp(level, 0.0, 1.0) * 65536));
+    for (size_t i = 0; i < bytes; ++i)
+        rgb[i] = static_cast<uint8_t>((rgb[i] * scale + 32768) >> 16);
+}
+
+void FadeYuv420(uint8_t* yuv, size_t lumaBytes, size_t bytes, double level) {
+    const auto scale = static_cast<int32_t>(std::lround(std::clamp(level, 0.0, 1.0) * 65536));
+    auto toward = [&](uint8_t& v, int32_t base) {
+        v = static_cast<uint8_t>(base + (((v - base) * scale + 32768) >> 16));
+    };
+    for (size_t i = 0; i < bytes; ++i)
+        toward(yuv[i], i < lumaBytes ? 16 : 128);
+}
+
 TFrameCapture::TFrameCapture(TCaptureSettings settings, IFrameSink& frames, IAudioSink* audio)
     : FSettings(std::move(settings)), FFrames(frames), FAudio(audio), FPicture(PictureWidth, PictureHeight) {
     FSettings.Scale = std::clamp(FSettings.Scale, 1, MaxCaptureScale);
@@ -216,6 +231,23 @@ bool TFrameCapture::Done() const {
     return FTaken >= Limit() || FUseStop;
 }
 
+double TFrameCapture::PictureLevel(uint64_t frame) const {
+    // The end is known from the start with a length, else once the main scene has begun.
+    if (FSettings.FadeFrames == 0 || (!FSettings.Frames && !FMainStart)) return 1.0;
+    const uint64_t end = Limit();
+    const uint64_t span = std::min(FSettings.FadeFrames, end);
+    if (frame + span < end || frame >= end) return 1.0;
+    return static_cast<double>(end - 1 - frame) / static_cast<double>(span);
+}
+
+double TFrameCapture::SoundLevel(uint64_t audioFrame) const {
+    if (FSettings.FadeFrames == 0 || (!FSettings.Frames && !FMainStart)) return 1.0;
+    const uint64_t end = Limit() * CaptureSamplesPerFrame;
+    const uint64_t span = std::min(FSettings.FadeFrames, Limit()) * CaptureSamplesPerFrame;
+    if (audioFrame + span < end || audioFrame >= end) return 1.0;
+    return static_cast<double>(end - 1 - audioFrame) / static_cast<double>(span);
+}
+
 void TFrameCapture::SinkFailed(bool interrupted, const std::string& error) {
     if (interrupted)
         FInterrupted = true;
@@ -230,6 +262,13 @@ bool TFrameCapture::ReleaseAudio() {
     const uint64_t wanted = FTaken * CaptureSamplesPerFrame;
     const uint64_t ready = std::min<uint64_t>(wanted - FAudioFrames, (FPendingAudio.size() - FPendingAt) / 2);
     if (ready == 0) return true;
+    if (FSettings.FadeFrames)
+        for (uint64_t i = 0; i < ready; ++i)
+            if (const double level = SoundLevel(FAudioFrames + i); level < 1.0)
+                for (size_t c = 0; c < 2; ++c) {
+                    int16_t& sample = FPendingAudio[FPendingAt + 2 * i + c];
+                    sample = static_cast<int16_t>(std::lround(sample * level));
+                }
     if (FAudio && !FAudio->Append(FPendingAudio.data() + FPendingAt, ready)) {
         SinkFailed(FAudio->Interrupted(), FAudio->Error());
         return false;
@@ -269,7 +308,17 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
                     FramePicture(FPicture, FSettings.Scale, Width(), Height(), FRgb);
                 FConvertedPicture = FPictureNumber;
             }
-            TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, FRgb.data()};
+            uint8_t* pixels = FRgb.data();
+            if (const double level = PictureLevel(FTaken); level < 1.0) {
+                FFaded = FRgb;
+                const size_t luma = static_cast<size_t>(Width()) * Height();
+                if (yuv)
+                    FadeYuv420(FFaded.data(), luma, FFaded.size(), level);
+                else
+                    FadeRgb(FFaded.data(), FFaded.size(), level);
+                pixels = FFaded.data();
+            }
+            TRgbFrame frame{FTaken, FPictureNumber, Width(), Height(), FSettings.Scale, pixels};
             if (yuv) std::swap(frame.Rgb, frame.Yuv420);
             if (OnFrame) OnFrame(frame);
             if (!FFrames.Write(frame)) {

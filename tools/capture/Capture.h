@@ -33,6 +33,10 @@ struct TCaptureSettings {
     // replays the show up to its part; Stop ends the run before it. Empty: every frame is encoded.
     std::function<TFrameUse(uint64_t frame)> Use;
     bool Calm = false; // the calm decrunch
+    // The last this many frames of the capture fade to black, and their sound to silence, together
+    // (the whole capture when it is shorter); the last frame and its last sample are black and
+    // silent. A capture that ends before its length (a quit key, a quit signal) is not faded.
+    uint64_t FadeFrames = 0;
 };
 
 enum class TCaptureEnd {
@@ -62,6 +66,11 @@ void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32
 // pixel, each chroma sample the mean of its two by two pixels.
 void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
                         std::vector<uint8_t>& yuv);
+
+// A frame's brightness scaled by `level` (0: black, 1: as it is): RGB bytes, or a Y'CbCr 4:2:0
+// frame of lumaBytes of luma (toward studio black, its chroma toward grey).
+void FadeRgb(uint8_t* rgb, size_t bytes, double level);
+void FadeYuv420(uint8_t* yuv, size_t lumaBytes, size_t bytes, double level);
 
 class TFrameCapture {
   public:
@@ -97,6 +106,9 @@ class TFrameCapture {
     bool Done() const;
     void PostDueKeys();
     void SinkFailed(bool interrupted, const std::string& error);
+    // How bright frame n is, and how loud audio frame n is (1 before the fade, 0 at its end).
+    double PictureLevel(uint64_t frame) const;
+    double SoundLevel(uint64_t audioFrame) const;
 
     TCaptureSettings FSettings;
     IFrameSink& FFrames;
@@ -109,9 +121,10 @@ class TFrameCapture {
     TSurface16 FPicture;              // presented last
     uint64_t FPictureNumber = 0;      // presents so far
     uint64_t FConvertedPicture = UINT64_MAX;
-    std::vector<uint8_t> FRgb; // FPicture converted and scaled (RGB, or Y'CbCr for a sink that wants it)
-    uint64_t FTaken = 0;       // frames taken
-    uint64_t FMainStart = 0;   // frame of the first main-scene picture, 0 before
+    std::vector<uint8_t> FRgb;   // FPicture converted and scaled (RGB, or Y'CbCr for a sink that wants it)
+    std::vector<uint8_t> FFaded; // FRgb faded, for a frame of the fade
+    uint64_t FTaken = 0;         // frames taken
+    uint64_t FMainStart = 0;     // frame of the first main-scene picture, 0 before
     size_t FNextKey = 0;
     bool FQuitKeyPosted = false;
     bool FStopped = false; // no more frames or audio after the last frame

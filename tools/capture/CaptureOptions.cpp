@@ -132,6 +132,20 @@ std::string CheckCompanion(const std::string& path, bool force) {
     return {};
 }
 
+// The video and its WAV are one capture's pair: neither replaces a file without --force, and the
+// message names both, so that a second run of the same command says what it would replace.
+std::string CheckPair(const std::string& video, const std::string& wav, bool force) {
+    std::error_code ec;
+    const bool videoThere = fs::exists(fs::symlink_status(video, ec));
+    const bool wavThere = fs::exists(fs::symlink_status(wav, ec));
+    if (force || (!videoThere && !wavThere)) return {};
+    const std::string there = videoThere && wavThere ? "both exist; move them away"
+                              : videoThere           ? "'" + video + "' exists; move it away"
+                                                     : "'" + wav + "' exists; move it away";
+    return "'" + video + "' and '" + wav + "' are written together and " + there +
+           ", or give --force to replace both";
+}
+
 // Checks that a file can be created at path (its folder exists and takes files); a file made only
 // for the check is removed again unless `keep`.
 std::string CheckWritableFile(const std::string& path, bool keep) {
@@ -205,6 +219,7 @@ enum TOptionId : int {
     OptOutput = 'o',
     OptHelp = 'h',
     OptJobs = 'j',
+    OptVersion = 'V',
     OptLength = 256,
     OptSeed,
     OptScale,
@@ -213,13 +228,14 @@ enum TOptionId : int {
     OptFormat,
     OptForce,
     OptCalm,
-    OptVersion,
     OptWorkerChunks,
     OptWorkerDir,
     OptWorkerOutput,
     OptWorkerThreads,
     OptWorkerPart,
     OptStall,
+    OptLoudness,
+    OptFade,
 };
 
 // What the options found so far make: the options, and what the checks at the end need besides.
@@ -362,6 +378,25 @@ std::string ApplyStall(TParseState& s, const std::string& value) {
     return {};
 }
 
+std::string ApplyLoudness(TParseState& s, const std::string& value) {
+    double lufs = 0;
+    const char* end = value.data() + value.size();
+    const auto [at, ec] = std::from_chars(value.data(), end, lufs);
+    if (value.empty() || ec != std::errc{} || at != end || !(lufs >= MinCaptureLoudness) ||
+        !(lufs <= MaxCaptureLoudness))
+        return "bad --loudness '" + value + "': give LUFS from -60 to -5, such as -14";
+    s.Options.Loudness = lufs;
+    return {};
+}
+
+std::string ApplyFade(TParseState& s, const std::string& value) {
+    const auto t = ParseTime(value);
+    if (!t) return "bad --fade '" + value + "': give seconds (2s, 0.5s, 0) or frames (120f)";
+    s.Options.FadeFrames =
+        t->InFrames ? t->Frames : static_cast<uint64_t>(std::llround(t->Seconds * CaptureFps));
+    return {};
+}
+
 // Every option, in the order an ambiguous abbreviation lists them.
 const TOptionRow OptionRows[] = {
     {"output", required_argument, OptOutput, false, ApplyOutput},
@@ -375,6 +410,8 @@ const TOptionRow OptionRows[] = {
     {"force", no_argument, OptForce, false, ApplyFlag<&TCaptureOptions::Force>},
     {"calm", no_argument, OptCalm, false, ApplyFlag<&TCaptureOptions::Calm>},
     {"stall", required_argument, OptStall, false, ApplyStall},
+    {"loudness", required_argument, OptLoudness, false, ApplyLoudness},
+    {"fade", required_argument, OptFade, false, ApplyFade},
     {"help", no_argument, OptHelp, false, ApplyFlag<&TCaptureOptions::Help>},
     {"version", no_argument, OptVersion, false, ApplyFlag<&TCaptureOptions::Version>},
     {"worker-chunks", required_argument, OptWorkerChunks, true, ApplyWorkerChunks},
@@ -429,7 +466,7 @@ std::string LongOptionProblem(const std::string& arg) {
 // What getopt_long's '?' means: an unknown or ambiguous long option leaves optopt 0, one given a
 // value it does not take leaves its id; an unknown letter leaves the letter.
 std::string UnknownOption(char* const* argv, int argc) {
-    const bool isLong = optopt == 0 || optopt >= 256 || optopt == OptHelp;
+    const bool isLong = optopt == 0 || optopt >= 256 || optopt == OptHelp || optopt == OptVersion;
     const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     if (isLong && arg.rfind("--", 0) == 0) return LongOptionProblem(arg);
     return std::string("unknown option '-") + static_cast<char>(optopt) + "' (see --help)";
@@ -472,7 +509,7 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     optind = 0; // a full reset, for glibc's getopt_long and for mingw-w64's
     opterr = 0;
     int id;
-    while ((id = getopt_long(argc, argv.data(), ":o:hj:", LongOptions().data(), nullptr)) != -1) {
+    while ((id = getopt_long(argc, argv.data(), ":o:hj:V", LongOptions().data(), nullptr)) != -1) {
         const TOptionRow* row = RowOf(id);
         if (id == ':') {
             const TOptionRow* missing = RowOf(optopt);
@@ -490,6 +527,11 @@ TParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
     else
         result.Error = CheckTogether(state);
     return result;
+}
+
+uint64_t FadeFramesFor(const TCaptureOptions& options, TCaptureFormat format) {
+    if (options.FadeFrames) return *options.FadeFrames;
+    return format == TCaptureFormat::Png ? 0 : DefaultVideoFadeFrames;
 }
 
 std::string CaptureUsage() {
@@ -514,24 +556,30 @@ std::string CaptureUsage() {
            "                      when ffmpeg is on the PATH and png when it is not\n"
            "  -j, --jobs=N        workers: processes that each encode a part of a video, or threads that\n"
            "                      write PNG frames (default: one per processor)\n"
-           "      --force         overwrite the WAV file beside the video (or in the frame folder)\n"
-           "                      when it exists\n"
+           "      --force         replace the video and its WAV file (or the WAV in the frame folder)\n"
+           "                      when they exist; without it an existing one stops the capture\n"
+           "      --loudness=LUFS bring the whole sound to this integrated loudness (-14 for most\n"
+           "                      video sites), its true peak held at most at -1 dBTP by a limiter;\n"
+           "                      the WAV file and the video get the same sound (default: as it is)\n"
+           "      --fade=TIME     fade the last TIME of picture to black and of sound to silence\n"
+           "                      together (2s, 120f; 0 for none); default 2 s for a video, 0 for PNGs\n"
            "      --calm          for photosensitive viewers: the flashing colours at the start change\n"
            "                      at most three times a second and are softened\n"
            "      --stall=TIME    give up on an ffmpeg that takes no data (or, after the end of its\n"
            "                      input, does no work) for this many seconds (default 10s): the capture\n"
            "                      names it, ends it and every other process of its own, and fails\n"
            "  -h, --help          show this help and exit\n"
-           "      --version       show the version and exit\n"
+           "  -V, --version       show the version and exit\n"
            "\n"
            "Long options may be shortened to any unambiguous beginning (--len 90s); -- ends the options.\n"
-           "The audio is also kept as a WAV file beside the video (or in the frame folder); an existing\n"
-           "one is not overwritten without --force. The video is written under a temporary name and\n"
-           "takes its place only when it is complete. Like the intro, the capture runs in the current\n"
-           "working directory: it writes the intro's font and tune files there while it runs and\n"
-           "removes them when it ends, also when interrupted (the workers of a video do the same in\n"
-           "folders of their own beside the video). Ctrl+C stops early and keeps what was captured so\n"
-           "far. The capture's workers and ffmpeg processes never outlive it, however it ends.\n"
+           "The audio is also kept as a WAV file beside the video (or in the frame folder); neither an\n"
+           "existing video nor its WAV is overwritten without --force. The video is written under a\n"
+           "temporary name and takes its place only when it is complete. Like the intro, the capture\n"
+           "runs in the current working directory: it writes the intro's font and tune files there\n"
+           "while it runs and removes them when it ends, also when interrupted (the workers of a video\n"
+           "do the same in folders of their own beside the video). Ctrl+C stops early and keeps what\n"
+           "was captured so far. The capture's workers and ffmpeg processes never outlive it, however\n"
+           "it ends.\n"
            "Exit status: 0 done, 1 failed, 2 bad command line or output path; after a quit signal\n"
            "128 plus its number: 130 for Ctrl+C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.\n";
 }
@@ -620,7 +668,8 @@ std::string PrepareOutputs(TCapturePlan& plan) {
     if (!fs::is_directory(parent, ec)) return CannotWrite(plan.VideoPath, "no folder '" + parent + "'");
     if (std::string why = WhyFilesCannotBeCreatedIn(parent); !why.empty())
         return CannotWrite(plan.VideoPath, why);
-    if (std::string error = CheckCompanion(plan.WavPath, plan.Force); !error.empty()) return error;
+    if (std::string error = CheckCompanion(plan.WavPath, true); !error.empty()) return error;
+    if (std::string error = CheckPair(plan.VideoPath, plan.WavPath, plan.Force); !error.empty()) return error;
     return CheckWritableFile(plan.WavPath, true);
 }
 

@@ -31,6 +31,11 @@ inline constexpr uint64_t MainSceneFrames = 60 * CaptureFps;
 // effect 6.05 s, slide 8 s, zoom 4.5 s, ball stage 8.1 s, then 60 s.
 inline constexpr uint64_t DefaultFramesEstimate = 219 + 480 + 363 + 480 + 270 + 485 + MainSceneFrames;
 
+// The fade to black and silence at the end of a video unless --fade says otherwise: 2 s.
+inline constexpr uint64_t DefaultVideoFadeFrames = 2 * CaptureFps;
+// The integrated loudness --loudness accepts, LUFS.
+inline constexpr double MinCaptureLoudness = -60.0, MaxCaptureLoudness = -5.0;
+
 // Most workers of one capture.
 inline constexpr unsigned CaptureMaxJobs = 64;
 
@@ -72,8 +77,10 @@ struct TCaptureOptions {
     std::optional<TCaptureFormat> Format; // empty: from the output's extension, else mp4 or png
     unsigned Jobs = 0;                    // 0: one per processor
     bool Force = false;                   // companion files may be overwritten
-    bool Calm = false;        // the decrunch's colours change at most three times a second, softened
-    uint64_t StallMs = 10000; // an ffmpeg that takes no data for this long is stalled
+    bool Calm = false;              // the decrunch's colours change at most three times a second, softened
+    uint64_t StallMs = 10000;       // an ffmpeg that takes no data for this long is stalled
+    std::optional<double> Loudness; // LUFS integrated; empty: the sound as the show makes it
+    std::optional<uint64_t> FadeFrames; // empty: DefaultVideoFadeFrames for a video, none for PNGs
     bool Help = false;
     bool Version = false;
     std::optional<TWorkerSegment> Worker;
@@ -94,6 +101,9 @@ std::optional<uint64_t> ParseCaptureTime(std::string_view text);
 // "TIME:CHAR" with exactly one printable ASCII character after the colon, or "space", "esc" or
 // "escape".
 std::optional<TKeyPress> ParseKeyPress(std::string_view text);
+
+// The frames faded at the end of a capture in `format`: --fade's, or the format's default.
+uint64_t FadeFramesFor(const TCaptureOptions& options, TCaptureFormat format);
 
 std::string CaptureUsage();
 // "qvvororeve1-capture VERSION" with the commit it was built from when known, and a line end.

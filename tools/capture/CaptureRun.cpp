@@ -54,6 +54,8 @@ TCaptureSettings SettingsOf(const TCaptureOptions& options) {
     }
     settings.Keys = options.Keys;
     settings.Calm = options.Calm;
+    // A worker is told its video's format; the capture itself names PNGs by --format or sets it.
+    settings.FadeFrames = FadeFramesFor(options, options.Format.value_or(TCaptureFormat::Mp4));
     return settings;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/capture/CaptureRun.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/Progress.h"
+#include "tools/capture/SoundLevel.h"
 #include "tools/capture/System.h"
 #include "tools/capture/WavWriter.h"
 #include "tools/common/Process.h"
@@ -26,7 +27,9 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
     TWavWriter wav;
     if (!wav.Open(plan.WavPath)) return Fail(ExitUsage, wav.Error());
     TPngSequence sink(plan.FrameDir, options.Jobs);
-    TFrameCapture capture(SettingsOf(options), sink, wav);
+    TCaptureSettings settings = SettingsOf(options);
+    settings.FadeFrames = FadeFramesFor(options, TCaptureFormat::Png);
+    TFrameCapture capture(settings, sink, wav);
     const bool terminal = IsTerminal(stderr);
     TProgressBar progress(stderr, terminal && EnableTerminalEscapes(stderr));
     capture.OnProgress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
@@ -56,6 +59,9 @@ int RunPng(const TCaptureOptions& options, const TCapturePlan& plan) {
             fs::remove(fs::path(plan.FrameDir) / FrameFileName(f), ec);
         return Fail(ExitFailed, error + "; kept " + SecondsText(kept) + " with their sound");
     }
+    if (options.Loudness && result.Frames > 0)
+        if (std::string levelError = LevelWaveFile(plan.WavPath, *options.Loudness); !levelError.empty())
+            return Fail(ExitFailed, levelError);
     if (result.Frames > 0) std::printf("To make a video of it: %s\n", CombineCommand(plan).c_str());
     return Kept(result.Frames, result.End == TCaptureEnd::Interrupted, terminal, plan.FrameDir, plan.WavPath);
 }

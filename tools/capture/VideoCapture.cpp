@@ -22,6 +22,7 @@
 #include "tools/capture/Chunks.h"
 #include "tools/capture/FrameSinks.h"
 #include "tools/capture/Progress.h"
+#include "tools/capture/SoundLevel.h"
 #include "tools/capture/System.h"
 #include "tools/capture/WavWriter.h"
 #include "tools/common/Process.h"
@@ -159,6 +160,7 @@ class TVideoCapture {
     TEncoderSetup FirstSegmentSetup() const;
     TVideoTags Tags() const;
     TCaptureResult RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder& audio, TProgressBar& progress);
+    std::optional<int> BringToLoudness(const TCaptureResult& result);
     std::optional<int> CloseEncoders(const TCaptureResult& result, bool interrupted, TFfmpegEncoder& first,
                                      TFfmpegAudioEncoder& audio, TProgressBar& progress);
     bool StreamAndWait(const TCaptureResult& result, const TVideoTags& tags, const std::string& joined,
@@ -566,7 +568,8 @@ int TVideoCapture::Run() {
     TFfmpegEncoder first(firstSetup);
     if (std::string error; !StartWorkers(error)) return Abandon(ExitFailed, error);
     FEncodesHere = FChunks.empty();
-    if (!audio.Start() || (FEncodesHere && !first.Start()))
+    // Sound brought to a loudness is encoded once it is whole and levelled, from the WAV.
+    if ((!FOptions.Loudness && !audio.Start()) || (FEncodesHere && !first.Start()))
         return Abandon(ExitFailed, audio.Error().empty() ? first.Error() : audio.Error());
     FGuard.Children(ChildGroup());
 
@@ -575,6 +578,7 @@ int TVideoCapture::Run() {
     const TCaptureResult result = RunShow(first, audio, progress);
     bool interrupted = result.End == TCaptureEnd::Interrupted || first.Interrupted() || audio.Interrupted();
     if (const auto end = CloseEncoders(result, interrupted, first, audio, progress)) return *end;
+    if (const auto end = BringToLoudness(result)) return *end;
 
     const TVideoTags tags = Tags();
     const std::string joined = Path(FPlan.Format == TCaptureFormat::Mkv ? "joined.mkv" : "joined.mp4");
@@ -622,7 +626,8 @@ TEncoderSetup TVideoCapture::FirstSegmentSetup() const {
 // directory.
 TCaptureResult TVideoCapture::RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder& audio,
                                       TProgressBar& progress) {
-    TAudioTee sound({&FWav, &audio});
+    TAudioTee sound(FOptions.Loudness ? std::vector<IAudioSink*>{&FWav}
+                                      : std::vector<IAudioSink*>{&FWav, &audio});
     TCaptureSettings settings = SettingsOf(FOptions);
     if (!FEncodesHere) settings.Use = [](uint64_t) { return TFrameUse::Skip; };
     TFrameCapture capture(settings, first, &sound);
@@ -661,6 +666,24 @@ std::optional<int> TVideoCapture::CloseEncoders(const TCaptureResult& result, bo
     if (!firstOk || !audioOk) {
         progress.Finish();
         return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
+    }
+    return std::nullopt;
+}
+
+// With --loudness, the WAV brought to it in place once the show is over, and the video's sound
+// encoded from it; the workers go on with the picture meanwhile.
+std::optional<int> TVideoCapture::BringToLoudness(const TCaptureResult& result) {
+    if (!FOptions.Loudness || result.Frames == 0) return std::nullopt;
+    if (!FWav.Patch()) return Abandon(ExitFailed, "cannot write '" + FPlan.WavPath + "'");
+    if (std::string error = LevelWaveFile(FPlan.WavPath, *FOptions.Loudness); !error.empty())
+        return Abandon(ExitFailed, error);
+    if (std::string error = EncodeKeptSound(FAudioPath); !error.empty()) {
+        // A quit while the sound is encoded leaves no sound to keep the frames with.
+        if (QuitSignalPending()) {
+            TakeQuitSignal();
+            return Abandon(QuitExitStatus(), "interrupted while the sound was encoded; nothing was kept");
+        }
+        return Abandon(ExitFailed, error);
     }
     return std::nullopt;
 }

@@ -7,8 +7,10 @@
 // segment and the whole sound, and joins the segments, without encoding them again, under that one
 // audio track. Everything in between lives in a temporary folder beside the video, and the video
 // takes its name only when it is complete.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,20 @@
 
 using namespace qv;
 
+namespace {
+
+// The help or the version on standard output; a full disk or a closed pipe there is a failure.
+int PrintToStdout(const std::string& text) {
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) >= 0;
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return ExitDone;
+    const int error = errno;
+    return Fail(ExitFailed, std::string("cannot write to standard output") +
+                                (error ? std::string(": ") + std::strerror(error) : std::string()));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Before anything else, and before the first child: a quit signal from here on is a quit.
     InstallCaptureQuitSignals();
@@ -30,14 +46,8 @@ int main(int argc, char** argv) {
     const TParsedOptions parsed = ParseCaptureOptions(args);
     if (!parsed.Error.empty()) return Fail(ExitUsage, parsed.Error);
     const TCaptureOptions& options = parsed.Options;
-    if (options.Help) {
-        std::fputs(CaptureUsage().c_str(), stdout);
-        return ExitDone;
-    }
-    if (options.Version) {
-        std::fputs(CaptureVersion().c_str(), stdout);
-        return ExitDone;
-    }
+    if (options.Help) return PrintToStdout(CaptureUsage());
+    if (options.Version) return PrintToStdout(CaptureVersion());
     SetFfmpegStallLimit(options.StallMs);
     if (options.Worker) return RunWorker(options);
 
