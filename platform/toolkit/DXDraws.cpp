@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/base/PixelRows.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/Trace.h"
 
@@ -189,15 +190,12 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
             std::copy(src + from, src + to, dst);
             continue;
         }
-        // The runs of this row that end after `from`, up to the first that starts at or after `to`.
-        const TRun* run = FRuns.data() + FRowRuns[sy];
-        const TRun* end = FRuns.data() + FRowRuns[sy + 1];
-        run =
-            std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
-        for (; run != end && run->Left < to; ++run) {
-            const int32_t a = std::max(run->Left, from), b = std::min(run->Right, to);
-            std::copy(src + a, src + b, dst + (a - from));
-        }
+        // The row's columns from its first run's start to its last run's end, clipped to the
+        // visible part, copied by colour key: outside the runs every pixel is the key.
+        const uint32_t first = FRowRuns[sy], last = FRowRuns[sy + 1];
+        if (first == last) continue;
+        const int32_t a = std::max(FRuns[first].Left, from), b = std::min(FRuns[last - 1].Right, to);
+        if (a < b) CopyKeyedRow(dst + (a - from), src + a, static_cast<size_t>(b - a), FKey);
     }
 }
 
