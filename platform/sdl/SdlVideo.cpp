@@ -11,6 +11,7 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuiet.h"
+#include "platform/sdl/WindowManager.h"
 #include "platform/toolkit/Video.h"
 
 namespace qv {
@@ -314,21 +315,29 @@ class TSdlVideo final : public IVideo {
     }
 
     // Full screen is a borderless window made at the display's size and place and then declared
-    // full screen. A window manager that knows full-screen windows keeps it so; without one (or with
-    // one that does not) the window already has the size of the screen, rather than SDL believing
-    // in a size the window never got.
+    // full screen, while it is still hidden (a hidden window's declaration waits for nobody). A
+    // window manager that knows full-screen windows keeps it so; without one (or with one that
+    // does not) the window already has the size of the screen, rather than SDL believing in a size
+    // the window never got. Where no window manager would take the declaration it is not made at
+    // all: SDL would wait for an answer at every show and hide.
     SDL_Window* CreateStartWindow(const std::string& caption) {
         FDisplay = ChosenDisplay(caption);
         const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
         FFullScreen = !FOptions.Windowed;
+        SDL_Window* window = nullptr;
         if (!FFullScreen) {
             const SDL_Rect r = WindowedRect(FDisplay);
-            return SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+            window = SDL_CreateWindow(caption.c_str(), r.x, r.y, r.w, r.h, common);
+        } else {
+            SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
+            SDL_GetDisplayBounds(FDisplay, &bounds);
+            window = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                      common | SDL_WINDOW_BORDERLESS);
         }
-        SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
-        SDL_GetDisplayBounds(FDisplay, &bounds);
-        return SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                                common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!window) return nullptr;
+        FDeclareFullScreen = WindowManagerTakesFullScreen(window);
+        if (FFullScreen && FDeclareFullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return window;
     }
 
     // Alt+Enter. The window's new size reaches the picture through the renderer's output size at
@@ -337,7 +346,7 @@ class TSdlVideo final : public IVideo {
         if (!FWindow) return;
         const int display = WindowDisplay();
         if (FFullScreen) {
-            SDL_SetWindowFullscreen(FWindow, 0);
+            if (FDeclareFullScreen) SDL_SetWindowFullscreen(FWindow, 0);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             const SDL_Rect r = WindowedRect(display);
             SDL_SetWindowSize(FWindow, r.w, r.h);
@@ -348,7 +357,7 @@ class TSdlVideo final : public IVideo {
             SDL_SetWindowBordered(FWindow, SDL_FALSE);
             SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
             SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
-            SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (FDeclareFullScreen) SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         FFullScreen = !FFullScreen;
         FPresenter.Invalidate(); // the next present repaints the whole output at its new size
@@ -381,6 +390,7 @@ class TSdlVideo final : public IVideo {
     TWindowOptions FOptions;
     int FDisplay = 0;
     bool FFullScreen = true;
+    bool FDeclareFullScreen = true; // full screen declared to the window system (WindowManager.h)
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
     TSdlPresenter FPresenter; // the frame's presentation, or the blank window's fill
