@@ -6,7 +6,7 @@ dummy sound driver), each run in a scratch folder, with the medians of RUNS runs
 - Escape to exit: from sending the key (xdotool, its own start included) to the process's end,
   and the part of it from the end of the loop (the window hidden) to the first file removal.
 
-    bench/startup/startup-times.py <qvvororeve1> [RUNS (default 10)]
+    bench/startup-times.py <qvvororeve1> [RUNS (default 10)]
 
 Needs Xvfb and xdotool. Times of the program's own lines are on its probe's clock (milliseconds
 since the process started, to within the kernel's 10 ms record of the start); the key and the
