@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/base/ProgramName.h"
-#include "platform/base/SystemFiles.h"
 #include "platform/base/StartClock.h"
+#include "platform/base/SystemFiles.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/PictureFit.h"
 #include "platform/sdl/ScreenCover.h"
@@ -406,9 +406,10 @@ class TSdlVideo final : public IVideo {
     }
 
     // Full screen is a borderless window made at the display's size and place and then declared
-    // full screen. A window manager that knows full-screen windows keeps it so; without one (or with
-    // one that does not) the window already has the size of the screen, rather than SDL believing
-    // in a size the window never got.
+    // full screen, while it is still hidden (a hidden window's declaration waits for nobody), where
+    // the window manager keeps full-screen windows. Without one, or with one that does not, the
+    // declaration is not made at all (SDL would wait for an answer at every show and hide): the
+    // window covers the output past the window manager (ScreenCover.h), at the size of the screen.
     SDL_Window* CreateStartWindow(const std::string& caption) {
         FDisplay = ChosenDisplay();
         const Uint32 common = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
@@ -424,13 +425,23 @@ class TSdlVideo final : public IVideo {
                 SDL_SetWindowSize(window, scaled.w, scaled.h);
                 SDL_SetWindowPosition(window, scaled.x, scaled.y);
             }
+            FDeclareFullScreen = WindowManagerKeepsFullScreen(window);
             return window;
         }
         SDL_Rect bounds{0, 0, FrameWidth, FrameHeight};
         SDL_GetDisplayBounds(FDisplay, &bounds);
         SDL_Window* window = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                                              common | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
-        FCovering = window && !WindowManagerKeepsFullScreen(window) && SetCoversOutput(window, true);
+                                              common | SDL_WINDOW_BORDERLESS);
+        if (window == nullptr) return nullptr;
+        // Declared full screen only to a window manager that keeps it so, while the window is still
+        // hidden: SDL waits up to 100 ms for an answer when a shown window goes full screen or
+        // leaves it, and nobody else answers. Elsewhere the window covers the output by itself.
+        FDeclareFullScreen = WindowManagerKeepsFullScreen(window);
+        if (FDeclareFullScreen) {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            FCovering = SetCoversOutput(window, true);
+        }
         return window;
     }
 
@@ -449,7 +460,7 @@ class TSdlVideo final : public IVideo {
     void ToggleFullScreen() {
         if (!FWindow) return;
         const int display = WindowDisplay();
-        const bool covering = !FFullScreen && !WindowManagerKeepsFullScreen(FWindow);
+        const bool covering = !FFullScreen && !FDeclareFullScreen;
         const bool remap = FCovering || covering;
         if (remap) {
             SDL_SetWindowKeyboardGrab(FWindow, SDL_FALSE);
@@ -458,7 +469,7 @@ class TSdlVideo final : public IVideo {
             if (!covering) SetCoversOutput(FWindow, false);
         }
         if (FFullScreen) {
-            SDL_SetWindowFullscreen(FWindow, 0);
+            if (FDeclareFullScreen) SDL_SetWindowFullscreen(FWindow, 0);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             KeepMinimumSize(); // the window's scale is known by now
             const SDL_Rect r = WindowedRect(display, PixelsPerPoint(FWindow));
@@ -470,7 +481,7 @@ class TSdlVideo final : public IVideo {
             SDL_SetWindowBordered(FWindow, SDL_FALSE);
             SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
             SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
-            SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (FDeclareFullScreen) SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         FFullScreen = !FFullScreen;
         if (remap) ShowWindow(true);
@@ -504,7 +515,8 @@ class TSdlVideo final : public IVideo {
     TWindowOptions FOptions;
     int FDisplay = 0;
     bool FFullScreen = true;
-    bool FCovering = false; // full screen past a window manager that does not keep it so
+    bool FCovering = false;         // full screen past a window manager that does not keep it so
+    bool FDeclareFullScreen = true; // full screen declared to the window system
     bool FVideoUp = false;
     SDL_Window* FWindow = nullptr;
     TSdlPresenter FPresenter; // the frame's presentation, or the blank window's fill

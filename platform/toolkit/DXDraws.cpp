@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/base/PixelRows.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/Trace.h"
 
@@ -156,20 +157,24 @@ void TPictureCollectionItem::Restore() {
     FGeneration = ++restores;
     FSurface = ToSurface16(Bitmap);
     FKey = Rgb565FromColor(TransparentColor);
-    FRuns.clear();
-    FRowRuns.assign(1, 0);
-    for (int32_t y = 0; y < FSurface.Height(); ++y) {
-        const uint16_t* row = FSurface.Row(y);
-        for (int32_t x = 0; x < FSurface.Width();) {
-            while (x < FSurface.Width() && row[x] == FKey)
-                ++x;
-            const int32_t left = x;
-            while (x < FSurface.Width() && row[x] != FKey)
-                ++x;
-            if (x > left) FRuns.push_back({left, x});
+    FSpans.clear();
+    const int32_t cells = PatternCount(), w = Width(), h = Height();
+    FSpans.reserve(static_cast<size_t>(cells) * static_cast<size_t>(std::max(h, 0)));
+    for (int32_t p = 0; p < cells; ++p) {
+        const TRect cell = PatternRect(p);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint16_t* row = FSurface.Row(cell.Top + y) + cell.Left;
+            int32_t left = 0, right = w;
+            while (left < w && row[left] == FKey)
+                ++left;
+            while (right > left && row[right - 1] == FKey)
+                --right;
+            FSpans.push_back({left, right});
         }
-        FRowRuns.push_back(static_cast<uint32_t>(FRuns.size()));
     }
+    FSpansCells = cells;
+    FSpansWidth = w;
+    FSpansHeight = h;
 }
 
 void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_t pattern) const {
@@ -181,6 +186,11 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
     if (x0 >= x1 || y0 >= y1) return;
     const int32_t n = x1 - x0;
     const int32_t from = cell.Left + (x0 - x), to = from + n; // source columns of the visible part
+    // Spans made for other cells (the cell size changed after the last restore) are not used: the
+    // whole row is copied by key then.
+    const bool spansFit =
+        FSpansHeight == cell.Height() && FSpansWidth == cell.Width() && pattern < FSpansCells;
+    const TSpan* spans = spansFit ? FSpans.data() + static_cast<size_t>(pattern) * FSpansHeight : nullptr;
     for (int32_t dy = y0; dy < y1; ++dy) {
         const int32_t sy = cell.Top + dy - y;
         const uint16_t* src = FSurface.Row(sy);
@@ -189,15 +199,11 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
             std::copy(src + from, src + to, dst);
             continue;
         }
-        // The runs of this row that end after `from`, up to the first that starts at or after `to`.
-        const TRun* run = FRuns.data() + FRowRuns[sy];
-        const TRun* end = FRuns.data() + FRowRuns[sy + 1];
-        run =
-            std::upper_bound(run, end, from, [](int32_t column, const TRun& r) { return column < r.Right; });
-        for (; run != end && run->Left < to; ++run) {
-            const int32_t a = std::max(run->Left, from), b = std::min(run->Right, to);
-            std::copy(src + a, src + b, dst + (a - from));
-        }
+        // The row's columns from its first pixel that is not the key to its last, clipped to the
+        // visible part, copied by colour key.
+        const TSpan span = spans ? spans[dy - y] : TSpan{0, cell.Width()};
+        const int32_t a = std::max(cell.Left + span.Left, from), b = std::min(cell.Left + span.Right, to);
+        if (a < b) CopyKeyedRow(dst + (a - from), src + a, static_cast<size_t>(b - a), FKey);
     }
 }
 

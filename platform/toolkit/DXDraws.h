@@ -131,16 +131,16 @@ class TPictureCollectionItem {
     void StretchDraw(TSurface16& dest, const TRect& rect, int32_t pattern) const;
 
   private:
-    // The runs of pixels that are not the colour key, row by row over the whole bitmap, so that a
-    // keyed draw copies runs and skips the rest without looking at each pixel.
-    struct TRun {
-        int32_t Left, Right; // columns, right exclusive
+    // For each row of each cell, the columns (from the cell's left edge) from its first pixel that
+    // is not the colour key to its last, so that a keyed draw skips the rest of the row unseen.
+    struct TSpan {
+        int32_t Left, Right; // right exclusive; Left == Right for a row of key pixels only
     };
     TSurface16 FSurface;
     uint64_t FGeneration = 0;
     uint16_t FKey = 0;
-    std::vector<TRun> FRuns;
-    std::vector<uint32_t> FRowRuns; // runs of row y: FRuns[FRowRuns[y]] up to FRuns[FRowRuns[y + 1]]
+    std::vector<TSpan> FSpans; // row r of cell p: FSpans[p * FSpansHeight + r]
+    int32_t FSpansCells = 0, FSpansWidth = 0, FSpansHeight = 0; // the cells they were made for
 };
 
 // Cells drawn one over another, the first opaque and covering the whole destination, kept as the

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/base/PixelRows.h"
+
 namespace qv {
 
 void TCanvas::FillRect(const TRect& r) {
@@ -52,8 +54,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
         uint16_t* dp = d->Row(dy) + dest.Left;
         const uint16_t* sp = s->Row(sy) + src.Left;
         if (CopyMode == cmSrcPaint) {
-            for (int32_t x = from; x < to; ++x)
-                dp[x] |= sp[x];
+            OrRow(dp + from, sp + from, static_cast<size_t>(to - from));
         } else {
             std::copy(sp + from, sp + to, dp + from);
         }

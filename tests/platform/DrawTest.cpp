@@ -1,10 +1,13 @@
 // Pixel rules of the drawing layer: cells with the colour key, clipping, stretching, the OR copy,
-// and kept text against text drawn afresh.
+// the row operations under them, and kept text against text drawn afresh.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <vector>
 
+#include "platform/base/PixelRows.h"
 #include "platform/font/RasterFont.h"
 #include "platform/toolkit/DXDraws.h"
 #include "platform/toolkit/Graphics.h"
@@ -112,6 +115,32 @@ TEST(DrawTest, OrCopyPaintsWhiteLeavesBlackAndSkipsSourceColumnsBeyondTheBitmap)
     EXPECT_TRUE(canvas.Acquired());
     canvas.Release();
     EXPECT_FALSE(canvas.Acquired());
+}
+
+// The many-pixels steps against the one-pixel rules, at every length around the step's width (the
+// tail after the last whole step included) and at every offset from the rows' starts, on rows
+// where the key is frequent.
+TEST(DrawTest, RowOperationsMatchThePixelRulesAtEveryLengthAndOffset) {
+    std::mt19937 random(25);
+    const uint16_t key = 0x0841;
+    for (size_t offset = 0; offset < 3; ++offset) {
+        for (size_t n = 0; n <= 70; ++n) {
+            std::vector<uint16_t> src(n + offset), dst(n + offset);
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = random() % 3 == 0 ? key : static_cast<uint16_t>(random());
+                dst[i] = static_cast<uint16_t>(random());
+            }
+            std::vector<uint16_t> keyed = dst, ored = dst, wantKeyed = dst, wantOred = dst;
+            for (size_t i = offset; i < offset + n; ++i) {
+                if (src[i] != key) wantKeyed[i] = src[i];
+                wantOred[i] |= src[i];
+            }
+            CopyKeyedRow(keyed.data() + offset, src.data() + offset, n, key);
+            OrRow(ored.data() + offset, src.data() + offset, n);
+            EXPECT_EQ(keyed, wantKeyed) << "keyed copy of " << n << " at " << offset;
+            EXPECT_EQ(ored, wantOred) << "OR copy of " << n << " at " << offset;
+        }
+    }
 }
 
 TEST(DrawTest, CellCountsAndRectangles) {

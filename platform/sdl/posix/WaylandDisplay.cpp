@@ -48,7 +48,8 @@ bool Broken() {
 
 [[noreturn]] void EndForLostConnection() {
     if (!Ending.exchange(true)) {
-        if (const TDisplayLostHandler handler = ConnectionLostHandler()) handler("the connection to the display was lost");
+        if (const TDisplayLostHandler handler = ConnectionLostHandler())
+            handler("the connection to the display was lost");
         std::fflush(nullptr);
         std::_Exit(1);
     }
