@@ -578,7 +578,8 @@ std::string CaptureUsage() {
            "runs in the current working directory: it writes the intro's font and tune files there\n"
            "while it runs and removes them when it ends, also when interrupted. The workers of a video\n"
            "run their shows in folders of their own in the system's temporary folder, removed at the\n"
-           "end. Ctrl+C stops early and keeps what was captured so far. The capture's workers and ffmpeg processes never outlive it, however\n"
+           "end. Ctrl+C stops early and keeps what was captured so far. The capture's workers and ffmpeg "
+           "processes never outlive it, however\n"
            "it ends.\n"
            "Exit status: 0 done, 1 failed, 2 bad command line or output path; after a quit signal\n"
            "128 plus its number: 130 for Ctrl+C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.\n";
