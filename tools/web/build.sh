@@ -16,7 +16,7 @@ cross_need_tools web emcc emcmake cmake make node
 . "$here/env.sh"
 
 configure() {
-  emcmake cmake -S "$here" -B "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$QV_EMULATOR" \
+  emcmake cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$QV_EMULATOR" \
     -DQV_WEB_PREFIX="$build/deps/prefix" -DQV_HOST_BUILD_DIR="$host"
 }
 # The generators run on the build machine (under node one picture came out different in two
