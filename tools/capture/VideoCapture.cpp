@@ -234,7 +234,7 @@ int TVideoCapture::Abandon(int code, const std::string& message) {
 
 bool TVideoCapture::StartWorkers(std::string& error) {
     const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableProcessors();
     unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores;
     jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
     // One worker: the capture encodes the whole video itself. Several: the workers encode all of
