@@ -245,7 +245,7 @@ bool TFrameCapture::ReleaseAudio() {
 }
 
 void TFrameCapture::Presented(const TSurface16& picture) {
-    FPicture = picture;
+    if (!FSettings.SoundOnly) FPicture = picture;
     ++FPictureNumber;
     // Presents happen on frame boundaries: this picture is shown from the frame beginning now.
     if (!FMainStart && SceneState == StateMain) FMainStart = (FClock.NowUs() * CaptureFps + 999999) / 1000000;
@@ -255,7 +255,9 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
     // Frame n is complete once the clock reaches the start of frame n + 1; it shows what was
     // presented last, so a picture held while the program waits fills every frame of the wait.
     while (!FStopped && !FFailed && !FInterrupted && !Done() && CaptureFrameTimeUs(FTaken + 1) <= toUs) {
-        const TFrameUse use = FSettings.Use ? FSettings.Use(FTaken) : TFrameUse::Encode;
+        const TFrameUse use = FSettings.SoundOnly ? TFrameUse::Skip
+                              : FSettings.Use     ? FSettings.Use(FTaken)
+                                                  : TFrameUse::Encode;
         if (use == TFrameUse::Stop) {
             FUseStop = true;
             return;

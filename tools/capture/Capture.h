@@ -32,6 +32,9 @@ struct TCaptureSettings {
     // sink; Skip counts it (and keeps its sound) without converting it, which is how a worker
     // replays the show up to its part; Stop ends the run before it. Empty: every frame is encoded.
     std::function<TFrameUse(uint64_t frame)> Use;
+    // A run for the sound alone: every frame is skipped (Use is not asked), and the pictures the
+    // program presents are not even kept.
+    bool SoundOnly = false;
     bool Calm = false; // the calm decrunch
 };
 

@@ -624,7 +624,7 @@ TCaptureResult TVideoCapture::RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder
                                       TProgressBar& progress) {
     TAudioTee sound({&FWav, &audio});
     TCaptureSettings settings = SettingsOf(FOptions);
-    if (!FEncodesHere) settings.Use = [](uint64_t) { return TFrameUse::Skip; };
+    settings.SoundOnly = !FEncodesHere;
     TFrameCapture capture(settings, first, &sound);
     // The bar shows the picture's progress: with workers, the parts they have finished (the sound
     // here is done long before them).
