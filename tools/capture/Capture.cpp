@@ -228,6 +228,12 @@ void TFrameCapture::SinkFailed(bool interrupted, const std::string& error) {
 // taken waits for its frame, and is dropped when the capture ends before it.
 bool TFrameCapture::ReleaseAudio() {
     const uint64_t wanted = FTaken * CaptureSamplesPerFrame;
+    if (!FAudio) {
+        const uint64_t ready = std::min(wanted - FAudioFrames, FUnkeptAudio);
+        FAudioFrames += ready;
+        FUnkeptAudio -= ready;
+        return true;
+    }
     const uint64_t ready = std::min<uint64_t>(wanted - FAudioFrames, (FPendingAudio.size() - FPendingAt) / 2);
     if (ready == 0) return true;
     if (FAudio && !FAudio->Append(FPendingAudio.data() + FPendingAt, ready)) {
@@ -291,6 +297,11 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
 
 void TFrameCapture::AudioRendered(const float* stereo, size_t frames) {
     if (FStopped || FFailed || FInterrupted) return;
+    // Nobody takes the sound (a worker's run for its pictures): it is counted, not converted.
+    if (!FAudio) {
+        FUnkeptAudio += frames;
+        return;
+    }
     const size_t at = FPendingAudio.size();
     FPendingAudio.resize(at + 2 * frames);
     for (size_t i = 0; i < 2 * frames; ++i)
@@ -326,8 +337,11 @@ TCaptureResult TFrameCapture::Run() {
     // starts sounds: a sound started at the boundary of frame n belongs to the picture presented at
     // the next boundary. The audio therefore runs one frame behind the clock, as from an output whose
     // latency is one frame, so a sound starts in the frame that first shows its event.
-    FPendingAudio.assign(2 * CaptureSamplesPerFrame, 0);
     FPendingAt = 0;
+    if (FAudio)
+        FPendingAudio.assign(2 * CaptureSamplesPerFrame, 0);
+    else
+        FUnkeptAudio = CaptureSamplesPerFrame;
     FClock.AddListener([this](uint64_t fromUs, uint64_t toUs) {
         if (FPump && !FStopped) FPump->Advance(AudioInstantUs(fromUs), AudioInstantUs(toUs));
         ClockAdvanced(toUs);

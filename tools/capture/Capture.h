@@ -81,7 +81,9 @@ class TFrameCapture {
     TCaptureResult Run();
     // Audio frames of the capture's sound up to the clock's time: sent to the sink and rendered for
     // frames not taken yet, the one-frame lead-in included; a sound started now begins there.
-    uint64_t AudioFramesSoFar() const { return FAudioFrames + (FPendingAudio.size() - FPendingAt) / 2; }
+    uint64_t AudioFramesSoFar() const {
+        return FAudioFrames + (FPendingAudio.size() - FPendingAt) / 2 + FUnkeptAudio;
+    }
 
     // Called after every frame with the frames done and the frames expected in all.
     std::function<void(uint64_t done, uint64_t total)> OnProgress;
@@ -107,6 +109,7 @@ class TFrameCapture {
     std::vector<int16_t> FPendingAudio; // rendered, from FPendingAt on for frames not taken yet
     size_t FPendingAt = 0;
     uint64_t FAudioFrames = 0; // sent to the sink
+    uint64_t FUnkeptAudio = 0; // without a sink: rendered for frames not taken yet, only counted
     TVirtualClock FClock;
     TAudioClockPump* FPump = nullptr; // while Run runs
     TSurface16 FPicture;              // presented last
