@@ -235,7 +235,9 @@ int TVideoCapture::Abandon(int code, const std::string& message) {
 bool TVideoCapture::StartWorkers(std::string& error) {
     const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
     const unsigned cores = UsableProcessors();
-    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores;
+    // On two processors one encoder using both beats workers that each replay the show and share
+    // them with the join (37 s against 47 s and more for the default MP4).
+    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores <= 2 ? 1 : cores;
     jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
     // One worker: the capture encodes the whole video itself. Several: the workers encode all of
     // it, and the capture runs the show only for its sound, so that the sound's encoder (one
