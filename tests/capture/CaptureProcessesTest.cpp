@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +17,13 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tools/capture/CaptureOptions.h"
+#include "tools/capture/System.h"
 #include "tools/common/Process.h"
 
 namespace qv::test {
@@ -428,6 +432,34 @@ TEST(CaptureProcesses, APartWhoseWorkerWasKilledIsNamedAndEncodedAgain) {
         EXPECT_EQ(wave->Frames(), 720u * 735);
     }
 }
+
+#ifdef __linux__
+// The workers are counted from the processors the capture may run on, not from all the machine
+// has: a thread restricted to one, then two, of its processors counts one, then two; the whole
+// mask counts as many as it holds.
+TEST(CaptureProcesses, UsableProcessorsFollowTheAffinity) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> mine;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) mine.push_back(cpu);
+    EXPECT_EQ(UsableProcessors(), mine.size());
+    for (size_t n : {size_t{1}, size_t{2}}) {
+        if (n > mine.size()) continue;
+        unsigned counted = 0;
+        // On a thread of its own: the affinity set is that thread's alone.
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t i = 0; i < n; ++i)
+                CPU_SET(mine[mine.size() - 1 - i], &some);
+            if (sched_setaffinity(0, sizeof some, &some) == 0) counted = UsableProcessors();
+        }).join();
+        EXPECT_EQ(counted, n);
+    }
+}
+#endif
 
 } // namespace
 } // namespace qv::test

@@ -383,6 +383,23 @@ TEST(CaptureScale, Yuv420IsBt709StudioRangeWithEachChromaSampleTheMeanOfItsPixel
     EXPECT_EQ(yuv[16], 122) << "black, black, black and red: (3 * 128 + 102.3) / 4";
     EXPECT_EQ(yuv[20], 156) << "black, black, black and red";
     EXPECT_EQ(yuv[16 + 3], 128) << "white and black";
+
+    // A frame that is the picture itself: each chroma sample its own two by two block, here red,
+    // then one of red, green, blue and white (the mean of the four rounds to 128 and 128).
+    TSurface16 blocks(4, 2);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) {
+            blocks.At(x, y) = 0xF800;
+            blocks.At(2 + x, y) = picture.At(x, y);
+        }
+    FramePictureYuv420(blocks, 1, 4, 2, yuv);
+    ASSERT_EQ(yuv.size(), 8u + 2 * 2);
+    const uint8_t blockLuma[8] = {63, 63, 63, 173, 63, 63, 32, 235};
+    EXPECT_TRUE(std::equal(blockLuma, blockLuma + 8, yuv.begin()));
+    EXPECT_EQ(yuv[8], 102);
+    EXPECT_EQ(yuv[10], 240);
+    EXPECT_EQ(yuv[9], 128) << "(102.3 + 42.4 + 240 + 128) / 4, rounded";
+    EXPECT_EQ(yuv[11], 128) << "(240 + 26.0 + 117.7 + 128) / 4, rounded";
 }
 
 // MPEG-TS segments in a row: each packet stream's continuity counter runs on across them; a packet

@@ -94,6 +94,11 @@ namespace {
 struct TYuvTable {
     std::array<uint8_t, 65536> Y;
     std::array<int32_t, 65536> Cb, Cr;
+    // The same chroma side by side (each fits 16 bits): one cache line for both of a pixel.
+    struct TChroma {
+        uint16_t Cb, Cr;
+    };
+    std::array<TChroma, 65536> CbCr;
 };
 
 const TYuvTable& YuvTable() {
@@ -107,10 +112,45 @@ const TYuvTable& YuvTable() {
             t->Y[p] = static_cast<uint8_t>(std::lround(16 + y * 219 / 255));
             t->Cb[p] = static_cast<int32_t>(std::lround(256 * (128 + (b - y) / (2 * (1 - Kb)) * 224 / 255)));
             t->Cr[p] = static_cast<int32_t>(std::lround(256 * (128 + (r - y) / (2 * (1 - Kr)) * 224 / 255)));
+            t->CbCr[p] = {static_cast<uint16_t>(t->Cb[p]), static_cast<uint16_t>(t->Cr[p])};
         }
         return t;
     }();
     return *table;
+}
+
+} // namespace
+
+namespace {
+
+// The frame that is the picture itself (scale 1, no bars, even sides), the video's usual one: the
+// same sums as below, taken straight from each two by two block of pixels.
+void PictureYuv420(const TSurface16& picture, const TYuvTable& t, std::vector<uint8_t>& yuv) {
+    const size_t w = static_cast<size_t>(picture.Width()), h = static_cast<size_t>(picture.Height());
+    yuv.resize(w * h + 2 * (w / 2) * (h / 2));
+    uint8_t* luma = yuv.data();
+    uint8_t* cb = luma + w * h;
+    uint8_t* cr = cb + (w / 2) * (h / 2);
+    for (size_t cy = 0; cy < h / 2; ++cy) {
+        const uint16_t* top = picture.Row(static_cast<int32_t>(2 * cy));
+        const uint16_t* bottom = picture.Row(static_cast<int32_t>(2 * cy + 1));
+        uint8_t* y0 = luma + 2 * cy * w;
+        uint8_t* y1 = y0 + w;
+        for (size_t x = 0; x < w; ++x) {
+            y0[x] = t.Y[top[x]];
+            y1[x] = t.Y[bottom[x]];
+        }
+        uint8_t* outB = cb + cy * (w / 2);
+        uint8_t* outR = cr + cy * (w / 2);
+        for (size_t cx = 0; cx < w / 2; ++cx) {
+            const auto& a = t.CbCr[top[2 * cx]];
+            const auto& b = t.CbCr[top[2 * cx + 1]];
+            const auto& c = t.CbCr[bottom[2 * cx]];
+            const auto& d = t.CbCr[bottom[2 * cx + 1]];
+            outB[cx] = static_cast<uint8_t>((int32_t{a.Cb} + c.Cb + b.Cb + d.Cb + 512) >> 10);
+            outR[cx] = static_cast<uint8_t>((int32_t{a.Cr} + c.Cr + b.Cr + d.Cr + 512) >> 10);
+        }
+    }
 }
 
 } // namespace
@@ -122,6 +162,8 @@ void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width,
     const int32_t w = pw * scale, h = ph * scale;
     width = std::max(width, w);
     height = std::max(height, h);
+    if (scale == 1 && width == pw && height == ph && pw % 2 == 0 && ph % 2 == 0)
+        return PictureYuv420(picture, t, yuv);
     const int32_t left = (width - w) / 2, top = (height - h) / 2;
     const size_t lumaBytes = static_cast<size_t>(width) * height;
     const size_t chromaWidth = static_cast<size_t>(width) / 2, chromaHeight = static_cast<size_t>(height) / 2;
@@ -260,6 +302,12 @@ void TFrameCapture::SinkFailed(bool interrupted, const std::string& error) {
 // taken waits for its frame, and is dropped when the capture ends before it.
 bool TFrameCapture::ReleaseAudio() {
     const uint64_t wanted = FTaken * CaptureSamplesPerFrame;
+    if (!FAudio) {
+        const uint64_t ready = std::min(wanted - FAudioFrames, FUnkeptAudio);
+        FAudioFrames += ready;
+        FUnkeptAudio -= ready;
+        return true;
+    }
     const uint64_t ready = std::min<uint64_t>(wanted - FAudioFrames, (FPendingAudio.size() - FPendingAt) / 2);
     if (ready == 0) return true;
     if (FSettings.FadeFrames)
@@ -284,7 +332,7 @@ bool TFrameCapture::ReleaseAudio() {
 }
 
 void TFrameCapture::Presented(const TSurface16& picture) {
-    FPicture = picture;
+    if (!FSettings.SoundOnly) FPicture = picture;
     ++FPictureNumber;
     // Presents happen on frame boundaries: this picture is shown from the frame beginning now.
     if (!FMainStart && SceneState == StateMain) FMainStart = (FClock.NowUs() * CaptureFps + 999999) / 1000000;
@@ -294,7 +342,9 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
     // Frame n is complete once the clock reaches the start of frame n + 1; it shows what was
     // presented last, so a picture held while the program waits fills every frame of the wait.
     while (!FStopped && !FFailed && !FInterrupted && !Done() && CaptureFrameTimeUs(FTaken + 1) <= toUs) {
-        const TFrameUse use = FSettings.Use ? FSettings.Use(FTaken) : TFrameUse::Encode;
+        const TFrameUse use = FSettings.SoundOnly ? TFrameUse::Skip
+                              : FSettings.Use     ? FSettings.Use(FTaken)
+                                                  : TFrameUse::Encode;
         if (use == TFrameUse::Stop) {
             FUseStop = true;
             return;
@@ -338,6 +388,11 @@ void TFrameCapture::ClockAdvanced(uint64_t toUs) {
 
 void TFrameCapture::AudioRendered(const float* stereo, size_t frames) {
     if (FStopped || FFailed || FInterrupted) return;
+    // Nobody takes the sound (a worker's run for its pictures): it is counted, not converted.
+    if (!FAudio) {
+        FUnkeptAudio += frames;
+        return;
+    }
     const size_t at = FPendingAudio.size();
     FPendingAudio.resize(at + 2 * frames);
     for (size_t i = 0; i < 2 * frames; ++i)
@@ -373,8 +428,11 @@ TCaptureResult TFrameCapture::Run() {
     // starts sounds: a sound started at the boundary of frame n belongs to the picture presented at
     // the next boundary. The audio therefore runs one frame behind the clock, as from an output whose
     // latency is one frame, so a sound starts in the frame that first shows its event.
-    FPendingAudio.assign(2 * CaptureSamplesPerFrame, 0);
     FPendingAt = 0;
+    if (FAudio)
+        FPendingAudio.assign(2 * CaptureSamplesPerFrame, 0);
+    else
+        FUnkeptAudio = CaptureSamplesPerFrame;
     FClock.AddListener([this](uint64_t fromUs, uint64_t toUs) {
         if (FPump && !FStopped) FPump->Advance(AudioInstantUs(fromUs), AudioInstantUs(toUs));
         ClockAdvanced(toUs);

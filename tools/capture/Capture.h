@@ -32,6 +32,9 @@ struct TCaptureSettings {
     // sink; Skip counts it (and keeps its sound) without converting it, which is how a worker
     // replays the show up to its part; Stop ends the run before it. Empty: every frame is encoded.
     std::function<TFrameUse(uint64_t frame)> Use;
+    // A run for the sound alone: every frame is skipped (Use is not asked), and the pictures the
+    // program presents are not even kept.
+    bool SoundOnly = false;
     bool Calm = false; // the calm decrunch
     // The last this many frames of the capture fade to black, and their sound to silence, together
     // (the whole capture when it is shorter); the last frame and its last sample are black and
@@ -87,7 +90,9 @@ class TFrameCapture {
     TCaptureResult Run();
     // Audio frames of the capture's sound up to the clock's time: sent to the sink and rendered for
     // frames not taken yet, the one-frame lead-in included; a sound started now begins there.
-    uint64_t AudioFramesSoFar() const { return FAudioFrames + (FPendingAudio.size() - FPendingAt) / 2; }
+    uint64_t AudioFramesSoFar() const {
+        return FAudioFrames + (FPendingAudio.size() - FPendingAt) / 2 + FUnkeptAudio;
+    }
 
     // Called after every frame with the frames done and the frames expected in all.
     std::function<void(uint64_t done, uint64_t total)> OnProgress;
@@ -116,6 +121,7 @@ class TFrameCapture {
     std::vector<int16_t> FPendingAudio; // rendered, from FPendingAt on for frames not taken yet
     size_t FPendingAt = 0;
     uint64_t FAudioFrames = 0; // sent to the sink
+    uint64_t FUnkeptAudio = 0; // without a sink: rendered for frames not taken yet, only counted
     TVirtualClock FClock;
     TAudioClockPump* FPump = nullptr; // while Run runs
     TSurface16 FPicture;              // presented last

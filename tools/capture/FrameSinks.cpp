@@ -11,6 +11,7 @@
 
 #include "platform/base/Signals.h"
 
+#include "tools/capture/System.h"
 #include "tools/common/Png.h"
 
 namespace qv {
@@ -40,7 +41,7 @@ struct TPngSequence::TPicture {
 };
 
 TPngSequence::TPngSequence(std::string dir, unsigned workers) : FDir(std::move(dir)) {
-    if (workers == 0) workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    if (workers == 0) workers = std::max(1u, std::min(4u, UsableProcessors()));
     FMaxPending = 2 * workers;
     for (unsigned i = 0; i < workers; ++i)
         FWorkers.emplace_back([this] { Work(); });

@@ -12,6 +12,9 @@ namespace qv {
 std::string OwnExecutable(const char* argv0);
 // t as a UTC calendar time.
 std::tm UtcTime(std::time_t t);
+// How many processors the calling thread may run on (its affinity, as `taskset` sets it), at least
+// 1; all the machine has when the system does not tell.
+unsigned UsableProcessors();
 
 // The quit signals' handlers as the intro has them, installed before anything else is done (in
 // particular before the first child is started), remembering which signal came.

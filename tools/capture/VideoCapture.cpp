@@ -236,8 +236,10 @@ int TVideoCapture::Abandon(int code, const std::string& message) {
 
 bool TVideoCapture::StartWorkers(std::string& error) {
     const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores;
+    const unsigned cores = UsableProcessors();
+    // On two processors one encoder using both beats workers that each replay the show and share
+    // them with the join (37 s against 47 s and more for the default MP4).
+    unsigned jobs = FOptions.Jobs ? FOptions.Jobs : cores <= 2 ? 1 : cores;
     jobs = static_cast<unsigned>(std::clamp<uint64_t>(total / MinSegmentFrames, 1, jobs));
     // One worker: the capture encodes the whole video itself. Several: the workers encode all of
     // it, and the capture runs the show only for its sound, so that the sound's encoder (one
@@ -629,7 +631,7 @@ TCaptureResult TVideoCapture::RunShow(TFfmpegEncoder& first, TFfmpegAudioEncoder
     TAudioTee sound(FOptions.Loudness ? std::vector<IAudioSink*>{&FWav}
                                       : std::vector<IAudioSink*>{&FWav, &audio});
     TCaptureSettings settings = SettingsOf(FOptions);
-    if (!FEncodesHere) settings.Use = [](uint64_t) { return TFrameUse::Skip; };
+    settings.SoundOnly = !FEncodesHere;
     TFrameCapture capture(settings, first, &sound);
     // The bar shows the picture's progress: with workers, the parts they have finished (the sound
     // here is done long before them).

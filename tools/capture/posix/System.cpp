@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <linux/close_range.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Signals.h"
@@ -35,6 +38,23 @@ std::tm UtcTime(std::time_t t) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     return tm;
+}
+
+unsigned UsableProcessors() {
+#ifdef __linux__
+    // Masks past 1024 processors: doubled until the system takes one.
+    for (size_t cpus = 1024; cpus <= (1u << 20); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (!set) break;
+        const size_t bytes = CPU_ALLOC_SIZE(cpus);
+        const int got = sched_getaffinity(0, bytes, set);
+        const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0) return static_cast<unsigned>(std::max(1, count));
+        if (errno != EINVAL) break;
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {

@@ -25,6 +25,20 @@ void InstallCaptureQuitSignals() {
     InstallQuitSignals();
 }
 
+unsigned UsableProcessors() {
+    // The process's mask covers its processor group (at most 64 processors).
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+}
+
 int QuitExitStatus() {
     return 130;
 }
