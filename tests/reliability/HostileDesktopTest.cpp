@@ -710,7 +710,8 @@ TEST(WindowSize, IsAtLeastThePicturesSize) {
 // ---- out of resources: address space and open files ----
 
 // The address sanitizer maps terabytes of shadow memory: a limit on the address space stops such a
-// build before it starts.
+// build before it starts. Nor can the sanitizers' runtime work without file descriptors of its
+// own: it checks memory through a pipe, and with none left it reports a sound object as broken.
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool AddressSanitized = true;
 #else
@@ -748,6 +749,8 @@ TEST_P(ResourceLimits, EndInTheErrorPathOrTheShowAndCleanUp) {
     if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     if (AddressSanitized && c.Resource == RLIMIT_AS)
         GTEST_SKIP() << "no address space limit for a sanitized build";
+    if (AddressSanitized && c.Resource == RLIMIT_NOFILE)
+        GTEST_SKIP() << "no open-file limit for a sanitized build: its runtime needs descriptors";
     TScratchDir dir;
     WriteFile("MOD01.mod", "someone else's file of another name");
     const TSnapshot before = Snapshot(dir.Path());
@@ -812,6 +815,8 @@ TEST_P(LaterResourceLimits, LeaveTheEndClean) {
     if (!HaveXTools()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     if (AddressSanitized && c.Resource == RLIMIT_AS)
         GTEST_SKIP() << "no address space limit for a sanitized build";
+    if (AddressSanitized && c.Resource == RLIMIT_NOFILE)
+        GTEST_SKIP() << "no open-file limit for a sanitized build: its runtime needs descriptors";
     TScratchDir dir;
     WriteFile("MOD01.mod", "someone else's file of another name");
     const TSnapshot before = Snapshot(dir.Path());
