@@ -35,6 +35,9 @@ namespace {
 
 // Fewest frames a worker is given: below that, starting it costs more than it saves.
 constexpr uint64_t MinSegmentFrames = 60;
+// Below this a part's file holds no frame: an MPEG-TS part's tables alone take two 188-byte packets,
+// and a frame at least a third (a NUT part's header is smaller still).
+constexpr uintmax_t MinSegmentBytes = 3 * 188;
 
 // A new folder of our own in `parent`: "NAME-XXXXXXXX".
 std::string MakeOwnDir(const fs::path& parent, const std::string& name, std::string& error) {
@@ -751,7 +754,10 @@ std::optional<int> TVideoCapture::CollectKept(uint64_t total, bool interrupted, 
             return Abandon(ExitFailed, "a worker made no '" + segment + "'");
         // A part that runs past the show's end (its worker was ahead of the sound) is cut, so that
         // the video holds exactly the frames whose sound is kept.
-        const uint64_t use = frames > wanted ? CutSegment(segment, wanted) : frames;
+        uint64_t use = frames > wanted ? CutSegment(segment, wanted) : frames;
+        // A part its worker was stopped in before any of it reached the file (an interrupt in the
+        // first moments) holds no frame, whatever its count says.
+        if (fs::file_size(segment, ec) < MinSegmentBytes || ec) use = 0;
         if (use == 0) break;
         kept.Segments.emplace_back(segment, use);
         kept.Frames += use;
@@ -830,6 +836,10 @@ int TVideoCapture::Deliver(bool streamed, const TKept& kept, const std::string& 
         !joinError.empty()) {
         std::error_code ec;
         fs::remove(FPlan.WavPath, ec);
+        // Interrupted, the parts were the workers' first moments: what could not be joined is
+        // not kept, as a quit before the first frame keeps nothing.
+        if (interrupted)
+            return Abandon(QuitExitStatus(), "interrupted before any frame was complete; nothing was kept");
         return Fail(ExitFailed, joinError);
     }
     // The WAV is the user's from here on, whatever becomes of the capture.
