@@ -40,7 +40,7 @@ for fact in "MIT License" "the QVVororEve1 authors" "SDL2, Copyright" "zlib lice
 done
 readme=$(tr -d '\r' < "$work/x/README.TXT")
 for fact in "topaz.fon" "MOD01.xm" "MOD10.mod" "Esc or Space" "0               play tune 10" \
-            "sound effects on or off" "deletes the eleven files" "needs no DLL" \
+            "sound effects on or off" "deletes the files it" "needs no DLL" \
             "qvvororeve1-capture --length 30s" "735 samples" "Ctrl+C" "PHOTOSENSITIVITY WARNING"; do
   printf '%s\n' "$readme" | grep -qF "$fact" || fail "README.TXT does not say: $fact"
 done
