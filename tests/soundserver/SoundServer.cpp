@@ -57,11 +57,11 @@ std::vector<std::string> StatFields(pid_t pid) {
 }
 
 pa_sample_spec MonoFloat() {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = SinkRate;
-    spec.channels = 1;
-    return spec;
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = SinkRate;
+    format.channels = 1;
+    return format;
 }
 
 } // namespace
@@ -199,14 +199,14 @@ TMonitorRecorder::~TMonitorRecorder() {
 }
 
 bool TMonitorRecorder::Start(int timeoutMs) {
-    const pa_sample_spec spec = MonoFloat();
+    const pa_sample_spec format = MonoFloat();
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(BlockFrames * sizeof(float));
     int error = 0;
     const std::string monitor = std::string(SinkName) + ".monitor";
     pa_simple* s = pa_simple_new(FAddress.c_str(), "qv-monitor-recorder", PA_STREAM_RECORD, monitor.c_str(),
-                                 "monitor", &spec, nullptr, &attr, &error);
+                                 "monitor", &format, nullptr, &attr, &error);
     if (!s) return false;
     FStream = s;
     FThread = std::thread([this] { Run(); });
@@ -289,7 +289,7 @@ double TMonitorRecorder::SampleAt(int64_t ns) const {
 // ---- the click ----
 
 double ClickLoopbackMs(const TPulseServer& server, const TMonitorRecorder& recorder) {
-    const pa_sample_spec spec = MonoFloat();
+    const pa_sample_spec format = MonoFloat();
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength =
@@ -298,7 +298,7 @@ double ClickLoopbackMs(const TPulseServer& server, const TMonitorRecorder& recor
     attr.minreq = static_cast<uint32_t>(-1);
     int error = 0;
     pa_simple* s = pa_simple_new(server.Address().c_str(), "qv-click", PA_STREAM_PLAYBACK, nullptr, "click",
-                                 &spec, nullptr, &attr, &error);
+                                 &format, nullptr, &attr, &error);
     if (!s) return -1;
     // The stream is fed without a break in 1 ms blocks, so it holds no more than the server asks
     // for; three clicks 200 ms apart, each written as the first sample of a block.

@@ -506,11 +506,11 @@ const calmRun = spawnSync(harness, ['--frames', String(calmFrames), '--seed', St
 if (calmRun.status !== 0) { console.error(calmRun.stderr); process.exit(1); }
 
 // Runs fn with the browser started in a fresh profile folder, closed and removed after.
-async function withBrowser(spec, executable, env, fn) {
-  const profile = mkdtempSync(join(tmpdir(), `qv-${spec.name}-`));
+async function withBrowser(entry, executable, env, fn) {
+  const profile = mkdtempSync(join(tmpdir(), `qv-${entry.name}-`));
   let browser = null;
   try {
-    browser = await spec.launch(executable, profile, env);
+    browser = await entry.launch(executable, profile, env);
     return await fn(browser);
   } finally {
     if (browser) await browser.close();
@@ -521,21 +521,21 @@ async function withBrowser(spec, executable, env, fn) {
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
 const summary = [];
-for (const spec of browsers.filter(b => !only || only.includes(b.name))) {
-  current = spec.name;
-  const executable = onPath(spec.programs), missing = spec.needs.filter(n => !onPath([n]));
+for (const entry of browsers.filter(b => !only || only.includes(b.name))) {
+  current = entry.name;
+  const executable = onPath(entry.programs), missing = entry.needs.filter(n => !onPath([n]));
   if (!executable || missing.length) {
-    const what = executable ? missing.join(', ') : spec.programs.join(' or ');
-    summary.push(`${spec.name}: skipped, ${what} not on PATH (tools/install-deps.sh web installs it)`);
+    const what = executable ? missing.join(', ') : entry.programs.join(' or ');
+    summary.push(`${entry.name}: skipped, ${what} not on PATH (tools/install-deps.sh web installs it)`);
     continue;
   }
-  shots = join(out, spec.name);
+  shots = join(out, entry.name);
   mkdirSync(shots, { recursive: true });
   let figures = null;
   try {
-    const sound = spec.soundServer ? await startSoundServer(mkdtempSync(join(tmpdir(), 'qv-pulse-'))) : null;
+    const sound = entry.soundServer ? await startSoundServer(mkdtempSync(join(tmpdir(), 'qv-pulse-'))) : null;
     try {
-      await withBrowser(spec, executable, sound ? sound.env : {}, async browser => {
+      await withBrowser(entry, executable, sound ? sound.env : {}, async browser => {
         console.log(`# ${await browser.version()}, ${base}`);
         await startPanel(browser, base);
         await testMode(browser, base);
@@ -549,13 +549,13 @@ for (const spec of browsers.filter(b => !only || only.includes(b.name))) {
     }
     // A browser that plays through a sound server runs once more without one (its socket names a
     // file that is not there): a machine with no sound device. Headless chromium always has its own.
-    if (spec.soundServer) await withBrowser(spec, executable, { PULSE_SERVER: `unix:${join(out, 'no-sound-server')}` }, b => withoutDevice(b, base));
+    if (entry.soundServer) await withBrowser(entry, executable, { PULSE_SERVER: `unix:${join(out, 'no-sound-server')}` }, b => withoutDevice(b, base));
   } catch (e) {
     check(false, 'the browser test ran to its end', e.stack);
   }
-  if (figures) console.log(`# ${spec.name}: page ready ${figures.readyMs} ms after the navigation; first frame ${figures.firstFrameMs} ms after the click; ${figures.fps.toFixed(1)} frames/s; audio ${figures.audio.rate} Hz`);
-  const t = tally[spec.name];
-  summary.push(`${spec.name}: ${t.ran} checks, ${t.failed ? `${t.failed} failed` : 'all passed'}`);
+  if (figures) console.log(`# ${entry.name}: page ready ${figures.readyMs} ms after the navigation; first frame ${figures.firstFrameMs} ms after the click; ${figures.fps.toFixed(1)} frames/s; audio ${figures.audio.rate} Hz`);
+  const t = tally[entry.name];
+  summary.push(`${entry.name}: ${t.ran} checks, ${t.failed ? `${t.failed} failed` : 'all passed'}`);
 }
 server.close();
 for (const line of summary) console.log(`# ${line}`);

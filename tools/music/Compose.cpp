@@ -20,21 +20,6 @@ int Mod12(int v) {
     return ((v % 12) + 12) % 12;
 }
 
-std::vector<std::string_view> Tokens(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
-            ++j;
-        if (j > i && text.substr(i, j - i) != "|") out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 // A cell may take an effect when neither an effect nor a MOD volume command sits in it.
 bool EffectFree(const TCell& c) {
     return !c.HasEffect() && c.Volume < 0 && c.Note != NoteOff;
@@ -57,6 +42,21 @@ bool SameChord(const TChord& a, const TChord& b) {
 }
 
 } // namespace
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
+            ++j;
+        if (j > i && text.substr(i, j - i) != "|") out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
 
 TChord ParseChord(std::string_view text, const TScale& scale) {
     std::string_view s = text;

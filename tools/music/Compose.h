@@ -33,6 +33,9 @@ struct TChord {
 // "ii7", "IVmaj7", "Vsus".
 TChord ParseChord(std::string_view numeral, const TScale& scale);
 
+// The words of a line of the composition texts, split at white space, "|" (a bar line) left out.
+std::vector<std::string_view> Tokens(std::string_view text);
+
 // One chord per step: the text holds one token per bar, or "a,b" for two chords of half a bar.
 std::vector<TChord> ParseProgression(std::string_view text, const TScale& scale, int stepsPerBar = 16);
 

@@ -18,27 +18,11 @@ int Hex(char c) {
     throw std::runtime_error(std::string("bad hex digit: ") + c);
 }
 
-// The tokens of a line, "|" left out.
-std::vector<std::string_view> Split(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
-            ++j;
-        if (j > i && text.substr(i, j - i) != "|") out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 } // namespace
 
 void WriteEffects(TPattern& p, int channel, int row0, std::string_view text) {
     int row = row0;
-    for (std::string_view token : Split(text)) {
+    for (std::string_view token : Tokens(text)) {
         if (token != "." && token != "-") {
             if (token.size() != 3) throw std::runtime_error("bad effect token: " + std::string(token));
             TCell& c = p.At(row, channel);
