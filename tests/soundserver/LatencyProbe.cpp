@@ -23,41 +23,9 @@ namespace qv::test {
 
 namespace fs = std::filesystem;
 
-// ---- the display ----
+// ---- the intro on that display ----
 
-TXDisplay::TXDisplay() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-        dup2(fds[1], 3);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
-               "640x480x24", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char ch;
-    while (read(fds[0], &ch, 1) == 1 && ch != '\n')
-        number += ch;
-    close(fds[0]);
-    if (!number.empty()) Display = ":" + number;
-}
-
-TXDisplay::~TXDisplay() {
-    if (FPid <= 0) return;
-    kill(FPid, SIGTERM);
-    waitpid(FPid, nullptr, 0);
-}
-
-bool TXDisplay::Run(const std::string& command) const {
-    return std::system(("DISPLAY=" + Display + " " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-TIntroEnvironment ThroughServer(const TXDisplay& x, const std::vector<std::string>& serverEnvironment,
+TIntroEnvironment ThroughServer(const TXvfb& x, const std::vector<std::string>& serverEnvironment,
                                 const std::vector<std::string>& extra) {
     TIntroEnvironment e;
     e.Set = serverEnvironment;
@@ -251,7 +219,7 @@ TLatencyRun MeasureIntroLatency(const fs::path& dir, const std::vector<std::stri
     run.ClickMs = ClickLoopbackMs(server, recorder);
     if (run.ClickMs < 0) return fail("the click was not heard");
 
-    TXDisplay x;
+    TXvfb x;
     if (x.Display.empty()) return fail("Xvfb did not start");
     fs::create_directories(dir / "run");
     TIntroProcess intro(dir / "run", ThroughServer(x, server.ClientEnvironment(), extra));

@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "tests/reliability/IntroProcess.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace qv::test {
 
-// A virtual X server of the caller's own (-displayfd), ended with the object.
-class TXDisplay {
-  public:
-    TXDisplay();
-    ~TXDisplay();
-    TXDisplay(const TXDisplay&) = delete;
-    TXDisplay& operator=(const TXDisplay&) = delete;
-    // A command run against this display; true when it succeeds.
-    bool Run(const std::string& command) const;
-    std::string Display; // empty when the server did not start
-
-  private:
-    pid_t FPid = -1;
-};
-
 // The intro's environment on that display and that server (SDL's pulseaudio driver, every present
 // traced), plus extra ("NAME=value").
-TIntroEnvironment ThroughServer(const TXDisplay& x, const std::vector<std::string>& serverEnvironment,
+TIntroEnvironment ThroughServer(const TXvfb& x, const std::vector<std::string>& serverEnvironment,
                                 const std::vector<std::string>& extra = {});
 
 // The timing trace as the intro printed it, in milliseconds since its start.

@@ -149,7 +149,7 @@ class ServerChange : public ::testing::Test {
     }
     TScratchDir Dir;
     TPulseServer Server{Dir.Path() / "pulse"};
-    TXDisplay X;
+    TXvfb X;
     std::unique_ptr<TIntroProcess> Intro;
 };
 
