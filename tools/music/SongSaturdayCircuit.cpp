@@ -246,7 +246,8 @@ TModule BuildSaturdayCircuit() {
     WriteDrums(outro, 0, 0, "K.h.S.h.K.KhS.hhK.h.S.h.K.S.SSRRK", kit);
     WriteBass(outro, 0, Line({bassBounce, bassBounce, "1 - - - - - - - - - - - - - - -"}), endBass, key,
               close, 0, bassLow);
-    WriteMelody(outro, 0, Line({hook1, "4' - - - 3' - 2' - 7 - - - 2' - - -", "1' - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~"}),
+    WriteMelody(outro, 0,
+                Line({hook1, "4' - - - 3' - 2' - 7 - - - 2' - - -", "1' - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~"}),
                 endLead, key);
     FadeChannelOut(m, outro, 2, 36, cut, endLead.Volume);
     FadeChannelOut(m, outro, 1, 34, cut - 4, endBass.Volume);
