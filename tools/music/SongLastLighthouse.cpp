@@ -65,8 +65,8 @@ TInstruments AddInstruments(TModule& m) {
     TToneRecipe leadRecipe = sawRecipe;
     leadRecipe.Rate = ModRate(0);
     leadRecipe.Seconds = 0.4;
-    leadRecipe.Voices = 4;
-    leadRecipe.DetuneCents = 22;
+    leadRecipe.Voices = 6;
+    leadRecipe.DetuneCents = 30;
     leadRecipe.CutoffStart = 3500;
     leadRecipe.CutoffEnd = 3500;
     leadRecipe.LoopSeconds = 1.0;
