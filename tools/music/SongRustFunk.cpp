@@ -299,9 +299,9 @@ TModule BuildRustFunk() {
               inHome.Bass, home, chords(inHome, "i7 i7 i7 i7"), 0, bassLow);
     for (int bar = 2; bar < 4; ++bar)
         clavAt(bassBreak, inHome, bar * 16 + 8, "i7", bar == 2 ? "x . x x . . . ." : ". x . . x . x .", true);
-    ScaleVolumes(m, bassBreak, 0.55, 0, 48);
+    ScaleVolumes(m, bassBreak, 0.5, 0, 48);
     for (int r = 48; r < 64; ++r)
-        ScaleVolumes(m, bassBreak, 0.55 + 0.45 * (r - 48) / 16.0, r, r + 1);
+        ScaleVolumes(m, bassBreak, 0.4 + 0.5 * (r - 48) / 16.0, r, r + 1);
 
     // The vamp on bVII and IV: a solo with slides, a bend up off its top note, and the clav
     // answering; then the brass shouts and the lead answers; a drum fill into the new key.
