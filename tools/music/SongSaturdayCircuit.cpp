@@ -179,7 +179,8 @@ TModule BuildSaturdayCircuit() {
         return p;
     };
 
-    // Intro, quietly: the bass alone for a bar, then the chords join, the hats and the riser lead in.
+    // Intro, quietly: the bass alone for a bar, then the chords join, the hats, the riser and the
+    // lead's pickup lead in.
     TVoice softChordVoice = chordVoice;
     softChordVoice.Instrument = softChords;
     TPattern intro(64, 4);
@@ -187,6 +188,10 @@ TModule BuildSaturdayCircuit() {
     WriteDrums(intro, 0, 48, "h.h.h.h.W.......", kit);
     const TVoice softBass{.Channel = 1, .Instrument = softTri, .StepRows = 1, .Volume = -1};
     WriteBass(intro, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
+    // The lead's pickup into the hook, climbing from the fifth.
+    TVoice pickup = leadVoice;
+    pickup.Volume = 34;
+    WriteMelody(intro, 56, "5 - 7 - 1' - 2' -", pickup, key);
 
     const TPattern a1 = full(chordsA, melodyA1, false, 0);
     const TPattern a2 = full(chordsA, melodyA2, true, 0);
