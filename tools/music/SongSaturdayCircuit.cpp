@@ -156,6 +156,10 @@ TModule BuildSaturdayCircuit() {
     const std::string melodyA2 =
         Line({hook1, "/5' - - - ~ ~ ~ ~ . . 3' - 2' - 1' -", "4'! - - - 3' - 2' - - - 1' - 2' - 3' -",
               "2' - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 5 7"});
+    // The last time the answer climbs on to the high fifth and holds it, the tune's peak.
+    const std::string melodyA3 =
+        Line({hook1, "/5' - - - ~ ~ ~ ~ . . 3' - 2' - 1' -", "4'! - - - 3' - 2' - - - 1' - 2' - 3' -",
+              "5'! - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 1' 2'"});
     // Theme B over ii V I vi: longer notes entering after the beat, a question over ii and V, an
     // answer reaching the high G over I; the second time over IV and V it climbs into the hook.
     const std::string melodyB1 =
@@ -226,9 +230,10 @@ TModule BuildSaturdayCircuit() {
     const TPattern a2Up = full(chordsA, melodyA2, true, 2);
     const TPattern b1Up = full(chordsB, melodyB1, false, 2);
     const TPattern b2Up = full(chordsB2, melodyB2, true, 2);
+    const TPattern a3Up = full(chordsA, melodyA3, true, 2);
     for (const TPattern* p :
          std::initializer_list<const TPattern*>{&intro, &a1, &a2, &b1, &b2, &a1, &a2, &break1, &break2, &b1,
-                                                &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a1Up})
+                                                &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a3Up})
         Play(m, *p);
     // The close: the hook a last time in the new key, its answer landing on the tonic with the
     // kick; the chord runs up and down, fading to nothing under the held note.
