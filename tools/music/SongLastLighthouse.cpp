@@ -65,8 +65,8 @@ TInstruments AddInstruments(TModule& m) {
     TToneRecipe leadRecipe = sawRecipe;
     leadRecipe.Rate = ModRate(0);
     leadRecipe.Seconds = 0.4;
-    leadRecipe.Voices = 4;
-    leadRecipe.DetuneCents = 22;
+    leadRecipe.Voices = 6;
+    leadRecipe.DetuneCents = 30;
     leadRecipe.CutoffStart = 3500;
     leadRecipe.CutoffEnd = 3500;
     leadRecipe.LoopSeconds = 1.0;
@@ -249,8 +249,46 @@ TModule BuildLastLighthouse() {
     };
     const TPattern a1 = drop(chordsA, hook, chopVoice, fill2, true);
     const TPattern a2 = drop(chordsA2, hook2, chopVoice, fill, false);
-    const TPattern a3 = drop(chordsA, hook, chopVoice2, fill2, false);
-    const TPattern a4 = drop(chordsA2, hook2, chopVoice2, fill, true);
+
+    // The anthem: the hook taken up by the supersaw lead in the chops' register, legato in the
+    // same 3 + 3 + 2, each call slid into and the last note swelling with vibrato; the sung chop
+    // answers in the last bar, stuttering. The second time the lead answers with the hook's fall
+    // to the leading note.
+    const std::string anthem = "5! - . 5 - . 8 - 7 - - 5 - . 3 - | 4! - . 4 - . 7 - 6 - - 4 - . 2 - | "
+                               "3! - . 3 - . 6 - 5 - - 3 - . 1 -";
+    const std::string anthemFx = "310 . . . . . . . . . . . . . . . | 310 . . . . . . . . . . . . . . . | "
+                                 "310 . . . . . . . . . . . . . . .";
+    TVoice anthemLead = leadVoice;
+    anthemLead.StepRows = 1;
+    anthemLead.Transpose = 0;
+    anthemLead.Volume = 44;
+    anthemLead.Accent = 52;
+    const auto anthemDrop = [&](const std::vector<TChord>& chords, bool second, const std::string& last,
+                                bool arp) {
+        TPattern p(64, 4);
+        beat(p, drive, last);
+        WriteDrums(p, 0, 0, "C", kit);
+        WriteBass(p, 0, Bars(rolling, 3) + " " + rolling2, bassVoice, key, chords, 0, bassLow);
+        WriteMelody(p, 0, anthem, anthemLead, key);
+        WriteEffects(p, 2, 16, anthemFx.substr(anthemFx.find('|') + 1));
+        if (!second) {
+            WriteMelody(p, 48, "2 . 3 . 5 . 7 . 8! - - - 8 - 8 8", chopVoice2, key);
+            WriteEffects(p, 2, 48, ". . . . . . . . E93 E93 E92 E92 . . E91 E91");
+        } else {
+            WriteMelody(p, 48, "5 - - 4 - . 2 - #7,! - - - ~ ~ ~ ~", anthemLead, key);
+            WriteEffects(p, 2, 56, ". . . . 0C0 0C0 0C0 0C0");
+        }
+        if (arp)
+            WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
+        else
+            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+        hats(p);
+        return p;
+    };
+    const TPattern a3 = anthemDrop(chordsA, false, fill2, false);
+    const TPattern a4 = anthemDrop(chordsA2, true, fill, true);
+    const TPattern a5 = anthemDrop(chordsA, false, fill2, true);
+    const TPattern a6 = anthemDrop(chordsA2, true, fill, false);
 
     // Break: no kick, the pads alone and the lead's second idea in long notes, the hook's rhythm
     // echoed by the pluck; then the build with a clap roll rising.
@@ -349,7 +387,7 @@ TModule BuildLastLighthouse() {
     const TPattern stop2 = stutter(64);
     for (const TPattern* p :
          std::initializer_list<const TPattern*>{&intro1, &intro2, &a1, &a2, &stop1, &break1, &build, &b1, &b2,
-                                                &b3, &b4, &a3, &a4, &stop2, &a1, &a2, &b3, &b4, &outro1})
+                                                &b3, &b4, &a3, &a4, &stop2, &a5, &a6, &b3, &b4, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[6].Seconds);
     if (rows < 24 || rows > 64) throw std::runtime_error("Last Lighthouse: close of 24..64 rows");

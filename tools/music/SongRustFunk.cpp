@@ -286,20 +286,22 @@ TModule BuildRustFunk() {
                    ". x . x . . x . . x . x . . x .");
     brassAt(intro2, inHome, 56, "IV7", ". . x . . . x .");
 
-    // The bass break: kick and snare thinned out, the slap bass popping octaves and slides, the
-    // clav scratching soft chords in its gaps.
+    // The breakdown: the band drops out and the slap bass plays alone, popping octaves and slides
+    // under a quiet hat; the drummer comes back a piece at a time (kick and snare, then the swung
+    // hats, then the clav scratching in the gaps), and a snare roll rising in volume throws the
+    // band back in for the solo.
     TPattern bassBreak(64, 4);
-    WriteDrumBars(bassBreak, 0, beat,
-                  {.First = "K.......S.......", .Second = "K..k....S..K....", .Last = "K.......S.SKSRRR"});
-    WriteDrumBars(bassBreak, 2, tops, {.First = "hxhxhxhxhxhxhxhx", .Last = "hxhxhxhxoxoxHHHH"});
+    WriteDrums(bassBreak, 0, 16, "K.......S.......K..k....S..K....K...S...S.S.SSRR", beat);
+    WriteDrums(bassBreak, 2, 0, "h...h...h...h...h.h.h.h.h.h.h.h.hxhxhxhxhxhxhxhxhxhxhxhxoxoxHHHH", tops);
     WriteBass(bassBreak, 0,
               Line({"1! - - 8? - - /5 - 7 - 8! - 5? 7 /8 -", "1! - - 8? - 8 - /5 - - 7? 8 - 1 /3 -",
                     "1! - - 8? - - /5 - 7 - 8! - 5? 7 /8 -", "1! - 8 - 1 8 - /7 - 5 - 1 3 5 7 8"}),
               inHome.Bass, home, chords(inHome, "i7 i7 i7 i7"), 0, bassLow);
-    for (int bar = 0; bar < 4; ++bar)
-        clavAt(bassBreak, inHome, bar * 16 + 8, "i7", bar % 2 == 0 ? "x . x x . . . ." : ". x . . x . x .",
-               true);
-    ScaleVolumes(m, bassBreak, 0.5);
+    for (int bar = 2; bar < 4; ++bar)
+        clavAt(bassBreak, inHome, bar * 16 + 8, "i7", bar == 2 ? "x . x x . . . ." : ". x . . x . x .", true);
+    ScaleVolumes(m, bassBreak, 0.5, 0, 48);
+    for (int r = 48; r < 64; ++r)
+        ScaleVolumes(m, bassBreak, 0.4 + 0.5 * (r - 48) / 16.0, r, r + 1);
 
     // The vamp on bVII and IV: a solo with slides, a bend up off its top note, and the clav
     // answering; then the brass shouts and the lead answers; a drum fill into the new key.

@@ -129,8 +129,8 @@ TModule BuildSaturdayCircuit() {
     const TVoice leadVoice{.Channel = 2,
                            .Instrument = lead,
                            .StepRows = 1,
-                           .Volume = 44,
-                           .Accent = 54,
+                           .Volume = 48,
+                           .Accent = 58,
                            .Soft = 30,
                            .Vibrato = 0x62,
                            .Porta = 0x30,
@@ -144,24 +144,30 @@ TModule BuildSaturdayCircuit() {
     const std::string arpRhythm = "x - - - x - - - x - - - x - x -";
 
     const std::string grooveB = "K.h.S.hhK.h.S.hK";
-    // The lead in sixteenths, one bar per group. The hook (bars 1 and 2): a bounce off the octave to
-    // the ninth, pushed a sixteenth early, falling through the fifth; the answer runs the same
-    // rhythm over IV and stops on V with a pickup. The second time the hook's second bar
-    // leaps to the high third and the answer climbs on to the high second.
-    const std::string hook1 = "8 - 5 - 8 - 9 - - 8 - 5 - 3 - 5";
-    const std::string melodyA1 = Line({hook1, "6 - - - 5 - 6 - . . 3 - 5 - - -",
-                                       "4 - 6 - 8 - 9 - - 8 - 6 - 4 - 6", "7 - - - 5 - 2 - - - ~ ~ . . 5 7"});
+    // The lead, one bar per group: a sung line above the chords' range, not another arpeggio. The
+    // hook (bars 1 and 2): E held, a dotted fall through D to C pushed off the beat, a pickup from G
+    // back up and E held again with vibrato; the answer steps down from F over IV and hangs on the
+    // leading note over V. The second time the hook's held E leaps to a G slid into, and the answer
+    // climbs and holds the second for the B section's pickup.
+    const std::string hook1 = "3'! - - - 2' - 1' - - - 5 - 1' - 2' -";
+    const std::string melodyA1 =
+        Line({hook1, "3' - - - ~ ~ ~ ~ . . 1' - 2' - 3' -", "4'! - - - 3' - 2' - - - 1' - 6 - - -",
+              "7 - - - ~ ~ 5 - 2' - - - ~ ~ . ."});
     const std::string melodyA2 =
-        Line({hook1, "3' - - - 2' - 1' - . . 6 - 8 - - -", "4 - 6 - 8 - 2' - - 1' - 8 - 6 - 7",
-              "- - 5 - 7 - 2' - ~ ~ ~ ~ . . . ."});
-    // Theme B over ii V I vi: a line that enters off the beat and waits, answered each time by a
-    // quick climb; the second time it climbs over IV and V into the hook.
+        Line({hook1, "/5' - - - ~ ~ ~ ~ . . 3' - 2' - 1' -", "4'! - - - 3' - 2' - - - 1' - 2' - 3' -",
+              "2' - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 5 7"});
+    // The last time the answer climbs on to the high fifth and holds it, the tune's peak.
+    const std::string melodyA3 =
+        Line({hook1, "/5' - - - ~ ~ ~ ~ . . 3' - 2' - 1' -", "4'! - - - 3' - 2' - - - 1' - 2' - 3' -",
+              "5'! - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 1' 2'"});
+    // Theme B over ii V I vi: longer notes entering after the beat, a question over ii and V, an
+    // answer reaching the high G over I; the second time over IV and V it climbs into the hook.
     const std::string melodyB1 =
-        Line({". . 4 - 6 - 2' - - - 1' - 6 - 4 -", "5 - - - - - . . 7 - 2' - 4' - - -",
-              "3' - - 2' - - 1' - - - 5 - 1' - 3' -", "2' - - - 1' - - - 6 - ~ ~ ~ ~ . ."});
+        Line({". . 6 - - - 4 - 6 - 1' - - - 2' -", "2' - - - 1' - 7 - - - 5 - ~ ~ . .",
+              ". . 3' - - - 2' - 3' - 5'! - - - 3' -", "1' - - - ~ ~ ~ ~ 6 - 7 - 1' - 2' -"});
     const std::string melodyB2 =
-        Line({". . 4 - 6 - 2' - - - 1' - 6 - 4 -", "5 - - - - - . . 7 - 2' - 4' - - -",
-              "4' - - 3' - - 2' - - - 1' - 2' - 3' -", "2' - - - ~ ~ ~ ~ 5 - 7 - 1' - 2' -"});
+        Line({". . 6 - - - 4 - 6 - 1' - - - 2' -", "2' - - - 1' - 7 - - - 5 - ~ ~ . .",
+              ". . 4' - - - 3' - 2' - 1' - - - 6 -", "7 - - - ~ ~ ~ ~ 2' - 4' - 5' - 4' -"});
 
     const auto full = [&](const std::vector<TChord>& ch, const std::string& melody, bool fillLast,
                           int transpose) {
@@ -177,7 +183,8 @@ TModule BuildSaturdayCircuit() {
         return p;
     };
 
-    // Intro, quietly: the bass alone for a bar, then the chords join, the hats and the riser lead in.
+    // Intro, quietly: the bass alone for a bar, then the chords join, the hats, the riser and the
+    // lead's pickup lead in.
     TVoice softChordVoice = chordVoice;
     softChordVoice.Instrument = softChords;
     TPattern intro(64, 4);
@@ -185,6 +192,10 @@ TModule BuildSaturdayCircuit() {
     WriteDrums(intro, 0, 48, "h.h.h.h.W.......", kit);
     const TVoice softBass{.Channel = 1, .Instrument = softTri, .StepRows = 1, .Volume = -1};
     WriteBass(intro, 0, Bars("1 - - - - - - - 1 - - - - - - -"), softBass, key, chordsA, 0, bassLow);
+    // The lead's pickup into the hook, climbing from the fifth.
+    TVoice pickup = leadVoice;
+    pickup.Volume = 34;
+    WriteMelody(intro, 56, "5 - 7 - 1' - 2' -", pickup, key);
 
     const TPattern a1 = full(chordsA, melodyA1, false, 0);
     const TPattern a2 = full(chordsA, melodyA2, true, 0);
@@ -192,7 +203,7 @@ TModule BuildSaturdayCircuit() {
     const TPattern b2 = full(chordsB2, melodyB2, true, 0);
 
     // Break: square-wave echoes of the tune in broken chords, down low and quiet; then the band
-    // builds back, and the riser leads in.
+    // builds back under the lead, and the riser leads in.
     TPattern break1(64, 4);
     const TVoice echo{.Channel = 2, .Instrument = square, .StepRows = 1, .Volume = 30};
     WriteArpeggio(break1, 0, 64, "0 1 2 3 4 3 2 1", echo, key, chordsBreak, 0, 53);
@@ -201,8 +212,15 @@ TModule BuildSaturdayCircuit() {
     WriteBass(break1, 0, Bars("1 - - - 1 - - - 1 - - - 1 - - -"), bassVoice, key, chordsBreak, 0, bassLow);
     WriteDrumBars(break1, 0, kit, {.First = "K.......S......."});
     ScaleVolumes(m, break1, 0.5);
+    // The build back: the lead sings the hook's shape over the break's chords while the drums
+    // come in.
     TPattern break2(64, 4);
-    WriteArpeggio(break2, 0, 64, "0 2 4 2 1 3 4 3", echo, key, chordsBreak, 0, 53);
+    TVoice breakLead = leadVoice;
+    breakLead.Volume = 38;
+    WriteMelody(break2, 0,
+                Line({"4' - - - 3' - 2' - - - 6 - 1' - 2' -", "2' - - - ~ ~ ~ ~ . . 7 - 2' - 5' -",
+                      "3' - - - 2' - 7 - - - 5 - 7 - 2' -", "1' - - - ~ ~ ~ ~ ~ ~ ~ ~ . . . ."}),
+                breakLead, key);
     WriteArpChords(break2, 0, 64, chordVoice, key, chordsBreak, 0, 55, 70, "x - - - - - - - x - - - - - - -");
     WriteBass(break2, 0, Bars("1 - - - 1 - - - 1 - - - 1 - - -"), bassVoice, key, chordsBreak, 0, bassLow);
     WriteDrumBars(break2, 0, kit, {.First = "K...S...K...S...", .Last = "W.......S.S.SSRR"});
@@ -212,9 +230,10 @@ TModule BuildSaturdayCircuit() {
     const TPattern a2Up = full(chordsA, melodyA2, true, 2);
     const TPattern b1Up = full(chordsB, melodyB1, false, 2);
     const TPattern b2Up = full(chordsB2, melodyB2, true, 2);
+    const TPattern a3Up = full(chordsA, melodyA3, true, 2);
     for (const TPattern* p :
          std::initializer_list<const TPattern*>{&intro, &a1, &a2, &b1, &b2, &a1, &a2, &break1, &break2, &b1,
-                                                &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a1Up})
+                                                &b2, &a1Up, &a2Up, &break1, &break2, &b1Up, &b2Up, &a3Up})
         Play(m, *p);
     // The close: the hook a last time in the new key, its answer landing on the tonic with the
     // kick; the chord runs up and down, fading to nothing under the held note.
@@ -237,7 +256,8 @@ TModule BuildSaturdayCircuit() {
     WriteDrums(outro, 0, 0, "K.h.S.h.K.KhS.hhK.h.S.h.K.S.SSRRK", kit);
     WriteBass(outro, 0, Line({bassBounce, bassBounce, "1 - - - - - - - - - - - - - - -"}), endBass, key,
               close, 0, bassLow);
-    WriteMelody(outro, 0, Line({hook1, "6 - - - 5 - 6 - . . 2 - 5 - 7 -", "8 - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~"}),
+    WriteMelody(outro, 0,
+                Line({hook1, "4' - - - 3' - 2' - 7 - - - 2' - - -", "1' - - - - - - - ~ ~ ~ ~ ~ ~ ~ ~"}),
                 endLead, key);
     FadeChannelOut(m, outro, 2, 36, cut, endLead.Volume);
     FadeChannelOut(m, outro, 1, 34, cut - 4, endBass.Volume);
