@@ -315,8 +315,8 @@ TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVer
 
 // The chorus over i, VII, VI, VII: the hook's 3+3+2 turned round, struck twice on the high fifth
 // and falling, then a long note shimmering through its chord (0xy) before its vibrato, answered
-// inside by the pluck; the third bar falls again from the high third. The second time the last bar
-// climbs and a roll leads on.
+// inside by the pluck; the third bar falls again from the high third. The second time the pluck
+// climbs under the falls, the last bar climbs and a roll leads on.
 constexpr std::string_view Chorus1 = "5' - - 5' - - 4' - 3' - - 2' - - 3' -";
 constexpr std::string_view Chorus2 = "2' - - - ~ ~ ~ ~ . . . . . . . .";
 constexpr std::string_view Chorus3 = "3' - - 3' - - 2' - 8 - - 7 - - 8 -";
@@ -335,7 +335,14 @@ TPattern Chorus(const TMaterial& s, bool second) {
     EffectSpan(p, 3, 49, 52, FxArpeggio, 0x37);
     s.Arp(p, chords, s.SoftArpeggio);
     s.PluckLine(p, 24, AnswerD, s.Arpeggio);
-    if (!second) s.PluckLine(p, 56, "7 - - 4 - - 2 -", s.Arpeggio);
+    if (second) {
+        // The second time the pluck climbs against the lead's falls: a counter-line in contrary
+        // motion under the first and third bars.
+        s.PluckLine(p, 0, "5, - - 1 - - 2 - 3 - - 4 - - 5 -", s.Arpeggio);
+        s.PluckLine(p, 32, "1 - - 1 - - 2 - 3 - - 5 - - 3 -", s.Arpeggio);
+    } else {
+        s.PluckLine(p, 56, "7 - - 4 - - 2 -", s.Arpeggio);
+    }
     s.Pads(p, chords);
     return p;
 }

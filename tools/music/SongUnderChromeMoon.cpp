@@ -43,7 +43,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 3000,
                                  .CutoffEnd = 350,
-                                 .CutoffTime = 0.09f,
+                                 .CutoffTime = 0.14f,
                                  .Resonance = 0.85f,
                                  .Drive = 0.4f,
                                  .Decay = 0.25f,
@@ -314,11 +314,24 @@ TModule BuildUnderChromeMoon() {
     };
     const TPattern s1 = stabPart(chordsA, stabsA, beat2, false);
     const TPattern s2 = stabPart(chordsB, stabsB, fill, true);
-    const TPattern s3 = stabPart(chordsC, stabsC, fill2, true);
+    // A section's acid line rewritten on other bars.
+    const auto newAcid = [&](TPattern p, const std::vector<TChord>& chords,
+                             const std::initializer_list<std::string_view> bars) {
+        for (int r = 0; r < p.Rows; ++r)
+            p.At(r, 1) = TCell{};
+        acidBars(p, chords, bars);
+        return p;
+    };
+    const TPattern s3 =
+        newAcid(stabPart(chordsC, stabsC, fill2, true), chordsC, {acid5, acid2, acid4, acid3});
     const TPattern h1 = leadPart(chordsA, hook, hookFx, stabsA, fill2);
     const TPattern h2 = leadPart(chordsA, hook2, hook2Fx, stabsB, fill);
     const TPattern b1 = leadPart(chordsB, second, secondFx, stabsC, fill2);
-    const TPattern b2 = leadPart(chordsB, second, secondFx, stabsA, fill);
+    // The second idea's second time climbs on to the tonic over the acid's jumping bars.
+    const std::string secondHigh = "3' - - - - - 2' - - - 1' - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . 6 7 1' - 2' - | "
+                                   "3' - - - ~ ~ 4' 3' - - 2' - 1' - 7 - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+    const TPattern b2 =
+        newAcid(leadPart(chordsB, secondHigh, secondFx, stabsA, fill), chordsB, {acid4, acid2, acid5, acid3});
     const TPattern c1 = leadPart(chordsC, third, ". . . . . 310 310", stabsB, fill2);
     // The call and answer over the third idea: the stabs' root melody in the lead's rests.
     TPattern c2 = leadPart(chordsC, thirdCall, ". . . . . 310 310", stabsA, fill);
