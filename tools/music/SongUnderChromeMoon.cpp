@@ -265,7 +265,7 @@ TModule BuildUnderChromeMoon() {
     TPattern intro1(64, 4);
     WriteDrums(intro1, 0, 0, "c", kit);
     TVoice farAcid = acidVoice;
-    farAcid.Volume = 20;
+    farAcid.Volume = 24;
     farAcid.Accent = 28;
     farAcid.Soft = 12;
     WriteBass(intro1, 1, acid1.substr(3) + " " + acid2 + " " + acid1 + " " + acid3, farAcid, key, chordsA, 1,
@@ -373,7 +373,7 @@ TModule BuildUnderChromeMoon() {
                 "5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > > | . . . . . . . . . . . . . . . .",
                 hookVoice, key);
     EchoNotes(m, break1, 2, 4, 3, 0.55, TEchoInto::Rests);
-    ScaleVolumes(m, break1, 0.4);
+    ScaleVolumes(m, break1, 0.5);
     // The build: the filter opens again bar by bar over the kick on the beats, the snare coming in
     // in quarters, then eighths, then sixteenths and a roll, louder all the way; the hats in the
     // second half. It lands on the drop with the crash.
