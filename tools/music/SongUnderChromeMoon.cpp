@@ -385,11 +385,18 @@ TModule BuildUnderChromeMoon() {
                   {.First = "K...K...K...K...", .Second = "K...K...K...K.K.", .Last = "S.S.S.S.SSSSRRRR"});
     WriteDrums(build, 0, 32, "K...S...K...S...", kit);
     hats(build, 2, 2);
-    ScaleVolumes(m, build, 0.5, 0, 32);
-    ScaleVolumes(m, build, 0.75, 32);
+    ScaleVolumes(m, build, 0.6, 0, 32);
+    ScaleVolumes(m, build, 0.85, 32);
     for (int r = 32; r < 64; r += 2)
         if (build.At(r, 0).Note >= 0 && build.At(r, 0).Volume >= 0)
             build.At(r, 0).Volume = std::min(64, 30 + (r - 32));
+    // Over the last bar a riser in place of the hats: the crash struck every eighth, a whole tone
+    // higher and louder each time.
+    for (int k = 0; k < 8; ++k) {
+        const int r = 48 + 2 * k;
+        build.At(r, 2) = TCell{.Note = 56 + 2 * k, .Instrument = cymbal, .Volume = 16 + 4 * k};
+        build.At(r + 1, 2) = TCell{};
+    }
 
     // The drop: the hook with its every note doubled by the minor stab an octave below, parallel
     // chords under the lead, and the acid line on its new bars.
