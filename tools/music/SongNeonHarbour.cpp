@@ -210,9 +210,9 @@ constexpr std::string_view HookLandHigh = "/5' - - - ~ ~ 4' 3' - - 2' - . . . ."
 constexpr std::string_view AnswerC = "3 - - 5 - - 8 -";
 constexpr std::string_view AnswerD = "2 - - 4 - - 7 -";
 constexpr std::string_view AnswerHome = "5 - - 4 - - 2 -";
-// The hook's call harmonised a third below on the pluck, for its statement after the break.
-constexpr std::string_view HarmonyCall = "6 - - 1' - - 3' - 2' - - 1' - - 7 -";
-constexpr std::string_view HarmonyCall2 = "6 - - 1' - - 3' - 4' - - 3' - - 2' -";
+// The hook's call harmonised a sixth below on the pluck, for its statement after the break.
+constexpr std::string_view HarmonyCall = "3 - - 5 - - 7 - 6 - - 5 - - 4 -";
+constexpr std::string_view HarmonyCall2 = "3 - - 5 - - 7 - 8 - - 7 - - 6 -";
 // Theme B over C, D, Bm and Em: long notes falling from the high third, each bar answered by a
 // quick rising figure; the second time it climbs to the high fifth over G.
 constexpr std::string_view B1 = "3' - - - - - 2' - - - 1' - - - 7 -";
@@ -277,12 +277,14 @@ TMaterial::TMaterial(const TInstruments& instruments, int tonic) : In(instrument
 // fourth.
 TPattern ColdOpen(const TModule& m, const TMaterial& s) {
     TPattern p(64, 6);
-    s.Pads(p, s.ChordsA);
+    // VII first, so the hook's call comes in on the tonic chord, its landing on VI.
+    const std::vector<TChord> chords = s.Progression("VII i VI III");
+    s.Pads(p, chords);
     SwellChannel(m, p, 5, 0, 10, s.Pad.Volume, 15);
-    s.Arp(p, s.ChordsA, s.SoftArpeggio);
+    s.Arp(p, chords, s.SoftArpeggio);
     TVoice lowBass = s.Bass;
     lowBass.Volume = 34;
-    WriteBass(p, 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
+    WriteBass(p, 32, Bars(std::string(BassLong), 2), lowBass, s.Key, chords, 32, s.BassLow);
     WriteMelody(p, 16, Line({HookCall, HookLand, HookCall2}), s.SoftLead, s.Key);
     s.PluckLine(p, 40, AnswerC, s.Arpeggio);
     WriteDrums(p, 1, 48, "..h...h...h.S.RR", s.Tops);
@@ -330,9 +332,9 @@ TPattern Chorus(const TMaterial& s, bool second) {
     WriteDrumBars(p, 1, s.Tops, {.First = TopB, .Last = second ? TopFill : TopTurn});
     s.BassLine(p, BassPush, chords);
     WriteMelody(p, 0, Line({Chorus1, Chorus2, Chorus3, second ? Chorus4Up : Chorus4}), s.Lead, s.Key);
-    // The held F# shimmers through D (over VII) and then through F# minor.
+    // Each held F# shimmers through D, its chord (VII).
     EffectSpan(p, 3, 17, 20, FxArpeggio, 0x38);
-    EffectSpan(p, 3, 49, 52, FxArpeggio, 0x37);
+    EffectSpan(p, 3, 49, 52, FxArpeggio, 0x38);
     s.Arp(p, chords, s.SoftArpeggio);
     s.PluckLine(p, 24, AnswerD, s.Arpeggio);
     if (second) {
@@ -451,7 +453,7 @@ TModule BuildNeonHarbour() {
                                .Top = TopB,
                                .Counter = std::string(CounterB)});
     const auto [break1, build] = Break(m, s);
-    // The return: the hook with the pushed bass, its calls harmonised a third below on the pluck and
+    // The return: the hook with the pushed bass, its calls harmonised a sixth below on the pluck and
     // its first landing leaping to the high fifth; the pre-chorus with the pluck's counter-melody,
     // then the chorus a tone up.
     TPattern a1Push = Verse(s, s.ChordsA,

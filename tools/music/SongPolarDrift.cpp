@@ -99,7 +99,7 @@ constexpr std::string_view B3 = "8 - - - 5 - 3 - - - 5 - 8 - - -";
 constexpr std::string_view B4 = "7 - ~ ~ ~ ~ 5 - ~ ~ ~ ~ . . . .";
 // The hook turned over: down from the octave to the fifth and back up through the sixth and the
 // seventh, in the same dotted steps; and the hook late by an eighth, running on down the scale,
-// for its last statement in canon.
+// for its last statement, echoed.
 constexpr std::string_view Mirror1 = "8 - . 5 - - 6 - 7 - - - . . 2' 1'";
 constexpr std::string_view Late1 = ". . 5 - - 8 - - 7 - 6 - - - 4 5";
 constexpr std::string_view Late2 = "6 - - - - - 2' - 1' - 7 - 6 - 5 -";
@@ -274,13 +274,13 @@ TModule BuildPolarDrift() {
         EffectSpan(a1Soft, 2, from, to, FxArpeggio, static_cast<uint8_t>(param));
     // The hook's mirror opens the second verse, which answers up to the high third.
     const TPattern a2Mirror = verse(chordsA2, Line({Mirror1, Hook2Up, Home1, Home2}), BassGroove, Fill);
-    // The last verse: the hook late and slid into, in canon with itself a half bar behind on the
-    // pad's channel (no pad: the bass holds the harmony).
+    // The last verse: the hook late and slid into, its echo a dotted eighth behind on the pad's
+    // channel (no pad: the bass holds the harmony).
     TPattern a3(64, 4);
     drums(a3, Groove, Groove2, Fill);
     bassBars(a3, BassSync, chordsA2);
     WriteMelody(a3, 0, Line({Late1, Late2, Home1, Home2}), bellVoice, key);
-    EchoChannel(m, a3, 2, 3, 8, 0.55);
+    EchoChannel(m, a3, 2, 3, 3, 0.5);
     WriteEffects(a3, 2, 5, "320"); // the leap slid into, on the bell alone
 
     // The second time the B theme's answers reach higher, and its last time opens on the beat.

@@ -235,10 +235,11 @@ TModule BuildUnderChromeMoon() {
     };
 
     // The hook: a dotted rise from the fifth to the Phrygian flat second above the octave, falling
-    // back to the fifth; then the same call reaching higher and coming home to the tonic.
+    // back to the fifth; then the same call reaching higher and coming home to the tonic. Its second
+    // statement strikes the fifth and the flat second twice, and falls further.
     const std::string hook = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . . . 3 - 4 - | "
                              "5! - - 6 - - 5 - 2' - - - 3' - 2' - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
-    const std::string hook2 = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
+    const std::string hook2 = "5! - 5 6 - - 5 - 2' - - 2' 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
                               "5! - - 6 - - 8 - 7 - 6 - 5 - 4 - | 2 - - - 1 - - - ~ ~ ~ ~ . . 5, 7,";
     // Its tracker touches: a slide up into the flat second, a minor shimmer (037) on the held
     // fifth, a bend down off the high tonic and a retriggered stutter on the last notes.
