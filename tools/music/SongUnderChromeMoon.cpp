@@ -1,6 +1,8 @@
 // Tune 9, "Under Chrome Moon": dark acid electro in B Phrygian at 124 BPM (four ticks a row): it
 // opens on the resonant sliding bass alone, then hard drums, gliding minor stabs and a cold lead
-// that shimmers and echoes; the hats run between the stabs on their own channel.
+// that shimmers and echoes; the hats run between the stabs on their own channel. Midway a
+// breakdown closes the acid's filter and a build opens it again into a drop, where the hook comes
+// back over parallel stabs, then as a sequence, then in call and answer with the acid line.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
@@ -376,8 +378,8 @@ TModule BuildUnderChromeMoon() {
     EchoNotes(m, break1, 2, 4, 3, 0.55, TEchoInto::Rests);
     ScaleVolumes(m, break1, 0.5);
     // The build: the filter opens again bar by bar over the kick on the beats, the snare coming in
-    // in quarters, then eighths, then sixteenths and a roll, louder all the way; the hats in the
-    // second half. It lands on the drop with the crash.
+    // on the backbeat, then in eighths, sixteenths and a roll, louder all the way; the hats in the
+    // third bar. It lands on the drop with the crash.
     TPattern build(64, 4);
     acidBars(build, chordsA, {acid1, acid2, acid1, acid5});
     acidFilter(build, 0, 56, 7, 1);
