@@ -1,8 +1,9 @@
 // Tune 1, "Neon Harbour": a six-channel XM, night-drive synth pop in E minor at 118 BPM (speed 5).
-// The form: a cold open on the hook, two verses, the pre-chorus, a chorus of long shimmering
-// notes answered by the pluck, a breakdown where the lead sings over its own echo, the hook
-// building back in, a verse and the pre-chorus, the chorus twice more a tone higher, and an outro
-// that rings out on the tonic.
+// The hook is a call in 3+3+2 that the pluck answers in the same rhythm. The form: a cold open on
+// the hook, two verses, the pre-chorus, a chorus that turns the hook's rhythm round, a break with
+// no lead where the pluck plays the hook over its own echo, a build over VI and VII, the hook
+// harmonised, the pre-chorus, the chorus twice more a tone higher, and an outro that rings out on
+// the tonic.
 #include "tools/music/Songs.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Square = 0.3f,
                                  .Voices = 5,
                                  .DetuneCents = 18,
+                                 .DriftCents = 4,
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 6000,
                                  .CutoffEnd = 3200,
@@ -172,6 +174,14 @@ struct TMaterial {
         WriteBass(p, 0, Bars(std::string(bar)), Bass, Key, chords, 0, BassLow);
     }
     std::vector<TChord> Progression(std::string_view text) const { return ParseProgression(text, Key.Scale); }
+    // A line on the pluck's channel in place of the arpeggio from `row` for as many rows as it has
+    // tokens: the answers to the lead and the harmony under it.
+    void PluckLine(TPattern& p, int row, std::string_view line, const TVoice& voice) const {
+        const int rows = static_cast<int>(Tokens(line).size());
+        for (int r = row; r < std::min(p.Rows, row + rows); ++r)
+            p.At(r, voice.Channel) = TCell{};
+        WriteMelody(p, row, line, voice, Key);
+    }
 
     static constexpr std::string_view ArpOrder = "0 1 2 3 4 3 2 1";
     TInstruments In;
@@ -182,17 +192,27 @@ struct TMaterial {
     std::vector<TChord> ChordsA, ChordsA2, ChordsB, ChordsB2;
 };
 
-// The lead in sixteenths, one bar per group. The hook (bars 1 and 2 of theme A): in on the
-// offbeat, up to the octave, a syncopated step up to the ninth and back, the octave tied over the
-// bar line, falling to the seventh and the fifth; its answer leaps the same way over G and comes to
-// rest over D.
-constexpr std::string_view Hook1 = ". . 5 - /8 - - 7 - - 8 - 2' - - 1'";
-constexpr std::string_view Hook2 = "- - - - ~ ~ 7 - 5 - - - . . . .";
-constexpr std::string_view Hook2Turn = "- - - - 7 - 8 - 2' - 3' - - - 2' -";
-constexpr std::string_view Answer1 = ". . 5 - 3' - - 2' - - 1' - 7 - - 4";
-constexpr std::string_view Answer2 = "- - - - ~ ~ 2 - 4 - - - . . . .";
-constexpr std::string_view Home1 = "2' - - - 1' - 7 - - 5 - - 4 - 2 -";
-constexpr std::string_view Home2 = "1 - - - ~ ~ ~ ~ ~ ~ ~ ~ . . 3 5";
+// The lead in sixteenths, one bar per group. The hook is a call in 3+3+2, 3+3+2: up the minor
+// triad to the fifth, then the same rhythm falling by step, landing on the octave with a slide
+// and left open for the pluck's answer in the same rhythm. The second call pushes its top a step
+// higher over G and lands on the third of D.
+constexpr std::string_view HookCall = "8 - - 3' - - 5' - 4' - - 3' - - 2' -";
+constexpr std::string_view HookLand = "/8 - - - ~ ~ ~ ~ . . . . . . . .";
+constexpr std::string_view HookCall2 = "8 - - 3' - - 5' - 6' - - 5' - - 4' -";
+constexpr std::string_view HookLand2 = "/2' - - - ~ ~ ~ ~ . . . . . . . .";
+// The second time the fall runs on in straight eighths and comes home, with a pickup.
+constexpr std::string_view HookHome1 = "7 - - 2' - - 4' - 3' - 2' - 8 - 7 -";
+constexpr std::string_view HookHome2 = "8 - - - ~ ~ ~ ~ ~ ~ > > . . 5 7";
+// After the break the first landing leaps to the high fifth (the seventh of C) and turns down.
+constexpr std::string_view HookLandHigh = "/5' - - - ~ ~ 4' 3' - - 2' - . . . .";
+// The pluck's answers, in the hook's own 3+3+2, inside the lead's held notes: up through C, up
+// through D, and the last one falling home.
+constexpr std::string_view AnswerC = "3 - - 5 - - 8 -";
+constexpr std::string_view AnswerD = "2 - - 4 - - 7 -";
+constexpr std::string_view AnswerHome = "5 - - 4 - - 2 -";
+// The hook's call harmonised a sixth below on the pluck, for its statement after the break.
+constexpr std::string_view HarmonyCall = "3 - - 5 - - 7 - 6 - - 5 - - 4 -";
+constexpr std::string_view HarmonyCall2 = "3 - - 5 - - 7 - 8 - - 7 - - 6 -";
 // Theme B over C, D, Bm and Em: long notes falling from the high third, each bar answered by a
 // quick rising figure; the second time it climbs to the high fifth over G.
 constexpr std::string_view B1 = "3' - - - - - 2' - - - 1' - - - 7 -";
@@ -206,6 +226,8 @@ constexpr std::string_view B4Up = "1' - - - ~ ~ ~ ~ > > > > . . 5 7";
 constexpr std::string_view CounterB =
     ". . 5, - 8, - - 7, - - 5, - 3, - - 2, | - - - - 3, - 5, - 7, - - - . . . . | "
     ". . 5, - 8, - - 7, - - 8, - 2 - - 3 | - - - - 2 - 1 - 7, - - - 5, - - -";
+// The bass in the hook's rhythm, for the break and the build.
+constexpr std::string_view BassCell = "1 - - 1 - - 8 - 1 - - 5 - - 8 -";
 constexpr std::string_view BassDrive = "1 - 1 - 1 - 8 - 1 - 1 - 8 - 1 p";
 constexpr std::string_view BassPush = "1 - . 1 - . 8 - 1 - . 1 8 - 5 p";
 constexpr std::string_view BassLong = "1 - - - - - - - - - - - 5 - - -";
@@ -251,16 +273,20 @@ TMaterial::TMaterial(const TInstruments& instruments, int tonic) : In(instrument
 }
 
 // Cold open: the pad swells in under the quiet arpeggio and the hook is heard at once on the soft
-// lead; long bass notes from the third bar, the hats and a fill in the fourth.
+// lead, the pluck answering it; long bass notes from the third bar, the hats and a fill in the
+// fourth.
 TPattern ColdOpen(const TModule& m, const TMaterial& s) {
     TPattern p(64, 6);
-    s.Pads(p, s.ChordsA);
+    // VII first, so the hook's call comes in on the tonic chord, its landing on VI.
+    const std::vector<TChord> chords = s.Progression("VII i VI III");
+    s.Pads(p, chords);
     SwellChannel(m, p, 5, 0, 10, s.Pad.Volume, 15);
-    s.Arp(p, s.ChordsA, s.SoftArpeggio);
+    s.Arp(p, chords, s.SoftArpeggio);
     TVoice lowBass = s.Bass;
     lowBass.Volume = 34;
-    WriteBass(p, 32, Bars(std::string(BassLong), 2), lowBass, s.Key, s.ChordsA, 32, s.BassLow);
-    WriteMelody(p, 16, Line({Hook1, Hook2, Answer1}), s.SoftLead, s.Key);
+    WriteBass(p, 32, Bars(std::string(BassLong), 2), lowBass, s.Key, chords, 32, s.BassLow);
+    WriteMelody(p, 16, Line({HookCall, HookLand, HookCall2}), s.SoftLead, s.Key);
+    s.PluckLine(p, 40, AnswerC, s.Arpeggio);
     WriteDrums(p, 1, 48, "..h...h...h.S.RR", s.Tops);
     return p;
 }
@@ -289,17 +315,15 @@ TPattern Verse(const TMaterial& s, const std::vector<TChord>& chords, const TVer
     return p;
 }
 
-// The chorus over i, VII, VI, VII: long notes high up, each shimmering through its chord (0xy)
-// before its vibrato, then falling; the pluck answers inside every held note with a figure of
-// its own. The second time the last bar climbs and a roll leads on.
-constexpr std::string_view Chorus1 = "5' - - - ~ ~ ~ ~ 3' - - 2' - - 1' -";
-constexpr std::string_view Chorus2 = "2' - - - ~ ~ . . 5 - 7 - 2' - 4' -";
-constexpr std::string_view Chorus3 = "3' - - - ~ ~ ~ ~ 2' - - 1' - - 7 -";
-constexpr std::string_view Chorus4 = "1' - - - ~ ~ ~ ~ > > > > . . . .";
-constexpr std::string_view Chorus4Up = "1' - - - ~ ~ . . 3' - 2' - 1' - /5' -";
-constexpr std::string_view ChorusAnswer =
-    ". . 5 - 8 - 7 - . . . . . . . . | . . 4 - 7 - 2' - . . . . . . . . | "
-    ". . 3 - 6 - 5 - . . . . . . . . | . . 4 - 7 - 8 - 2' - 8 - 7 - 5 -";
+// The chorus over i, VII, VI, VII: the hook's 3+3+2 turned round, struck twice on the high fifth
+// and falling, then a long note shimmering through its chord (0xy) before its vibrato, answered
+// inside by the pluck; the third bar falls again from the high third. The second time the pluck
+// climbs under the falls, the last bar climbs and a roll leads on.
+constexpr std::string_view Chorus1 = "5' - - 5' - - 4' - 3' - - 2' - - 3' -";
+constexpr std::string_view Chorus2 = "2' - - - ~ ~ ~ ~ . . . . . . . .";
+constexpr std::string_view Chorus3 = "3' - - 3' - - 2' - 8 - - 7 - - 8 -";
+constexpr std::string_view Chorus4 = "2' - - - ~ ~ ~ ~ > > > > . . . .";
+constexpr std::string_view Chorus4Up = "2' - - - ~ ~ . . 3' - 4' - 5' - 8' -";
 
 TPattern Chorus(const TMaterial& s, bool second) {
     TPattern p(64, 6);
@@ -308,36 +332,56 @@ TPattern Chorus(const TMaterial& s, bool second) {
     WriteDrumBars(p, 1, s.Tops, {.First = TopB, .Last = second ? TopFill : TopTurn});
     s.BassLine(p, BassPush, chords);
     WriteMelody(p, 0, Line({Chorus1, Chorus2, Chorus3, second ? Chorus4Up : Chorus4}), s.Lead, s.Key);
-    // The chord each held note shimmers through: the fifth's minor triad over i (Em9), D over
-    // VII, C over VI, the octave over the last.
-    constexpr uint8_t Shimmer[4] = {0x37, 0x38, 0x59, 0x0C};
-    for (int bar = 0; bar < 4; ++bar)
-        EffectSpan(p, 3, bar * 16 + 1, bar * 16 + 4, FxArpeggio, Shimmer[bar]);
-    WriteMelody(p, 0, ChorusAnswer, s.Arpeggio, s.Key);
+    // Each held F# shimmers through D, its chord (VII).
+    EffectSpan(p, 3, 17, 20, FxArpeggio, 0x38);
+    EffectSpan(p, 3, 49, 52, FxArpeggio, 0x38);
+    s.Arp(p, chords, s.SoftArpeggio);
+    s.PluckLine(p, 24, AnswerD, s.Arpeggio);
+    if (second) {
+        // The second time the pluck climbs against the lead's falls: a counter-line in contrary
+        // motion under the first and third bars.
+        s.PluckLine(p, 0, "5, - - 1 - - 2 - 3 - - 4 - - 5 -", s.Arpeggio);
+        s.PluckLine(p, 32, "1 - - 1 - - 2 - 3 - - 5 - - 3 -", s.Arpeggio);
+    } else {
+        s.PluckLine(p, 56, "7 - - 4 - - 2 -", s.Arpeggio);
+    }
     s.Pads(p, chords);
     return p;
 }
 
-// Break: no drums, a low pulse of bass, theme B on the soft lead over the pad, echoed; then the hook over the
-// kick coming back, half time then straight, and a swelling roll.
+// Break: no lead. The pluck takes the hook over the pad and the bass in its rhythm, echoed a dotted
+// eighth later on the lead's channel, quiet hats coming in; then the build over VI and VII, the
+// arpeggio and the bass in the hook's 3+3+2 over the kick coming back, half time then straight, a
+// swelling roll and the lead's pickup.
 std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     TPattern quiet(64, 6);
-    s.Pads(quiet, s.ChordsB);
-    s.BassLine(quiet, BassLong, s.ChordsB);
-    WriteMelody(quiet, 0, Line({B1, B2, B3, B4}), s.SoftLead, s.Key);
-    // The lead's echo a dotted eighth later, half as loud, on the pluck's channel.
-    EchoChannel(m, quiet, 3, 4, 3, 0.5);
+    s.Pads(quiet, s.ChordsA);
+    TVoice softBass = s.Bass;
+    softBass.Volume = 38;
+    WriteBass(quiet, 0, Bars(std::string(BassCell)), softBass, s.Key, s.ChordsA, 0, s.BassLow);
+    // The chorus's last note rings one row into the break.
+    WriteMelody(quiet, 0, "- .", s.Lead, s.Key);
+    TVoice pluckLead = s.Arpeggio;
+    pluckLead.Volume = 44;
+    pluckLead.Transpose = -12;
+    WriteMelody(
+        quiet, 0,
+        Line({HookCall, "8 - - - - - - - . . . . . . . .", HookCall2, "2' - - - - - - - - - - - - - - -"}),
+        pluckLead, s.Key);
+    s.PluckLine(quiet, 24, "3' - - 5' - - 8' -", s.Arpeggio);
+    EchoChannel(m, quiet, 4, 3, 3, 0.5);
+    WriteDrums(quiet, 1, 32, "..h...h...h...h...h...h...h.h.ho", s.Tops);
     TPattern build(64, 6);
-    s.Pads(build, s.ChordsA);
-    s.Arp(build, s.ChordsA, s.Arpeggio);
-    s.BassLine(build, BassLong, s.ChordsA);
-    WriteMelody(build, 0, Line({Hook1, Hook2, Answer1, "- - - - ~ ~ 2 - 4 - 5 - 7 - 2' -"}), s.SoftLead,
-                s.Key);
+    const std::vector<TChord> lift = s.Progression("VI VII VI VII");
+    s.Pads(build, lift);
+    WriteArpeggio(build, 0, 64, "0 - - 2 - - 4 - 3 - - 2 - - 1 -", s.Arpeggio, s.Key, lift, 0, 52);
+    WriteBass(build, 0, Bars(std::string(BassCell)), s.Bass, s.Key, lift, 0, s.BassLow);
     for (int b = 0; b < 4; ++b)
         WriteDrums(build, 0, b * 16, b < 2 ? "K.......K......." : KickMain, s.Kicks);
     WriteDrums(build, 1, 32, "....S.......S... S.S.S.S.SSSSRRRR", s.Tops);
     for (int r = 32; r < 64; r += 2)
         build.At(r, 1).Volume = std::min(64, 16 + (r - 32) * 3 / 2);
+    WriteMelody(build, 56, "5 - - 7 - - 2' -", s.Lead, s.Key);
     return {quiet, build};
 }
 
@@ -351,10 +395,8 @@ TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteDrumBars(p, 0, s.Kicks, {.First = KickMain, .Last = KickPush});
     WriteDrumBars(p, 1, s.Tops, {.First = TopMain, .Last = TopFill});
     WriteBass(p, 0, Bars(std::string(BassDrive)), s.Bass, s.Key, close, 0, s.BassLow);
-    WriteMelody(
-        p, 0,
-        Line({Hook1, Hook2Turn, "1' - - - 7 - 5 - - 4 - - 2 - 4 -", "5 - - - 7 - - 2' - - 4' - 2' - 7 -"}),
-        s.Lead, s.Key);
+    WriteMelody(p, 0, Line({HookCall, HookLandHigh, HookCall2, "2' - - - 8 - 7 - 5 - - 7 - - 2' -"}), s.Lead,
+                s.Key);
     WriteArpeggio(p, 0, 64, TMaterial::ArpOrder, s.Arpeggio, s.Key, close, 0, 52);
     s.Pads(p, close);
     // A two-bar tag: the hook's first bar over i and VI, its fall leading to the last note.
@@ -364,7 +406,7 @@ TPattern Outro(const TModule& m, const TMaterial& s, int rows) {
     WriteBass(p, 64, Bars(std::string(BassDrive), 2), s.Bass, s.Key, tag, 0, s.BassLow);
     WriteArpeggio(p, 64, 32, TMaterial::ArpOrder, s.Arpeggio, s.Key, tag, 0, 52);
     WriteChordSamples(p, 64, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, tag, 0, 52);
-    WriteMelody(p, 64, Line({Hook1, "- - - - 7 - 5 - - - 7 - 2' - - -"}), s.Lead, s.Key);
+    WriteMelody(p, 64, Line({HookCall, "/8 - - - ~ ~ ~ ~ 7 - 5 - 7 - 2' -"}), s.Lead, s.Key);
     const int last = 96;
     const int cut = rows - QuietRows(m);
     const std::vector<TChord> home = s.Progression("i i i i i i i i i i i i i i i i");
@@ -394,16 +436,15 @@ TModule BuildNeonHarbour() {
     const TMaterial s(instruments, 64);  // E minor
     const TMaterial up(instruments, 66); // F# minor, the last choruses
 
-    const std::string themeA = Line({Hook1, Hook2, Answer1, Answer2});
-    const std::string themeA2 = Line({Hook1, Hook2Turn, Home1, Home2});
-    // Theme A's two phrase ends bend down as they die (2xx), a quarter semitone a tick.
-    const auto falls = [](TPattern p) {
-        EffectSpan(p, 3, 26, 28, FxPortaDown, 0x04);
-        EffectSpan(p, 3, 58, 60, FxPortaDown, 0x04);
-        return p;
-    };
-    const TPattern a1 = falls(Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn}));
-    const TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
+    const std::string themeA = Line({HookCall, HookLand, HookCall2, HookLand2});
+    const std::string themeA2 = Line({HookCall, HookLand, HookHome1, HookHome2});
+    // Theme A: the pluck answers both of the hook's landings; the second time only the first, as
+    // the lead comes home by itself.
+    TPattern a1 = Verse(s, s.ChordsA, {.Melody = themeA, .TopLast = TopTurn});
+    s.PluckLine(a1, 24, AnswerC, s.Arpeggio);
+    s.PluckLine(a1, 56, AnswerD, s.Arpeggio);
+    TPattern a2 = Verse(s, s.ChordsA2, {.Melody = themeA2});
+    s.PluckLine(a2, 24, AnswerC, s.Arpeggio);
     const TPattern b1 = Verse(
         s, s.ChordsB, {.Melody = Line({B1, B2, B3, B4}), .Bass = BassPush, .Top = TopB, .TopLast = TopFill});
     const TPattern b2 = Verse(s, s.ChordsB2,
@@ -412,16 +453,22 @@ TModule BuildNeonHarbour() {
                                .Top = TopB,
                                .Counter = std::string(CounterB)});
     const auto [break1, build] = Break(m, s);
-    // The return: theme A with the pushed bass, the pre-chorus with the pluck's counter-melody,
+    // The return: the hook with the pushed bass, its calls harmonised a sixth below on the pluck and
+    // its first landing leaping to the high fifth; the pre-chorus with the pluck's counter-melody,
     // then the chorus a tone up.
-    const TPattern a1Push =
-        falls(Verse(s, s.ChordsA, {.Melody = themeA, .Bass = BassPush, .TopLast = TopTurn}));
+    TPattern a1Push = Verse(s, s.ChordsA,
+                            {.Melody = Line({HookCall, HookLandHigh, HookCall2, HookLand2}),
+                             .Bass = BassPush,
+                             .TopLast = TopTurn});
+    s.PluckLine(a1Push, 0, HarmonyCall, s.Arpeggio);
+    s.PluckLine(a1Push, 32, HarmonyCall2, s.Arpeggio);
+    s.PluckLine(a1Push, 56, AnswerHome, s.Arpeggio);
     Play(m, ColdOpen(m, s));
-    for (const TPattern* p : {&a1, &a2, &b1})
+    for (const TPattern* p : std::initializer_list<const TPattern*>{&a1, &a2, &b1})
         Play(m, *p);
     Play(m, Chorus(s, false));
     Play(m, Chorus(s, true));
-    for (const TPattern* p : {&break1, &build, &a1Push, &b2})
+    for (const TPattern* p : std::initializer_list<const TPattern*>{&break1, &build, &a1Push, &b2})
         Play(m, *p);
     Play(m, Chorus(up, false));
     Play(m, Chorus(up, true));

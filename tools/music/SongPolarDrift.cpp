@@ -5,10 +5,12 @@
 // is a slow section of bell notes gliding into each other over new chords.
 #include "tools/music/Songs.h"
 
+#include <array>
 #include <initializer_list>
 #include <utility>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 #include "tools/music/Instruments.h"
 #include "tools/music/Kits.h"
 
@@ -95,8 +97,16 @@ constexpr std::string_view B1 = ". . 7 - 2' - 4' - - - 2' - 7 - 2' -";
 constexpr std::string_view B2 = "- - 1' - ~ ~ 6 - ~ ~ . . 4 - 6 -";
 constexpr std::string_view B3 = "8 - - - 5 - 3 - - - 5 - 8 - - -";
 constexpr std::string_view B4 = "7 - ~ ~ ~ ~ 5 - ~ ~ ~ ~ . . . .";
+// The hook turned over: down from the octave to the fifth and back up through the sixth and the
+// seventh, in the same dotted steps; and the hook late by an eighth, running on down the scale,
+// for its last statement, echoed.
+constexpr std::string_view Mirror1 = "8 - . 5 - - 6 - 7 - - - . . 2' 1'";
+constexpr std::string_view Late1 = ". . 5 - - 8 - - 7 - 6 - - - 4 5";
+constexpr std::string_view Late2 = "6 - - - - - 2' - 1' - 7 - 6 - 5 -";
 constexpr std::string_view B3Turn = "8 - - - 2' - 3' - - - 2' - 1' - 7 -";
 constexpr std::string_view B4Turn = "5 - ~ ~ ~ ~ ~ ~ ~ ~ . . . . 4 5";
+// Theme B's last opening: straight up the chord to the high fifth and back, on the beat.
+constexpr std::string_view B1High = "7 - 2' - 4' - - 5' - - 4' - 2' - 7 -";
 
 constexpr std::string_view Groove = "K.h.h.K.S.h.h.h.";
 constexpr std::string_view Groove2 = "K.h.hKh.S.h.K.hs";
@@ -225,7 +235,6 @@ TModule BuildPolarDrift() {
         return p;
     };
     const TPattern a1 = verse(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassGroove, Groove2);
-    const TPattern a2 = verse(chordsA2, Line({Hook1, Hook2Up, Home1, Home2}), BassGroove, Fill);
     const TPattern b1 = second(Line({B1, B2, B3, B4}), "K.....K.S.....K.", "K.....K.S.......", {});
     const TPattern b2 =
         second(Line({B1, B2, B3Turn, B4Turn}), "K.....K.S.....K.", "K.....K.S.S.SRRR", "h.hhs.h.h.hhhhhh");
@@ -247,17 +256,41 @@ TModule BuildPolarDrift() {
     WriteDrumBars(break1, 0, kit,
                   {.First = "h...h...h...h...", .Second = "h...h...h...h.h.", .Last = "h.h.h.h.S.h.SRRR"});
     ScaleVolumes(m, break1, 0.6, 0, 48);
-    // The return: the hook over the held-back band, the kick only on the one.
-    TPattern a1Soft = verse(chordsA, Line({Hook1, Hook2, Open1, Open2}), BassLong, Fill);
+    // The return: the band held back, the pad and the bass alone for a bar, then the hook an octave
+    // down, each held note ringing as the chord under it (0xy), answered on its own pitch.
+    TPattern a1Soft =
+        verse(chordsA,
+              Line({". . . . . . . . . . . . . . 4, 5,", "6, - . 8, - - 7, - 6, - - - . . 4, 5,",
+                    "6, - - - - - 5, - - - . . . . 4 5", "6 - - - - - 5 - - - ~ ~ . . . ."}),
+              BassLong, Fill);
     WriteDrumBars(a1Soft, 0, kit, {.First = "K.h.h.h.h.h.h.h.", .Second = "K.h.h.h.S.h.h.h.", .Last = Fill});
+    // G over IV, B diminished and F over III, G and A minor over the last IV.
+    for (const auto& [from, to, param] : {std::array<int, 3>{20, 22, 0x59},
+                                          {25, 28, 0x38},
+                                          {33, 38, 0x36},
+                                          {39, 42, 0x38},
+                                          {49, 54, 0x38},
+                                          {55, 58, 0x37}})
+        EffectSpan(a1Soft, 2, from, to, FxArpeggio, static_cast<uint8_t>(param));
+    // The hook's mirror opens the second verse, which answers up to the high third.
+    const TPattern a2Mirror = verse(chordsA2, Line({Mirror1, Hook2Up, Home1, Home2}), BassGroove, Fill);
+    // The last verse: the hook late and slid into, its echo a dotted eighth behind on the pad's
+    // channel (no pad: the bass holds the harmony).
+    TPattern a3(64, 4);
+    drums(a3, Groove, Groove2, Fill);
+    bassBars(a3, BassSync, chordsA2);
+    WriteMelody(a3, 0, Line({Late1, Late2, Home1, Home2}), bellVoice, key);
+    EchoChannel(m, a3, 2, 3, 3, 0.5);
+    WriteEffects(a3, 2, 5, "320"); // the leap slid into, on the bell alone
 
-    // The second time the B theme's answers reach higher.
+    // The second time the B theme's answers reach higher, and its last time opens on the beat.
     const TPattern b3 = second(Line({B1, "- - 1' - ~ ~ 2' - 8 - . . 6 - 8 -", B3Turn, B4}),
                                "K.....K.S.....K.", "K.....K.S.......", {});
-    const TPattern b4 = second(Line({B1, "- - 1' - ~ ~ 2' - 8 - . . 6 - 8 -", B3, B4Turn}),
+    const TPattern b4 = second(Line({B1High, "- - 1' - ~ ~ 2' - 8 - . . 6 - 8 -", B3, B4Turn}),
                                "K.....K.S..K..K.", "K.....K.S.S.SRRR", "h.hhs.h.h.hhhhhh");
-    for (const TPattern* p : std::initializer_list<const TPattern*>{&intro1, &a1, &a2, &b1, &b2, &break1, &c1,
-                                                                    &c2, &a1Soft, &a2, &b3, &b4})
+
+    for (const TPattern* p : std::initializer_list<const TPattern*>{
+             &intro1, &a1, &a2Mirror, &b1, &b2, &break1, &c1, &c2, &a1Soft, &a3, &b3, &b4})
         Play(m, *p);
 
     // The close: the hook once more over i, the last bar landing on the tonic, struck with the

@@ -1,6 +1,8 @@
 // Tune 9, "Under Chrome Moon": dark acid electro in B Phrygian at 124 BPM (four ticks a row): it
 // opens on the resonant sliding bass alone, then hard drums, gliding minor stabs and a cold lead
-// that shimmers and echoes; the hats run between the stabs on their own channel.
+// that shimmers and echoes; the hats run between the stabs on their own channel. Midway a
+// breakdown closes the acid's filter and a build opens it again into a drop, where the hook comes
+// back over parallel stabs, then as a sequence, then in call and answer with the acid line.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
@@ -43,7 +45,7 @@ TInstruments AddInstruments(TModule& m) {
                                  .Filter = TFilter::LowPass,
                                  .CutoffStart = 3000,
                                  .CutoffEnd = 350,
-                                 .CutoffTime = 0.09f,
+                                 .CutoffTime = 0.14f,
                                  .Resonance = 0.85f,
                                  .Drive = 0.4f,
                                  .Decay = 0.25f,
@@ -167,6 +169,11 @@ TModule BuildUnderChromeMoon() {
     const std::string acid1 = "1! 1 8 1 /8 1 3 1 1! 8 1 /5 1 8 /7 1";
     const std::string acid2 = "1! . 1 8! . 1 /3 . 1 1 8 . /7! 5 1 .";
     const std::string acid3 = "1! . 8 1 . 1 /3 . 1! 8 . 1 /5 . 7 p";
+    // Two more bars for the later sections: octave jumps on the offbeats, and a run that climbs
+    // the chord in slides; and the acid's answer to the lead, high and accented.
+    const std::string acid4 = "1! 8 . 1 /8! . 1 3 . 1 8 /7 . 5! 3 1";
+    const std::string acid5 = "1! 1 8 . 1! 3 /5 8 . 1 /8! 7 5 /3 1 p";
+    const std::string acidAnswer = "8! . 8 /3 . 8! /5 . 7! 5 /8 . 3 5! /7 8";
     // The drum channel: kick, snare and ghosts; the hats run on the stabs' channel between them.
     const std::string beat = "K...S..kK...S...";
     const std::string beat2 = "K...S..kK.k.S..k";
@@ -187,6 +194,27 @@ TModule BuildUnderChromeMoon() {
     };
     const auto acidLine = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteBass(p, 0, acid1 + " " + acid2 + " " + acid1 + " " + acid3, acidVoice, key, chords, 0, bassLow);
+    };
+    const auto acidBars = [&](TPattern& p, const std::vector<TChord>& chords,
+                              const std::initializer_list<std::string_view> bars) {
+        std::string line;
+        for (std::string_view bar : bars)
+            line += std::string(line.empty() ? "" : " ") + std::string(bar);
+        WriteBass(p, 0, line, acidVoice, key, chords, 0, bassLow);
+    };
+    // The acid's filter turned by hand: each note not sliding starts `offset` pages into the sample
+    // (9xx), past the opening of its swept filter, so it sounds closed and soft; the offset steps
+    // from `from` to `to` over the rows, opening (or closing) the line.
+    const auto acidFilter = [&](TPattern& p, int fromRow, int toRow, int from, int to) {
+        for (int r = fromRow; r < toRow; ++r) {
+            TCell& c = p.At(r, 1);
+            if (c.Note < 0 || c.HasEffect()) continue;
+            const int offset = from + (to - from) * (r - fromRow) / std::max(1, toRow - fromRow - 1);
+            if (offset <= 0) continue;
+            c.Effect = FxSampleOffset;
+            c.Param = static_cast<uint8_t>(offset);
+            c.Volume = -1;
+        }
     };
     const auto pads = [&](TPattern& p, const std::vector<TChord>& chords) {
         WriteChordSamples(p, 0, 64, padVoice, padMajor, padMinor, key, chords, 0, 54);
@@ -209,10 +237,11 @@ TModule BuildUnderChromeMoon() {
     };
 
     // The hook: a dotted rise from the fifth to the Phrygian flat second above the octave, falling
-    // back to the fifth; then the same call reaching higher and coming home to the tonic.
+    // back to the fifth; then the same call reaching higher and coming home to the tonic. Its second
+    // statement strikes the fifth and the flat second twice, and falls further.
     const std::string hook = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . . . 3 - 4 - | "
                              "5! - - 6 - - 5 - 2' - - - 3' - 2' - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
-    const std::string hook2 = "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
+    const std::string hook2 = "5! - 5 6 - - 5 - 2' - - 2' 1' - 7 - | 5 - - - ~ ~ ~ ~ . . 8 - 7 - 6 - | "
                               "5! - - 6 - - 8 - 7 - 6 - 5 - 4 - | 2 - - - 1 - - - ~ ~ ~ ~ . . 5, 7,";
     // Its tracker touches: a slide up into the flat second, a minor shimmer (037) on the held
     // fifth, a bend down off the high tonic and a retriggered stutter on the last notes.
@@ -239,7 +268,7 @@ TModule BuildUnderChromeMoon() {
     TPattern intro1(64, 4);
     WriteDrums(intro1, 0, 0, "c", kit);
     TVoice farAcid = acidVoice;
-    farAcid.Volume = 20;
+    farAcid.Volume = 24;
     farAcid.Accent = 28;
     farAcid.Soft = 12;
     WriteBass(intro1, 1, acid1.substr(3) + " " + acid2 + " " + acid1 + " " + acid3, farAcid, key, chordsA, 1,
@@ -288,12 +317,24 @@ TModule BuildUnderChromeMoon() {
     };
     const TPattern s1 = stabPart(chordsA, stabsA, beat2, false);
     const TPattern s2 = stabPart(chordsB, stabsB, fill, true);
-    const TPattern s3 = stabPart(chordsC, stabsC, fill2, true);
+    // A section's acid line rewritten on other bars.
+    const auto newAcid = [&](TPattern p, const std::vector<TChord>& chords,
+                             const std::initializer_list<std::string_view> bars) {
+        for (int r = 0; r < p.Rows; ++r)
+            p.At(r, 1) = TCell{};
+        acidBars(p, chords, bars);
+        return p;
+    };
+    const TPattern s3 =
+        newAcid(stabPart(chordsC, stabsC, fill2, true), chordsC, {acid5, acid2, acid4, acid3});
     const TPattern h1 = leadPart(chordsA, hook, hookFx, stabsA, fill2);
     const TPattern h2 = leadPart(chordsA, hook2, hook2Fx, stabsB, fill);
-    const TPattern h3 = leadPart(chordsA, hook, hookFx, stabsC, fill);
     const TPattern b1 = leadPart(chordsB, second, secondFx, stabsC, fill2);
-    const TPattern b2 = leadPart(chordsB, second, secondFx, stabsA, fill);
+    // The second idea's second time climbs on to the tonic over the acid's jumping bars.
+    const std::string secondHigh = "3' - - - - - 2' - - - 1' - 7 - 6 - | 7 - - - ~ ~ ~ ~ . . 6 7 1' - 2' - | "
+                                   "3' - - - ~ ~ 4' 3' - - 2' - 1' - 7 - | 1' - - - ~ ~ ~ ~ ~ ~ > > . . . .";
+    const TPattern b2 =
+        newAcid(leadPart(chordsB, secondHigh, secondFx, stabsA, fill), chordsB, {acid4, acid2, acid5, acid3});
     const TPattern c1 = leadPart(chordsC, third, ". . . . . 310 310", stabsB, fill2);
     // The call and answer over the third idea: the stabs' root melody in the lead's rests.
     TPattern c2 = leadPart(chordsC, thirdCall, ". . . . . 310 310", stabsA, fill);
@@ -324,24 +365,96 @@ TModule BuildUnderChromeMoon() {
     WriteDrumsInGaps(stop, 3, 0, "h...h...h...h...h...h...h.h.h.h.", kit);
     ScaleVolumes(m, stop, 0.6);
 
-    // Break: the drums drop out, the acid line rings alone under the pad, the lead echoes the hook.
+    // Breakdown: the drums drop out and the acid line's filter closes (9xx further into its sweep),
+    // the pad under it, while the lead throws the hook's fragments into an echo.
     TPattern break1(64, 4);
-    acidLine(break1, chordsB);
+    acidBars(break1, chordsB, {acid2, acid3, acid2, acid4});
+    acidFilter(break1, 0, 64, 4, 7);
     pads(break1, chordsB);
     WriteMelody(break1, 0,
                 "5 - - 6 - - 5 - . . . . . . . . | . . . . . . . . 2' - - - 1' - 7 - | "
                 "5 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > > | . . . . . . . . . . . . . . . .",
                 hookVoice, key);
     EchoNotes(m, break1, 2, 4, 3, 0.55, TEchoInto::Rests);
-    ScaleVolumes(m, break1, 0.4);
+    ScaleVolumes(m, break1, 0.5);
+    // The build: the filter opens again bar by bar over the kick on the beats, the snare coming in
+    // on the backbeat, then in eighths, sixteenths and a roll, louder all the way; the hats in the
+    // third bar. It lands on the drop with the crash.
     TPattern build(64, 4);
-    acidLine(build, chordsA);
+    acidBars(build, chordsA, {acid1, acid2, acid1, acid5});
+    acidFilter(build, 0, 56, 7, 1);
     pads(build, chordsA);
     WriteDrumBars(build, 0, kit,
                   {.First = "K...K...K...K...", .Second = "K...K...K...K.K.", .Last = "S.S.S.S.SSSSRRRR"});
+    WriteDrums(build, 0, 32, "K...S...K...S...", kit);
     hats(build, 2, 2);
-    ScaleVolumes(m, build, 0.5, 0, 32);
-    ScaleVolumes(m, build, 0.75, 32);
+    ScaleVolumes(m, build, 0.6, 0, 32);
+    ScaleVolumes(m, build, 0.85, 32);
+    for (int r = 32; r < 64; r += 2)
+        if (build.At(r, 0).Note >= 0 && build.At(r, 0).Volume >= 0)
+            build.At(r, 0).Volume = std::min(64, 30 + (r - 32));
+    // Over the last bar a riser in place of the hats: the crash struck every eighth, a whole tone
+    // higher and louder each time.
+    for (int k = 0; k < 8; ++k) {
+        const int r = 48 + 2 * k;
+        build.At(r, 2) = TCell{.Note = 56 + 2 * k, .Instrument = cymbal, .Volume = 16 + 4 * k};
+        build.At(r + 1, 2) = TCell{};
+    }
+
+    // The drop: the hook with its every note doubled by the minor stab an octave below, parallel
+    // chords under the lead, and the acid line on its new bars.
+    TPattern h3(64, 4);
+    drums(h3, fill);
+    WriteDrums(h3, 0, 0, "C", kit);
+    acidBars(h3, chordsA, {acid1, acid4, acid1, acid5});
+    WriteMelody(h3, 0, hook, hookVoice, key);
+    WriteEffects(h3, 2, 0, hookFx);
+    {
+        TVoice parallel = stabVoice;
+        parallel.Channel = 3;
+        parallel.Instrument = stabMinor;
+        parallel.Volume = 36;
+        parallel.Transpose = -12;
+        WriteMelody(h3, 0,
+                    "5 . . 6 . . 5 . 2' . . . 1' . 7 . | 5 . . . . . . . . . . . 3 . 4 . | "
+                    "5 . . 6 . . 5 . 2' . . . 3' . 2' . | 1' . . . . . . . . . . . . . . .",
+                    parallel, key);
+        EchoNotes(m, h3, 3, 2, 1, 0.4, TEchoInto::Rests);
+        hats(h3, 3);
+    }
+    // The hook as a sequence: its opening cell twice in a bar, the second time a step higher each
+    // time, stuttering (E9x) into the held notes, over the acid's jumping bars.
+    TPattern h4(64, 4);
+    drums(h4, fill2);
+    acidBars(h4, chordsA, {acid4, acid2, acid4, acid3});
+    WriteMelody(h4, 0,
+                "5! - 6 5 2' - 1' 7 5! - 6 5 3' - 2' 1' | 5 - - - ~ ~ ~ ~ . . 3 - 4 - 5 - | "
+                "5! - 6 5 2' - 1' 7 5! - 6 5 4' - 3' 2' | 1' - - - ~ ~ ~ ~ 7 - 6 - 5 - - -",
+                hookVoice, key);
+    WriteEffects(h4, 2, 0,
+                 ". . . . . . . . . . . . . . . . | E93 . . . 037 037 037 037 . . . . . . . . | "
+                 ". . . . . . . . . . . . . . . . | E93 . . . 446 446 446 446 . . . . 202 202 202 .");
+    EchoNotes(m, h4, 2, 3, 2, 0.45, TEchoInto::Rests);
+    stabLine(h4, 3, chordsA, stabsC, false);
+    hats(h4, 3);
+    // Call and answer: the lead calls the hook's first bar, the acid answers high and accented in
+    // the bars the lead leaves free, the stabs giving up their channel to the hats there.
+    TPattern h5(64, 4);
+    drums(h5, fill);
+    acidBars(h5, chordsA, {acid1, acidAnswer, acid1, acidAnswer});
+    WriteMelody(h5, 0,
+                "5! - - 6 - - 5 - 2' - - - 1' - 7 - | 5 - - - > > . . . . . . . . . . | "
+                "5! - - 6 - - 5 - 2' - - - 3' - 2' - | 1' - - - > > . . . . . . . . . .",
+                hookVoice, key);
+    WriteEffects(h5, 2, 0,
+                 ". . . . . . . . 310 310 . . . . . . | . . . . . . . . . . . . . . . . | "
+                 ". . . . . . . . 310 310");
+    EchoNotes(m, h5, 2, 3, 2, 0.45, TEchoInto::Rests);
+    stabLine(h5, 3, chordsA, stabsA, false);
+    for (int bar : {1, 3})
+        for (int r = bar * 16; r < bar * 16 + 16; ++r)
+            h5.At(r, 3) = TCell{};
+    hats(h5, 3);
 
     // The close: the hook's call once more over thinning drums, then the tonic struck with the
     // cymbal and left to ring.
@@ -357,7 +470,7 @@ TModule BuildUnderChromeMoon() {
 
     for (const TPattern* p : std::initializer_list<const TPattern*>{
              &intro1, &intro2, &s1, &h1, &h2, &stop, &s2, &b1, &c1, &c2,
-             &break1, &build,  &h3, &h2, &s3, &b2,   &c1, &h1, &s2, &outro1})
+             &break1, &build,  &h3, &h4, &s3, &b2,   &c1, &h5, &s2, &outro1})
         Play(m, *p);
     const int rows = RowsLeft(m, TuneTable[8].Seconds);
     if (rows < 24 || rows > 64)
