@@ -363,16 +363,22 @@ TPattern ThemeC(const TMaterial& s, const std::vector<TChord>& chords, std::stri
     return p;
 }
 
-// Break: drums out and hushed, the pad under the lead's sung line with its echoes, then the kick
-// and a rising roll bring the band back.
+// Break: the drums out, the pad under the lead's sung line with its echoes, the e-piano turning
+// broken chords in eighths on the drums' channel, the bass in half time with a hat in its gaps;
+// then the kick and a rising roll bring the band back.
 std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
     s.Pads(p[0], s.ChordsBreak);
-    s.BassLine(p[0], BassLong, s.ChordsBreak);
+    s.BassLine(p[0], "1 - - - - - . 1 5 - - - 8 - . -", s.ChordsBreak);
     WriteMelody(p[0], 0, MelodyBreak, s.SoftLead, s.Key);
     EchoNotes(m, p[0], 2, 6, 2, 0.5, TEchoInto::Rests);
-    WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h...", .Last = "....h.......h.h."});
-    ScaleVolumes(m, p[0], 0.5);
+    TVoice keys = s.Piano;
+    keys.Channel = 0;
+    keys.StepRows = 1;
+    WriteArpeggio(p[0], 0, 64, "0 - 2 - 4 - 3 - 1 - 4 - 2 - 3 -", keys, s.Key, s.ChordsBreak, 0, 57);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrumsInGaps(p[0], 1, bar * 16, "......h.......o.", s.Kit);
+    ScaleVolumes(m, p[0], 0.75);
     const std::vector<TChord> build = s.Progression("IV V");
     WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, build, 0, 55);
     WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key,
