@@ -144,6 +144,9 @@ constexpr std::string_view MelodyB1 =
 constexpr std::string_view MelodyB2 =
     "8 - - - - - b6 - 8 - b3' - - - 2' - | 2' - - - - - b7 - 2' - 4' - - - 2' - | "
     "4' - 3' - 2' - 8 - 7 - 8 - 2' - 7 - | 8 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >";
+// The e-piano's counter-line under the return of theme A's answer, over I iii ii V, in eighths.
+constexpr std::string_view CounterA2 =
+    "5, - - - 6, - 7, - | 3 - - - 2 - 7, - | 4 - - - 5 - 6 - | 7, - - - 2 - 5 -";
 // The break's sung line over vi V IV iii, in eighths.
 constexpr std::string_view MelodyBreak =
     "6, - - - 3 - 2 - | 1 - - - 7, - 5, - | 4, - - - 6, - 1 - | 7, - - - ~ ~ ~ ~";
@@ -292,13 +295,23 @@ struct TThemeLines {
     std::string_view Melody;
     std::string_view Fx = {}; // the lead's effect column
     bool Open = false;        // open hats between the stabs
+    // An e-piano counter-line in eighths on the stabs' channel: the chords and hats give way to it.
+    std::string_view Counter = {};
 };
 
 // Drums, bass, chopped chords with the hats and the lead: every pattern of themes A and B.
 TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
                const TThemeLines& lines, const TVoice& lead) {
     TPattern p(64, 4);
-    Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
+    if (lines.Counter.empty()) {
+        Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
+    } else {
+        s.Drums(p, lines.Groove, lines.LastBar, lines.Crash);
+        TVoice keys = s.Piano;
+        keys.Channel = 3;
+        keys.Volume = 40;
+        WriteMelody(p, 0, lines.Counter, keys, s.Key);
+    }
     s.BassLine(p, lines.Bass, chords);
     WriteMelody(p, 0, lines.Melody, lead, s.Key);
     if (!lines.Fx.empty()) WriteEffects(p, 2, 0, lines.Fx);
@@ -472,10 +485,14 @@ TModule BuildDustlight() {
                                  .Melody = MelodyA1,
                                  .Fx = HookFx},
                                 s.HighLead);
-    const TPattern a2Up =
-        Theme(m, s, s.ChordsA2,
-              {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2Up, .Open = true},
-              s.HighLead);
+    // Its answer drops the hats and chords for the e-piano's counter-line, rising under the lead.
+    const TPattern a2Up = Theme(m, s, s.ChordsA2,
+                                {.Groove = Beat,
+                                 .LastBar = BeatFill,
+                                 .Bass = BassOctaves,
+                                 .Melody = MelodyA2Up,
+                                 .Counter = CounterA2},
+                                s.HighLead);
     const TPattern b2Last =
         Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
               s.Lead);
