@@ -250,7 +250,14 @@ TModule BuildGlassCathedral() {
     Play(m, section(home, "I iii vi V", melodyA2, glassVoice, true, fill));
     Play(m, section(up, "IV V iii vi", melodyB1, choirVoice, true, ballad2));
     Play(m, section(up, "ii V I I", melodyB2, choirVoice, true, fill));
-    Play(m, section(up, "I iii vi IV", melodyA1, choirVoice, true, ballad2));
+    // A drop before the last rounds: the drums out, the choir's hook over the glass's broken
+    // chords from the opening, then the glass takes the answer with the drums back in.
+    TPattern dropA = section(up, "I iii vi IV", melodyA1, choirVoice, false, "");
+    TVoice dropGlass = farGlass;
+    dropGlass.Channel = 0;
+    WriteArpeggio(dropA, 0, 64, "0 1 2 4 3 2 1 2", dropGlass, up, chords(up, "I iii vi IV"), 0, 53);
+    ScaleVolumes(m, dropA, 0.65);
+    Play(m, dropA);
     Play(m, section(up, "I iii vi IV", melodyA2, glassVoice, true, fill));
     // The last waltz: the choir takes the glass's tune over the brushes before the glass closes it.
     Play(m, waltz(up, "IV V iii vi", waltzTune3, true, waltzBeat, &choirVoice));

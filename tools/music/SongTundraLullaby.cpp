@@ -116,11 +116,11 @@ TInstruments AddInstruments(TModule& m) {
     const TToneRecipe harpRecipe{.Rate = ModRate(0),
                                  .Frequency = MidiHz(72, ModA4),
                                  .Seconds = 0.6,
-                                 .Saw = 0.45f,
+                                 .Saw = 0.6f,
                                  .Triangle = 0.8f,
                                  .Filter = TFilter::LowPass,
-                                 .CutoffStart = 4000,
-                                 .CutoffEnd = 1500,
+                                 .CutoffStart = 6000,
+                                 .CutoffEnd = 2600,
                                  .CutoffTime = 0.06f,
                                  .Attack = 0.002f,
                                  .Decay = 0.3f,
@@ -184,7 +184,7 @@ TModule BuildTundraLullaby() {
     const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 36};
     const int bassLow = 38;
     const int deepBass = 31; // the drummed verses' bass, down to G1
-    const TVoice harpVoice{.Channel = 3, .Instrument = harp, .StepRows = 2, .Volume = 40, .Accent = 50};
+    const TVoice harpVoice{.Channel = 3, .Instrument = harp, .StepRows = 2, .Volume = 46, .Accent = 54};
     const std::string waltzBass = "1 - - - 5 - - - 5 - - -";
     const std::string longBass = "1 - - - - - - - - - - -";
     // Kick and rim on the drum channel, the shaker ticking on the offbeats between the bass's notes.
