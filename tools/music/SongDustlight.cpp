@@ -341,17 +341,23 @@ TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord
     return p;
 }
 
-// A disco stop: the band drops to bass and claps, the lead throws the hook's leap in and lets it
-// echo away, the snare rolls back in.
-TPattern Stop(const TModule& m, const TMaterial& s) {
+// A disco stop: the band drops to bass and claps, the lead throws a figure in (the hook's leap the
+// first time, a fall from the high fifth the second) and lets it echo away, the snare rolls back in.
+TPattern Stop(const TModule& m, const TMaterial& s, bool second = false) {
     TPattern p(32, 4);
     const std::vector<TChord> chords = s.Progression("I IV");
     WriteDrums(p, 0, 0, "X...S.......S...S...S.......SSRR", s.Kit);
     WriteBass(p, 0, "1 - . 8 . 1 8 . 1 - . 8 . 5 8 . 1 - . 8 . 1 8 . 5 . 3 . 5 . p .", s.Bass, s.Key, chords,
               0, s.BassLow);
     TVoice shout = s.HighLead;
-    WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
-    WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
+    if (second) {
+        WriteMelody(p, 0, "/5' - - - 3' - . . . . . . . . . . 4' - 3' - 2' - 7 - ~ ~ . . . . . .", shout,
+                    s.Key);
+        WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . . . . . 446 446 203");
+    } else {
+        WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
+        WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
+    }
     EchoNotes(m, p, 2, 3, 3, 0.55, TEchoInto::Rests);
     WriteDrumsInGaps(p, 3, 0, "....o.......o.......o.......o.o.", s.Kit);
     ScaleVolumes(m, p, 0.75);
@@ -469,6 +475,7 @@ TModule BuildDustlight() {
         m, s, s.ChordsB2,
         {.Groove = BeatB, .LastBar = BeatRoll, .Bass = BassSync, .Melody = MelodyB2, .Open = true}, s.Lead);
     const TPattern stop = Stop(m, s);
+    const TPattern stop2 = Stop(m, s, true);
     const TPattern a3 = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB);
     const TPattern a4 = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill);
     const std::vector<TChord> chordsC = s.Progression("ii7 V I vi");
@@ -497,8 +504,8 @@ TModule BuildDustlight() {
         Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
               s.Lead);
     const TPattern c3 = ThemeC(s, chordsC2, MelodyC2, BeatFill, true);
-    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop, &a3, &a4, &c1, &c2,
-                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop, &c1, &c3, &a3, &a4})
+    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop,  &a3, &a4, &c1, &c2,
+                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop2, &c1, &c3, &a3, &a4})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);

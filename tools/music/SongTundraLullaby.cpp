@@ -207,14 +207,14 @@ TModule BuildTundraLullaby() {
     // above) on the high note, the pickup laid back by three ticks.
     const std::string hookFx = ". . . . . . . . . . . . | 310 310 . . . . . . . . ED3 . | "
                                ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .";
-    // A verse: the flute over the pad (or, in the drummed second idea, the harp's broken chords
-    // high above the low flute), the music box turning chords where the drums rest; the drummed
-    // verses walk the bass an octave lower.
+    // A verse: the flute over the pad (or over broken chords high above it: the harp under the
+    // drummed second idea, the celesta in the last drummed verse), the music box turning chords where the
+    // drums rest; the drummed verses walk the bass an octave lower.
     const auto verse = [&](const std::vector<TChord>& chords, const std::string& melody, bool drums,
-                           const std::string& fx = {}, bool harpChords = false) {
+                           const std::string& fx = {}, const TVoice* broken = nullptr) {
         TPattern p(Rows, 4);
-        if (harpChords)
-            WriteArpeggio(p, 0, Rows, "0 2 4 3 1 2 | 0 1 2 4 3 2", harpVoice, key, chords, 0, 71);
+        if (broken != nullptr)
+            WriteArpeggio(p, 0, Rows, "0 2 4 3 1 2 | 0 1 2 4 3 2", *broken, key, chords, 0, 71);
         else
             pads(p, chords);
         WriteMelody(p, 0, melody, fluteVoice, key);
@@ -254,8 +254,12 @@ TModule BuildTundraLullaby() {
     const TPattern a1d = verse(chordsA, melodyA1, true, hookFx);
     const TPattern a3d = verse(chordsA, melodyA3, true, hookFx);
     const TPattern a2d = verse(chordsA2, melodyA2, true);
-    const TPattern b1d = verse(chordsB, melodyB1, true, {}, true);
-    const TPattern b2d = verse(chordsB2, melodyB2, true, {}, true);
+    const TPattern b1d = verse(chordsB, melodyB1, true, {}, &harpVoice);
+    const TPattern b2d = verse(chordsB2, melodyB2, true, {}, &harpVoice);
+    TVoice highCelesta = harpVoice;
+    highCelesta.Instrument = celesta;
+    highCelesta.Volume = 40;
+    const TPattern a3c = verse(chordsA, melodyA3, true, hookFx, &highCelesta);
 
     // A turn of two bars on V: the music box runs up its chord, the flute holds and trills (an
     // arpeggio on the step above) and slides up into the high theme.
@@ -338,7 +342,7 @@ TModule BuildTundraLullaby() {
     // once more before the last verse.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
              &intro1, &a1,     &a2d, &b1, &b2d, &turn, &c1, &c2,  &a1d, &a3d, &b1d,
-             &b2d,    &break1, &c3,  &c4, &a1d, &a2d,  &b1, &b2d, &a3d, &a2,  &outro})
+             &b2d,    &break1, &c3,  &c4, &a1d, &a2d,  &b1, &b2d, &a3c, &a2,  &outro})
         Play(m, *p);
     // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
     // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays
