@@ -28,7 +28,7 @@ TInstruments AddInstruments(TModule& m) {
                               .Frequency = MidiHz(60, ModA4),
                               .Seconds = 1.4,
                               .Ratio = 4.0f,
-                              .Index = 1.8f,
+                              .Index = 1.7f,
                               .IndexDecay = 0.2f,
                               .AmpDecay = 0.6f};
     const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 34);
@@ -250,7 +250,6 @@ TModule BuildTundraLullaby() {
     const TPattern a1 = hushed(verse(chordsA, melodyA1, false, hookFx), 0.8);
     const TPattern a2 = hushed(verse(chordsA2, melodyA2, false), 0.7);
     const TPattern b1 = hushed(verse(chordsB, melodyB1, false), 0.65);
-    const TPattern b2 = hushed(verse(chordsB2, melodyB2, false), 0.65);
     const TPattern a1d = verse(chordsA, melodyA1, true, hookFx);
     const TPattern a3d = verse(chordsA, melodyA3, true, hookFx);
     const TPattern a2d = verse(chordsA2, melodyA2, true);
@@ -337,12 +336,12 @@ TModule BuildTundraLullaby() {
     TVoice softFlute = fluteVoice;
     softFlute.Volume = 42;
     WriteMelody(outro, 0, "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 3 - ~ ~ 2 -", softFlute, key);
-    // The hook hushed, then at once with the drums; the second idea hushed and drummed, the turn into the
-    // aurora, the verses with the drums, the hushed break, the aurora sung, and the lullaby's first lines
-    // once more before the last verse.
+    // The hook hushed, then at once with the drums, which carry on through the second idea with the
+    // harp; the turn into the hushed aurora, the verses with the drums, the hushed break, the aurora
+    // sung, and the lullaby's first lines once more before the last verse over the celesta.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &a1,     &a2d, &b1, &b2d, &turn, &c1, &c2,  &a1d, &a3d, &b1d,
-             &b2d,    &break1, &c3,  &c4, &a1d, &a2d,  &b1, &b2d, &a3c, &a2,  &outro})
+             &intro1, &a1,     &a2d, &b1d, &b2d, &turn, &c1, &c2,  &a1d, &a3d, &b1d,
+             &b2d,    &break1, &c3,  &c4,  &a1d, &a2d,  &b1, &b2d, &a3c, &a2,  &outro})
         Play(m, *p);
     // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
     // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays
