@@ -370,7 +370,7 @@ TModule BuildTundraLullaby() {
     RingOut(last, 3, home + 3, quiet, padVoice.Volume, 32);
     CutToSilence(last, quiet);
     Play(m, last);
-    SetStage(m, {0x80, 0xB0, 0x70, 0x30});
+    SetStage(m, {0x88, 0xB8, 0x70, 0x40});
     ClosePass(m, TuneTable[7].Seconds, 0.0);
     m.TargetBytes = 130204;
     return m;
