@@ -320,13 +320,16 @@ TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& 
 }
 
 // The hook as call and answer: the lead calls, the e-piano answers on its own channel, its chords
-// left out where it sings; the hats keep running around both.
+// left out where it sings; the hats keep running around both. The last time (`lifted`) the lead
+// calls at its fullest over the four-to-the-floor groove, struck in with the crash, open hats
+// between its calls.
 TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
-                  std::string_view call, std::string_view answer, std::string_view last) {
+                  std::string_view call, std::string_view answer, std::string_view last,
+                  bool lifted = false) {
     TPattern p(64, 4);
-    s.Drums(p, BeatB, last, false);
+    s.Drums(p, lifted ? Beat : BeatB, last, lifted);
     s.BassLine(p, BassSync, chords);
-    WriteMelody(p, 0, call, s.Lead, s.Key);
+    WriteMelody(p, 0, call, lifted ? s.HighLead : s.Lead, s.Key);
     WriteEffects(p, 2, 0, HookFx);
     TVoice keys = s.Piano;
     keys.Channel = 3;
@@ -337,7 +340,7 @@ TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord
     EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
     // The hats run on the e-piano's channel while the lead calls.
     for (int bar = 0; bar < 4; bar += 2)
-        WriteDrumsInGaps(p, 3, bar * 16, GapHats, s.Kit);
+        WriteDrumsInGaps(p, 3, bar * 16, lifted ? GapHatsOpen : GapHats, s.Kit);
     return p;
 }
 
@@ -478,6 +481,8 @@ TModule BuildDustlight() {
     const TPattern stop2 = Stop(m, s, true);
     const TPattern a3 = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB);
     const TPattern a4 = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill);
+    const TPattern a3Last = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB, true);
+    const TPattern a4Last = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill, true);
     const std::vector<TChord> chordsC = s.Progression("ii7 V I vi");
     const std::vector<TChord> chordsC2 = s.Progression("ii7 V IV V");
     const TPattern c1 = ThemeC(s, chordsC, MelodyC1, Beat, true);
@@ -504,8 +509,9 @@ TModule BuildDustlight() {
         Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
               s.Lead);
     const TPattern c3 = ThemeC(s, chordsC2, MelodyC2, BeatFill, true);
-    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop,  &a3, &a4, &c1, &c2,
-                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop2, &c1, &c3, &a3, &a4})
+    for (const TPattern* p :
+         {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop,  &a3, &a4, &c1,     &c2,
+          &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop2, &c1, &c3, &a3Last, &a4Last})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);
