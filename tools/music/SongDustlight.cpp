@@ -144,6 +144,9 @@ constexpr std::string_view MelodyB1 =
 constexpr std::string_view MelodyB2 =
     "8 - - - - - b6 - 8 - b3' - - - 2' - | 2' - - - - - b7 - 2' - 4' - - - 2' - | "
     "4' - 3' - 2' - 8 - 7 - 8 - 2' - 7 - | 8 - - - ~ ~ ~ ~ ~ ~ ~ ~ > > > >";
+// The e-piano's counter-line under the return of theme A's answer, over I iii ii V, in eighths.
+constexpr std::string_view CounterA2 =
+    "5, - - - 6, - 7, - | 3 - - - 2 - 7, - | 4 - - - 5 - 6 - | 7, - - - 2 - 5 -";
 // The break's sung line over vi V IV iii, in eighths.
 constexpr std::string_view MelodyBreak =
     "6, - - - 3 - 2 - | 1 - - - 7, - 5, - | 4, - - - 6, - 1 - | 7, - - - ~ ~ ~ ~";
@@ -292,13 +295,23 @@ struct TThemeLines {
     std::string_view Melody;
     std::string_view Fx = {}; // the lead's effect column
     bool Open = false;        // open hats between the stabs
+    // An e-piano counter-line in eighths on the stabs' channel: the chords and hats give way to it.
+    std::string_view Counter = {};
 };
 
 // Drums, bass, chopped chords with the hats and the lead: every pattern of themes A and B.
 TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
                const TThemeLines& lines, const TVoice& lead) {
     TPattern p(64, 4);
-    Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
+    if (lines.Counter.empty()) {
+        Band(p, s, chords, lines.Groove, lines.LastBar, lines.Crash, lines.Open);
+    } else {
+        s.Drums(p, lines.Groove, lines.LastBar, lines.Crash);
+        TVoice keys = s.Piano;
+        keys.Channel = 3;
+        keys.Volume = 40;
+        WriteMelody(p, 0, lines.Counter, keys, s.Key);
+    }
     s.BassLine(p, lines.Bass, chords);
     WriteMelody(p, 0, lines.Melody, lead, s.Key);
     if (!lines.Fx.empty()) WriteEffects(p, 2, 0, lines.Fx);
@@ -307,13 +320,16 @@ TPattern Theme(const TModule& m, const TMaterial& s, const std::vector<TChord>& 
 }
 
 // The hook as call and answer: the lead calls, the e-piano answers on its own channel, its chords
-// left out where it sings; the hats keep running around both.
+// left out where it sings; the hats keep running around both. The last time (`lifted`) the lead
+// calls at its fullest over the four-to-the-floor groove, struck in with the crash, open hats
+// between its calls.
 TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord>& chords,
-                  std::string_view call, std::string_view answer, std::string_view last) {
+                  std::string_view call, std::string_view answer, std::string_view last,
+                  bool lifted = false) {
     TPattern p(64, 4);
-    s.Drums(p, BeatB, last, false);
+    s.Drums(p, lifted ? Beat : BeatB, last, lifted);
     s.BassLine(p, BassSync, chords);
-    WriteMelody(p, 0, call, s.Lead, s.Key);
+    WriteMelody(p, 0, call, lifted ? s.HighLead : s.Lead, s.Key);
     WriteEffects(p, 2, 0, HookFx);
     TVoice keys = s.Piano;
     keys.Channel = 3;
@@ -324,21 +340,27 @@ TPattern Answered(const TModule& m, const TMaterial& s, const std::vector<TChord
     EchoNotes(m, p, 2, 3, 2, 0.5, TEchoInto::Rests);
     // The hats run on the e-piano's channel while the lead calls.
     for (int bar = 0; bar < 4; bar += 2)
-        WriteDrumsInGaps(p, 3, bar * 16, GapHats, s.Kit);
+        WriteDrumsInGaps(p, 3, bar * 16, lifted ? GapHatsOpen : GapHats, s.Kit);
     return p;
 }
 
-// A disco stop: the band drops to bass and claps, the lead throws the hook's leap in and lets it
-// echo away, the snare rolls back in.
-TPattern Stop(const TModule& m, const TMaterial& s) {
+// A disco stop: the band drops to bass and claps, the lead throws a figure in (the hook's leap the
+// first time, a fall from the high fifth the second) and lets it echo away, the snare rolls back in.
+TPattern Stop(const TModule& m, const TMaterial& s, bool second = false) {
     TPattern p(32, 4);
     const std::vector<TChord> chords = s.Progression("I IV");
     WriteDrums(p, 0, 0, "X...S.......S...S...S.......SSRR", s.Kit);
     WriteBass(p, 0, "1 - . 8 . 1 8 . 1 - . 8 . 5 8 . 1 - . 8 . 1 8 . 5 . 3 . 5 . p .", s.Bass, s.Key, chords,
               0, s.BassLow);
     TVoice shout = s.HighLead;
-    WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
-    WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
+    if (second) {
+        WriteMelody(p, 0, "/5' - - - 3' - . . . . . . . . . . 4' - 3' - 2' - 7 - ~ ~ . . . . . .", shout,
+                    s.Key);
+        WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . . . . . 446 446 203");
+    } else {
+        WriteMelody(p, 0, "/8 - - - 5 - . . . . . . . . . . 3' - 2' - 8 - . . . . . . . . . .", shout, s.Key);
+        WriteEffects(p, 2, 0, "310 310 310 446 . . . . . . . . . . . . . . . . 446 446");
+    }
     EchoNotes(m, p, 2, 3, 3, 0.55, TEchoInto::Rests);
     WriteDrumsInGaps(p, 3, 0, "....o.......o.......o.......o.o.", s.Kit);
     ScaleVolumes(m, p, 0.75);
@@ -363,16 +385,22 @@ TPattern ThemeC(const TMaterial& s, const std::vector<TChord>& chords, std::stri
     return p;
 }
 
-// Break: drums out and hushed, the pad under the lead's sung line with its echoes, then the kick
-// and a rising roll bring the band back.
+// Break: the drums out, the pad under the lead's sung line with its echoes, the e-piano turning
+// broken chords in eighths on the drums' channel, the bass in half time with a hat in its gaps;
+// then the kick and a rising roll bring the band back.
 std::array<TPattern, 2> Break(const TModule& m, const TMaterial& s) {
     std::array<TPattern, 2> p{TPattern(64, 4), TPattern(32, 4)};
     s.Pads(p[0], s.ChordsBreak);
-    s.BassLine(p[0], BassLong, s.ChordsBreak);
+    s.BassLine(p[0], "1 - - - - - . 1 5 - - - 8 - . -", s.ChordsBreak);
     WriteMelody(p[0], 0, MelodyBreak, s.SoftLead, s.Key);
     EchoNotes(m, p[0], 2, 6, 2, 0.5, TEchoInto::Rests);
-    WriteDrumBars(p[0], 0, s.Kit, {.First = "....h.......h...", .Last = "....h.......h.h."});
-    ScaleVolumes(m, p[0], 0.5);
+    TVoice keys = s.Piano;
+    keys.Channel = 0;
+    keys.StepRows = 1;
+    WriteArpeggio(p[0], 0, 64, "0 - 2 - 4 - 3 - 1 - 4 - 2 - 3 -", keys, s.Key, s.ChordsBreak, 0, 57);
+    for (int bar = 0; bar < 4; ++bar)
+        WriteDrumsInGaps(p[0], 1, bar * 16, "......h.......o.", s.Kit);
+    ScaleVolumes(m, p[0], 0.75);
     const std::vector<TChord> build = s.Progression("IV V");
     WriteChordSamples(p[1], 0, 32, s.Pad, s.In.PadMajor, s.In.PadMinor, s.Key, build, 0, 55);
     WriteBass(p[1], 0, "1 . 1 . 1 . 1 . 1 . 1 . 1 1 1 1 1 . 1 . 1 . 1 . 8 8 8 8 8 8 8 8", s.Bass, s.Key,
@@ -450,8 +478,11 @@ TModule BuildDustlight() {
         m, s, s.ChordsB2,
         {.Groove = BeatB, .LastBar = BeatRoll, .Bass = BassSync, .Melody = MelodyB2, .Open = true}, s.Lead);
     const TPattern stop = Stop(m, s);
+    const TPattern stop2 = Stop(m, s, true);
     const TPattern a3 = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB);
     const TPattern a4 = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill);
+    const TPattern a3Last = Answered(m, s, s.ChordsA, CallA, AnswerA, BeatB, true);
+    const TPattern a4Last = Answered(m, s, s.ChordsA2, CallA, AnswerA, BeatFill, true);
     const std::vector<TChord> chordsC = s.Progression("ii7 V I vi");
     const std::vector<TChord> chordsC2 = s.Progression("ii7 V IV V");
     const TPattern c1 = ThemeC(s, chordsC, MelodyC1, Beat, true);
@@ -466,16 +497,21 @@ TModule BuildDustlight() {
                                  .Melody = MelodyA1,
                                  .Fx = HookFx},
                                 s.HighLead);
-    const TPattern a2Up =
-        Theme(m, s, s.ChordsA2,
-              {.Groove = Beat, .LastBar = BeatFill, .Bass = BassOctaves, .Melody = MelodyA2Up, .Open = true},
-              s.HighLead);
+    // Its answer drops the hats and chords for the e-piano's counter-line, rising under the lead.
+    const TPattern a2Up = Theme(m, s, s.ChordsA2,
+                                {.Groove = Beat,
+                                 .LastBar = BeatFill,
+                                 .Bass = BassOctaves,
+                                 .Melody = MelodyA2Up,
+                                 .Counter = CounterA2},
+                                s.HighLead);
     const TPattern b2Last =
         Theme(m, s, s.ChordsB2, {.Groove = BeatB, .LastBar = BeatFill, .Bass = BassSync, .Melody = MelodyB2},
               s.Lead);
     const TPattern c3 = ThemeC(s, chordsC2, MelodyC2, BeatFill, true);
-    for (const TPattern* p : {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop, &a3, &a4, &c1, &c2,
-                              &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop, &c1, &c3, &a3, &a4})
+    for (const TPattern* p :
+         {&intro1, &intro2, &a1,   &a2,   &b1, &b2,     &stop,  &a3, &a4, &c1,     &c2,
+          &break1, &build,  &a1Up, &a2Up, &b1, &b2Last, &stop2, &c1, &c3, &a3Last, &a4Last})
         Play(m, *p);
     const auto [outro1, outro2] = Outro(m, s, RowsLeft(m, TuneTable[9].Seconds) - 64);
     Play(m, outro1);

@@ -1,13 +1,15 @@
 // Tune 5, "Glass Cathedral": a slow ballad in F major at 63 BPM (speed 8): choir, glass bells,
 // strings and a fretless bass. The form: the choir's hook, the second idea with the drums, a
 // waltz in three (the glass turning broken chords under the choir, then carrying the tune over
-// brushes), a short echoing interlude, the hook on glass, and the second idea, the hook and the
-// waltz once more a tone higher before the home chord rings out.
+// brushes), a short interlude where the choir sings alone over echoing glass, the hook on glass,
+// and the second idea, the hook and the waltz once more a tone higher before the home chord rings
+// out.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
 
 #include "jukebox/TuneTable.h"
+#include "tools/music/Flair.h"
 #include "tools/music/Instruments.h"
 
 namespace qv::music {
@@ -189,7 +191,7 @@ TModule BuildGlassCathedral() {
     // three, the bass on the one. First the glass turns broken chords under the choir's tune,
     // then the glass has the tune over brushes.
     const auto waltz = [&](const TKey& key, std::string_view progression, std::string_view melody,
-                           bool glassTune, std::string_view drums) {
+                           bool glassTune, std::string_view drums, const TVoice* tuneVoice = nullptr) {
         TPattern p(48, 4);
         const std::vector<TChord> perRow = chords(key, progression, 12);
         WriteChordSamples(p, 0, 48, stringVoice, strMajor, strMinor, key, perRow, 0, 53,
@@ -199,7 +201,7 @@ TModule BuildGlassCathedral() {
                   "1 - - - - - - - 5 - - p",
                   bassVoice, key, perRow, 0, bassLow);
         if (glassTune) {
-            WriteMelody(p, 0, melody, glassVoice, key);
+            WriteMelody(p, 0, melody, tuneVoice != nullptr ? *tuneVoice : glassVoice, key);
             WriteDrums(p, 0, 0, drums, kit);
         } else {
             TVoice turning = farGlass;
@@ -217,14 +219,18 @@ TModule BuildGlassCathedral() {
     const std::string waltzBeat = "K...r...r...K...r...r...K...r...r...K...r...S.s.";
     const std::string waltzFill = "K...r...r...K...r...r...K...r...r...K...S.s.SRRR";
 
-    // The interlude: the strings with the glass's falling thirds and their echo on the bass's
-    // channel, hushed but never empty.
+    // The interlude: the choir alone with a line of its own over the strings and a held bass, the
+    // glass's falling thirds echoing on the drums' channel; hushed but always singing.
     TPattern interlude(48, 4);
-    WriteChordSamples(interlude, 0, 48, stringVoice, strMajor, strMinor, home, chords(home, "IV V iii"), 0,
-                      53);
-    WriteMelody(interlude, 0, ". . 5 - . . 3 - | . . 5 - . . 2 - | . . 3 - . . 1 -", farGlass, home);
-    EchoChannel(m, interlude, 2, 1, 3, 0.55);
-    ScaleVolumes(m, interlude, 0.6);
+    const std::vector<TChord> chordsI = chords(home, "IV V iii");
+    WriteChordSamples(interlude, 0, 48, stringVoice, strMajor, strMinor, home, chordsI, 0, 53);
+    WriteBass(interlude, 0, Bars(bassLong, 3), bassVoice, home, chordsI, 0, bassLow);
+    WriteMelody(interlude, 0, "6 - - 5 4 - /8 - | 7 - ~ ~ 5 - 4 - | 3 - ~ ~ ~ ~ . 5,", choirVoice, home);
+    TVoice thirds = farGlass;
+    thirds.Channel = 0;
+    WriteMelody(interlude, 0, ". . 3' - . . 8 - | . . 2' - . . 7 - | . . 8 - . . 5 -", thirds, home);
+    EchoNotes(m, interlude, 0, 3, 1, 0.5, TEchoInto::Holds);
+    ScaleVolumes(m, interlude, 0.65);
 
     Play(m, intro);
     TPattern a1q = section(home, "I iii vi IV", melodyA1, choirVoice, false, "");
@@ -244,9 +250,17 @@ TModule BuildGlassCathedral() {
     Play(m, section(home, "I iii vi V", melodyA2, glassVoice, true, fill));
     Play(m, section(up, "IV V iii vi", melodyB1, choirVoice, true, ballad2));
     Play(m, section(up, "ii V I I", melodyB2, choirVoice, true, fill));
-    Play(m, section(up, "I iii vi IV", melodyA1, choirVoice, true, ballad2));
+    // A drop before the last rounds: the drums out, the choir's hook over the glass's broken
+    // chords from the opening, then the glass takes the answer with the drums back in.
+    TPattern dropA = section(up, "I iii vi IV", melodyA1, choirVoice, false, "");
+    TVoice dropGlass = farGlass;
+    dropGlass.Channel = 0;
+    WriteArpeggio(dropA, 0, 64, "0 1 2 4 3 2 1 2", dropGlass, up, chords(up, "I iii vi IV"), 0, 53);
+    ScaleVolumes(m, dropA, 0.65);
+    Play(m, dropA);
     Play(m, section(up, "I iii vi IV", melodyA2, glassVoice, true, fill));
-    Play(m, waltz(up, "IV V iii vi", waltzTune3, true, waltzBeat));
+    // The last waltz: the choir takes the glass's tune over the brushes before the glass closes it.
+    Play(m, waltz(up, "IV V iii vi", waltzTune3, true, waltzBeat, &choirVoice));
     Play(m, waltz(up, "ii V I V", waltzTune4, true, waltzFill));
 
     // The close: the home chord struck once more and left to ring out, the glass slowing over it.

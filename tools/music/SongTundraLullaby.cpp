@@ -19,7 +19,7 @@ namespace {
 
 // The instrument numbers of the tune's samples, in the order they were added.
 struct TInstruments {
-    uint8_t Box, Flute, PadMajor, PadMinor, Bass, Kick, Rim, Shake, Celesta;
+    uint8_t Box, Flute, PadMajor, PadMinor, Bass, Kick, Rim, Shake, Celesta, Harp;
 };
 
 // Synthesises the tune's samples and adds them to the module as its instruments.
@@ -28,8 +28,8 @@ TInstruments AddInstruments(TModule& m) {
                               .Frequency = MidiHz(60, ModA4),
                               .Seconds = 1.4,
                               .Ratio = 4.0f,
-                              .Index = 1.0f,
-                              .IndexDecay = 0.15f,
+                              .Index = 1.7f,
+                              .IndexDecay = 0.2f,
                               .AmpDecay = 0.6f};
     const uint8_t box = AddInstrument(m, SynthFm(boxRecipe), "music box - halvard", 60, 34);
 
@@ -70,16 +70,22 @@ TInstruments AddInstruments(TModule& m) {
     padRecipe.Seed = 31;
     const uint8_t padMinor = AddInstrument(m, SynthChord(padRecipe, {0, 3, 7, 12}), "snow pad min", 60, 40);
 
+    // A plucked upright bass rooted an octave below the tracker's C-2, so the drummed verses can
+    // walk down to G1: a sine body with a little filtered saw for the finger's edge.
     const TToneRecipe bassRecipe{.Rate = ModRate(0),
-                                 .Frequency = MidiHz(48, ModA4),
+                                 .Frequency = MidiHz(36, ModA4),
                                  .Seconds = 0.8,
-                                 .Saw = 0,
+                                 .Saw = 0.35f,
                                  .Triangle = 0.3f,
                                  .Sine = 1.0f,
-                                 .Decay = 0.6f,
-                                 .Sustain = 0.6f,
+                                 .Filter = TFilter::LowPass,
+                                 .CutoffStart = 1400,
+                                 .CutoffEnd = 380,
+                                 .CutoffTime = 0.08f,
+                                 .Decay = 0.45f,
+                                 .Sustain = 0.55f,
                                  .Loop = TLoop::Cycle};
-    const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "soft bass", 48, 50);
+    const uint8_t bass = AddInstrument(m, SynthTone(bassRecipe), "upright bass", 36, 54);
 
     const TKickRecipe kickRecipe{
         .Rate = ModRate(12), .StartHz = 90, .EndHz = 45, .AmpDecay = 0.2f, .Click = 0.02f, .Drive = 0};
@@ -105,7 +111,23 @@ TInstruments AddInstruments(TModule& m) {
                                   .IndexDecay = 0.12f,
                                   .AmpDecay = 0.5f};
     const uint8_t celesta = AddInstrument(m, SynthFm(celestaRecipe), "celesta", 72, 40);
-    return {box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta};
+    // A bright harp for the second idea's broken chords, high above the pad: a plucked string's
+    // bright edge closing fast over a body that dies by itself.
+    const TToneRecipe harpRecipe{.Rate = ModRate(0),
+                                 .Frequency = MidiHz(72, ModA4),
+                                 .Seconds = 0.6,
+                                 .Saw = 0.6f,
+                                 .Triangle = 0.8f,
+                                 .Filter = TFilter::LowPass,
+                                 .CutoffStart = 6000,
+                                 .CutoffEnd = 2600,
+                                 .CutoffTime = 0.06f,
+                                 .Attack = 0.002f,
+                                 .Decay = 0.3f,
+                                 .Sustain = 0.0f,
+                                 .Seed = 41};
+    const uint8_t harp = AddInstrument(m, SynthTone(harpRecipe), "harp", 72, 44);
+    return {box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta, harp};
 }
 
 // A voice left to ring out: from the row after `fromRow` each row sets the volume a step lower on
@@ -130,7 +152,7 @@ TModule BuildTundraLullaby() {
     const TKey key{67, Major};   // G4
     constexpr int BarSteps = 12; // three beats of four rows
     constexpr int Rows = 4 * BarSteps;
-    const auto [box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta] = AddInstruments(m);
+    const auto [box, flute, padMajor, padMinor, bass, kick, rim, shake, celesta, harp] = AddInstruments(m);
 
     const TKit kit = MakeKit({.Kick = kick,
                               .KickVolume = 48,
@@ -161,6 +183,8 @@ TModule BuildTundraLullaby() {
                             .Porta = 0x10};
     const TVoice padVoice{.Channel = 3, .Instrument = padMajor, .StepRows = 1, .Volume = 36};
     const int bassLow = 38;
+    const int deepBass = 31; // the drummed verses' bass, down to G1
+    const TVoice harpVoice{.Channel = 3, .Instrument = harp, .StepRows = 2, .Volume = 46, .Accent = 54};
     const std::string waltzBass = "1 - - - 5 - - - 5 - - -";
     const std::string longBass = "1 - - - - - - - - - - -";
     // Kick and rim on the drum channel, the shaker ticking on the offbeats between the bass's notes.
@@ -183,13 +207,20 @@ TModule BuildTundraLullaby() {
     // above) on the high note, the pickup laid back by three ticks.
     const std::string hookFx = ". . . . . . . . . . . . | 310 310 . . . . . . . . ED3 . | "
                                ". . . . . . . . . . . . | . . 020 020 020 020 . . . . . .";
+    // A verse: the flute over the pad (or over broken chords high above it: the harp under the
+    // drummed second idea, the celesta in the last drummed verse), the music box turning chords where the
+    // drums rest; the drummed verses walk the bass an octave lower.
     const auto verse = [&](const std::vector<TChord>& chords, const std::string& melody, bool drums,
-                           const std::string& fx = {}) {
+                           const std::string& fx = {}, const TVoice* broken = nullptr) {
         TPattern p(Rows, 4);
-        pads(p, chords);
+        if (broken != nullptr)
+            WriteArpeggio(p, 0, Rows, "0 2 4 3 1 2 | 0 1 2 4 3 2", *broken, key, chords, 0, 71);
+        else
+            pads(p, chords);
         WriteMelody(p, 0, melody, fluteVoice, key);
         if (!fx.empty()) WriteEffects(p, 2, 0, fx);
-        WriteBass(p, 0, Bars(drums ? waltzBass : longBass), bassVoice, key, chords, 0, bassLow);
+        WriteBass(p, 0, Bars(drums ? waltzBass : longBass), bassVoice, key, chords, 0,
+                  drums ? deepBass : bassLow);
         if (drums) {
             for (int bar = 0; bar < 4; ++bar) {
                 WriteDrums(p, 0, bar * BarSteps, bar % 2 == 0 ? waltzDrums : waltzDrums2, kit);
@@ -216,15 +247,18 @@ TModule BuildTundraLullaby() {
         ScaleVolumes(m, p, factor);
         return p;
     };
-    const TPattern a1 = hushed(verse(chordsA, melodyA1, false, hookFx), 0.7);
+    const TPattern a1 = hushed(verse(chordsA, melodyA1, false, hookFx), 0.8);
     const TPattern a2 = hushed(verse(chordsA2, melodyA2, false), 0.7);
     const TPattern b1 = hushed(verse(chordsB, melodyB1, false), 0.65);
-    const TPattern b2 = hushed(verse(chordsB2, melodyB2, false), 0.65);
     const TPattern a1d = verse(chordsA, melodyA1, true, hookFx);
     const TPattern a3d = verse(chordsA, melodyA3, true, hookFx);
     const TPattern a2d = verse(chordsA2, melodyA2, true);
-    const TPattern b1d = verse(chordsB, melodyB1, true);
-    const TPattern b2d = verse(chordsB2, melodyB2, true);
+    const TPattern b1d = verse(chordsB, melodyB1, true, {}, &harpVoice);
+    const TPattern b2d = verse(chordsB2, melodyB2, true, {}, &harpVoice);
+    TVoice highCelesta = harpVoice;
+    highCelesta.Instrument = celesta;
+    highCelesta.Volume = 40;
+    const TPattern a3c = verse(chordsA, melodyA3, true, hookFx, &highCelesta);
 
     // A turn of two bars on V: the music box runs up its chord, the flute holds and trills (an
     // arpeggio on the step above) and slides up into the high theme.
@@ -291,7 +325,7 @@ TModule BuildTundraLullaby() {
     EchoNotes(m, break1, 2, 3, 1, 0.45, TEchoInto::Holds);
     WriteArpeggio(break1, 0, Rows, "0 - 2 - 1 -", boxVoice, key, chordsB, 0, 48);
     WriteBass(break1, 0, Bars(longBass), bassVoice, key, chordsB, 0, bassLow);
-    ScaleVolumes(m, break1, 0.4);
+    ScaleVolumes(m, break1, 0.6);
 
     // The last verse: the hook once more over the home chords, the music box's broken chords under
     // it and the drums gone; then the cadence (IV, V) falls to the tonic.
@@ -302,11 +336,12 @@ TModule BuildTundraLullaby() {
     TVoice softFlute = fluteVoice;
     softFlute.Volume = 42;
     WriteMelody(outro, 0, "3 - - 2 1 - | 6 - ~ ~ . 5 | 8 - - 7 5 - | 3 - ~ ~ 2 -", softFlute, key);
-    // Verses, the turn into the aurora, the verses with the drums, the hushed break, the aurora
-    // sung, and the lullaby's first lines once more before the last verse.
+    // The hook hushed, then at once with the drums, which carry on through the second idea with the
+    // harp; the turn into the hushed aurora, the verses with the drums, the hushed break, the aurora
+    // sung, and the lullaby's first lines once more before the last verse over the celesta.
     for (const TPattern* p : std::initializer_list<const TPattern*>{
-             &intro1, &a1,     &a2, &b1, &b2,  &turn, &c1, &c2,  &a1d, &a3d, &b1d,
-             &b2d,    &break1, &c3, &c4, &a1d, &a2d,  &b1, &b2d, &a3d, &a2,  &outro})
+             &intro1, &a1,     &a2d, &b1d, &b2d, &turn, &c1, &c2,  &a1d, &a3d, &b1d,
+             &b2d,    &break1, &c3,  &c4,  &a1d, &a2d,  &b1, &b2d, &a3c, &a2,  &outro})
         Play(m, *p);
     // The close: two bars of cadence, then the home chord struck on bar three and left to ring out,
     // every voice dying away by 40 dB over about 4.5 s while the music box, winding down, plays
@@ -335,7 +370,7 @@ TModule BuildTundraLullaby() {
     RingOut(last, 3, home + 3, quiet, padVoice.Volume, 32);
     CutToSilence(last, quiet);
     Play(m, last);
-    SetStage(m, {0x70, 0xA0, 0x70, 0x20});
+    SetStage(m, {0x88, 0xB8, 0x70, 0x40});
     ClosePass(m, TuneTable[7].Seconds, 0.0);
     m.TargetBytes = 130204;
     return m;
