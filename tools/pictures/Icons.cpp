@@ -2,7 +2,7 @@
 // icon-16.png ... icon-256.png at the sizes of the hicolor theme for the desktop, and
 // qvvororeve1.ico for the Windows executables, which holds the 16, 32, 48 and 256 pixel pictures
 // of the same set. Up to 32 pixels the ball is lit evenly like the window icon, so that its checker
-// survives; the larger sizes are lit like the sprites. At 16 and 24 pixels the ball is pixel art
+// survives; the larger sizes are lit like the sprites. Up to 24 pixels the ball is pixel art
 // for its size instead: a coarse checker of flat red and white, each with one shade, in a dark red
 // rim, so that it reads as a checkered ball at 1x rather than a pink blur.
 //
