@@ -14,9 +14,10 @@ namespace {
 // RMS over the half second around it (so that in the tunes' quiet openings and endings too it
 // stays within 6 dB of them), the decrunch, which plays alone before any music, at most 3 LU
 // above the tune that follows it. The plop's peak gives it an RMS of -26.8 dBFS over its 54 ms:
-// its level against the music is what that rule allows, its pitch is what makes it heard.
+// its level against the music is what that rule allows, its pitch is what makes it heard. The
+// woosh's flanger raises its peaks: its peak is 1 dB higher for about the RMS it had without.
 constexpr double DecrunchPeakDb = -13.0;
-constexpr double WooshPeakDb = -9.5;
+constexpr double WooshPeakDb = -8.5;
 constexpr double PlopPeakDb = -16.0;
 
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a
@@ -124,6 +125,8 @@ std::vector<float> RenderDecrunch(const TEffect& effect) {
 
 // White noise through two resonant band-passes whose centre rises as the logo comes closer, over a
 // low-passed wash that opens with them; the loudest point is near the end of the zoom, then it passes.
+// A flanger sweeps its comb up the spectrum with the approach and back down as the logo passes,
+// the jet-like phasing that makes a woosh move rather than hiss.
 std::vector<float> RenderWoosh(const TEffect& effect) {
     const double rate = effect.Format.Rate;
     const size_t n = effect.Samples;
@@ -132,6 +135,7 @@ std::vector<float> RenderWoosh(const TEffect& effect) {
     std::vector<float> out(n);
     TRandom rng(0x5EEDF00Du);
     TSvf bandLow, bandHigh, wash;
+    std::vector<double> dry(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
         const double t = i / rate;
         double centre, level;
@@ -150,7 +154,21 @@ std::vector<float> RenderWoosh(const TEffect& effect) {
         const double noise = rng.Gauss();
         const double v = 0.9 * bandLow.Process(noise).Band + 0.45 * bandHigh.Process(noise).Band +
                          0.35 * wash.Process(noise).Low;
-        out[i] = static_cast<float>(v * (0.07 + level)); // a distant hiss from the start
+        dry[i] = v * (0.07 + level); // a distant hiss from the start
+        // The flanger's delay: 9 ms far away, shrinking to 0.7 ms at the loudest moment, 3 ms as
+        // it goes.
+        const double delay =
+            (t < peakTime ? 0.0007 + 0.0083 * std::pow(1.0 - t / peakTime, 1.5)
+                          : 0.0007 + 0.0023 * std::min(1.0, (t - peakTime) / (total - peakTime))) *
+            rate;
+        const double back = static_cast<double>(i) - delay;
+        double delayed = 0.0;
+        if (back >= 0.0) {
+            const auto k = static_cast<size_t>(back);
+            const double f = back - static_cast<double>(k);
+            delayed = dry[k] * (1.0 - f) + (k + 1 <= i ? dry[k + 1] : dry[k]) * f;
+        }
+        out[i] = static_cast<float>(dry[i] + 0.75 * delayed);
     }
     return out;
 }
