@@ -88,8 +88,8 @@ class TChatter {
 
 // Bursts of chatter as a loader reads block after block, each begun by the knock of the drive's
 // head: each burst and each pause shorter than the one before, the chatter quickening, climbing
-// and growing louder, until the last block is in and one bright tick marks the end. Silence after
-// the tick, so the picture's cut lands on nothing.
+// and growing louder, until the last block is in and one
+// bright tick marks the end. Silence after the tick, so the picture's cut lands on nothing.
 std::vector<float> RenderDecrunch(const TEffect& effect) {
     const double rate = effect.Format.Rate;
     std::vector<float> out(effect.Samples, 0.0f);
