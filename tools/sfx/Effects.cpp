@@ -23,8 +23,7 @@ constexpr double PlopPeakDb = -16.0;
 // A pretend decruncher unpacks a pretend stream and writes every output byte into the pitch of a
 // pulse voice, as the home-computer depackers did with a sound chip register. Literal bytes come
 // at random; copied runs repeat what was unpacked a moment ago, so the chatter has little riffs.
-// `speed` (1 at the start) divides how long each byte is held, so the chatter can quicken;
-// `lift` (1 at the start) raises the register, so that it climbs as the load nears its end.
+// `speed` (1 at the start) divides how long each byte is held, so the chatter can quicken.
 class TChatter {
   public:
     explicit TChatter(double rate) : Rate(rate), Rng(0x0DEC0DE5u) {
@@ -32,8 +31,7 @@ class TChatter {
         Soften.SetCutoff(3800.0, rate);
     }
     // Fills out[pos..end) with chatter, token by token; the last token is cut at end.
-    void Render(std::vector<float>& out, size_t pos, size_t end, double speed, double lift) {
-        Lift = lift;
+    void Render(std::vector<float>& out, size_t pos, size_t end, double speed) {
         while (pos < end) {
             Tick = 0.6;
             const bool literal = Unpacked.size() < 24 || Rng.Below(100) < 42;
@@ -59,7 +57,7 @@ class TChatter {
 
   private:
     size_t RenderByte(std::vector<float>& out, size_t pos, size_t end, uint8_t value, double hold) {
-        const double freq = (140.0 + value * 13.0) * Lift; // the register's linear pitch scale, Hz
+        const double freq = 140.0 + value * 13.0; // the register's linear pitch scale, Hz
         const double width = 0.5 - (value & 7) * 0.035;
         const double dt = freq / Rate;
         for (size_t i = 0; i < static_cast<size_t>(hold) && pos < end; ++i, ++pos) {
@@ -81,14 +79,12 @@ class TChatter {
     std::vector<uint8_t> Unpacked;
     double Phase = 0.0;
     double Tick = 0.0; // level of the click that marks each token, decays per sample
-    double Lift = 1.0;
     TDcBlocker DcBlock;
     TOnePole Soften;
 };
 
-// Bursts of chatter as a loader reads block after block, each begun by the knock of the drive's
-// head: each burst and each pause shorter than the one before, the chatter quickening, climbing
-// and growing louder, until the last block is in and one
+// Bursts of chatter as a loader reads block after block: each burst and each pause shorter than
+// the one before, the chatter quickening and growing louder, until the last block is in and one
 // bright tick marks the end. Silence after the tick, so the picture's cut lands on nothing.
 std::vector<float> RenderDecrunch(const TEffect& effect) {
     const double rate = effect.Format.Rate;
@@ -104,20 +100,12 @@ std::vector<float> RenderDecrunch(const TEffect& effect) {
         size_t end = std::min(lastBurstEnd, pos + static_cast<size_t>(burst * rate));
         // A pause too short to hear as one joins the burst to the next.
         if (lastBurstEnd - end < static_cast<size_t>(0.12 * rate)) end = lastBurstEnd;
-        chatter.Render(out, pos, end, 1.0 + 0.9 * progress, 1.0 + 0.3 * progress);
+        chatter.Render(out, pos, end, 1.0 + 0.9 * progress);
         const double level = DbToGain(-7.0 * (1.0 - progress)); // the load swells by 7 dB
         const size_t length = end - pos;
         for (size_t i = 0; i < length; ++i) {
             const double edge = SmoothStep(static_cast<double>(std::min(i, length - 1 - i)) / ramp);
             out[pos + i] = static_cast<float>(out[pos + i] * level * edge);
-        }
-        // The drive's head stepping to the next track: a soft low knock that starts each block.
-        double knockPhase = 0.0;
-        for (size_t i = 0; i < static_cast<size_t>(0.04 * rate) && pos + i < end; ++i) {
-            const double t = i / rate;
-            knockPhase += TwoPi * (90.0 + 90.0 * std::exp(-t / 0.006)) / rate; // 180 Hz falling to 90
-            const double knock = std::sin(knockPhase) * (1.0 - std::exp(-t / 0.0008)) * std::exp(-t / 0.011);
-            out[pos + i] += static_cast<float>(0.5 * level * knock);
         }
         pos = end + static_cast<size_t>(pause * rate);
         burst = std::max(0.07, burst * 0.80);
