@@ -351,35 +351,45 @@ TEST(CaptureScale, PixelsBecomeSharpBlocksWithTheDisplaysColours) {
     }
 }
 
-// The encoder's Y'CbCr: BT.709 studio range; at an even scale each chroma sample is one source
-// pixel, so the primaries come out as their textbook values; a frame's black bars are black, and
-// a chroma sample over a bar's edge is the mean of its four pixels.
+// The encoder's Y'CbCr: BT.709 studio range; a field of one colour comes out as its textbook
+// values; each chroma sample is the mean of its source pixels, also over a black bar's edge.
 TEST(CaptureScale, Yuv420IsBt709StudioRangeWithEachChromaSampleTheMeanOfItsPixels) {
+    const struct {
+        uint16_t Colour;
+        uint8_t Y, Cb, Cr;
+    } primaries[] = {{0xF800, 63, 102, 240},
+                     {0x07E0, 173, 42, 26},
+                     {0x001F, 32, 240, 118},
+                     {0xFFFF, 235, 128, 128},
+                     {0x0000, 16, 128, 128}};
+    std::vector<uint8_t> yuv;
+    for (const auto& c : primaries) {
+        SCOPED_TRACE(c.Colour);
+        TSurface16 field(2, 2);
+        for (int32_t i = 0; i < 4; ++i)
+            field.At(i % 2, i / 2) = c.Colour;
+        FramePictureYuv420(field, 2, 4, 4, yuv);
+        ASSERT_EQ(yuv.size(), 16u + 2 * 4);
+        EXPECT_TRUE(std::all_of(yuv.begin(), yuv.begin() + 16, [&](uint8_t y) { return y == c.Y; }));
+        EXPECT_TRUE(std::all_of(yuv.begin() + 16, yuv.begin() + 20, [&](uint8_t b) { return b == c.Cb; }));
+        EXPECT_TRUE(std::all_of(yuv.begin() + 20, yuv.end(), [&](uint8_t r) { return r == c.Cr; }));
+    }
+
     TSurface16 picture(2, 2);
     picture.At(0, 0) = 0xF800; // red
     picture.At(1, 0) = 0x07E0; // green
     picture.At(0, 1) = 0x001F; // blue
     picture.At(1, 1) = 0xFFFF; // white
-    std::vector<uint8_t> yuv;
+    // At an even scale each chroma sample is one source pixel.
     FramePictureYuv420(picture, 2, 4, 4, yuv);
-    ASSERT_EQ(yuv.size(), 16u + 2 * 4);
-    const uint8_t wantY[4] = {63, 173, 32, 235}, wantCb[4] = {102, 42, 240, 128},
-                  wantCr[4] = {240, 26, 118, 128};
     for (int i = 0; i < 4; ++i) {
-        const int x = i % 2, y = i / 2;
-        for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx)
-                EXPECT_EQ(yuv[static_cast<size_t>((2 * y + dy) * 4 + 2 * x + dx)], wantY[i])
-                    << "colour " << i;
-        EXPECT_EQ(yuv[16 + static_cast<size_t>(y * 2 + x)], wantCb[i]) << "colour " << i;
-        EXPECT_EQ(yuv[20 + static_cast<size_t>(y * 2 + x)], wantCr[i]) << "colour " << i;
+        EXPECT_EQ(yuv[16 + static_cast<size_t>(i)], primaries[i].Cb) << "colour " << i;
+        EXPECT_EQ(yuv[20 + static_cast<size_t>(i)], primaries[i].Cr) << "colour " << i;
     }
 
     // Scale 1 in a 4 by 4 frame: the picture at (1, 1), black around it.
     FramePictureYuv420(picture, 1, 4, 4, yuv);
     ASSERT_EQ(yuv.size(), 16u + 2 * 4);
-    const uint8_t luma[16] = {16, 16, 16, 16, 16, 63, 173, 16, 16, 32, 235, 16, 16, 16, 16, 16};
-    EXPECT_TRUE(std::equal(luma, luma + 16, yuv.begin()));
     EXPECT_EQ(yuv[16], 122) << "black, black, black and red: (3 * 128 + 102.3) / 4";
     EXPECT_EQ(yuv[20], 156) << "black, black, black and red";
     EXPECT_EQ(yuv[16 + 3], 128) << "white and black";
@@ -394,12 +404,97 @@ TEST(CaptureScale, Yuv420IsBt709StudioRangeWithEachChromaSampleTheMeanOfItsPixel
         }
     FramePictureYuv420(blocks, 1, 4, 2, yuv);
     ASSERT_EQ(yuv.size(), 8u + 2 * 2);
-    const uint8_t blockLuma[8] = {63, 63, 63, 173, 63, 63, 32, 235};
-    EXPECT_TRUE(std::equal(blockLuma, blockLuma + 8, yuv.begin()));
     EXPECT_EQ(yuv[8], 102);
     EXPECT_EQ(yuv[10], 240);
     EXPECT_EQ(yuv[9], 128) << "(102.3 + 42.4 + 240 + 128) / 4, rounded";
     EXPECT_EQ(yuv[11], 128) << "(240 + 26.0 + 117.7 + 128) / 4, rounded";
+}
+
+// Relative luminance (WCAG) of 8-bit sRGB.
+double Luminance(double r, double g, double b) {
+    auto linear = [](double v) {
+        v = std::clamp(v, 0.0, 255.0) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+// What a player shows of a 4:2:0 frame: each pixel's chroma interpolated between the samples
+// around it (centred between the pixels, the nearest sample at the edges), BT.709 studio range,
+// each channel rounded and clipped; the luminance of every pixel.
+std::vector<double> ShownLuminances(const std::vector<uint8_t>& yuv, int32_t w, int32_t h) {
+    const int32_t cw = w / 2, ch = h / 2;
+    auto chroma = [&](size_t plane, int32_t x, int32_t y) {
+        const int32_t i = x / 2, j = y / 2;
+        const int32_t ni = std::clamp(x % 2 ? i + 1 : i - 1, 0, cw - 1),
+                      nj = std::clamp(y % 2 ? j + 1 : j - 1, 0, ch - 1);
+        auto at = [&](int32_t a, int32_t b) { return double(yuv[plane + size_t(b * cw + a)]); };
+        return (9 * at(i, j) + 3 * at(ni, j) + 3 * at(i, nj) + at(ni, nj)) / 16;
+    };
+    const size_t cbAt = size_t(w * h), crAt = cbAt + size_t(cw * ch);
+    std::vector<double> shown;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double luma = (yuv[size_t(y * w + x)] - 16) * 255.0 / 219;
+            const double pb = (chroma(cbAt, x, y) - 128) * 255.0 / 224,
+                         pr = (chroma(crAt, x, y) - 128) * 255.0 / 224;
+            const double r = std::round(luma + 1.5748 * pr), b = std::round(luma + 1.8556 * pb);
+            const double g =
+                std::round((luma - 0.2126 * (luma + 1.5748 * pr) - 0.0722 * (luma + 1.8556 * pb)) / 0.7152);
+            shown.push_back(Luminance(r, g, b));
+        }
+    return shown;
+}
+
+// One-pixel strokes of pure blue over the dark ground of the status lines: 4:2:0 shares their
+// chroma with the ground, and with the luma of the textbook they come out at half their
+// brightness, the contrast far below that of the picture. Fitted, each stroke pixel decodes
+// within a tenth of pure blue's luminance, the contrast stays that of the picture, the ground away
+// from the strokes keeps its luma, and no pixel comes out further from its source than before.
+TEST(CaptureScale, Yuv420LumaKeepsThinStrokesOfSaturatedColourAsBrightAsTheyAre) {
+    const int32_t w = 16, h = 8;
+    const uint16_t ground = Rgb565(8, 20, 28), blue = 0x001F;
+    TSurface16 picture(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            picture.At(x, y) = (x == 3 && y >= 1 && y <= 6) || (y == 4 && x >= 8 && x <= 12) ? blue : ground;
+    std::vector<uint8_t> yuv;
+    FramePictureYuv420(picture, 1, w, h, yuv);
+    ASSERT_EQ(yuv.size(), size_t(w * h * 3 / 2));
+    const std::vector<double> shown = ShownLuminances(yuv, w, h);
+    std::vector<uint8_t> textbook = yuv;
+    for (int32_t i = 0; i < w * h; ++i)
+        textbook[size_t(i)] =
+            picture.At(i % w, i / w) == blue
+                ? 32
+                : 16 + uint8_t(std::lround((0.2126 * 8 + 0.7152 * 20 + 0.0722 * 28) * 219 / 255));
+    const std::vector<double> before = ShownLuminances(textbook, w, h);
+
+    uint8_t r, g, b;
+    Rgb888From565(ground, r, g, b);
+    const double wantBlue = Luminance(0, 0, 255), wantGround = Luminance(r, g, b);
+    double strokes = 0, strokesBefore = 0, rest = 0;
+    int strokePixels = 0;
+    for (int32_t i = 0; i < w * h; ++i) {
+        const int32_t x = i % w, y = i / w;
+        const bool stroke = picture.At(x, y) == blue;
+        const double want = stroke ? wantBlue : wantGround;
+        EXPECT_LE(std::abs(shown[size_t(i)] - want), std::abs(before[size_t(i)] - want) + 1e-4)
+            << x << "," << y;
+        if (stroke) {
+            EXPECT_NEAR(shown[size_t(i)], wantBlue, 0.1 * (wantBlue + 0.05)) << x << "," << y;
+            strokes += shown[size_t(i)], strokesBefore += before[size_t(i)], ++strokePixels;
+        } else {
+            rest += shown[size_t(i)];
+            if (x >= 14) {
+                EXPECT_EQ(yuv[size_t(i)], textbook[size_t(i)]) << x << "," << y << " is far from the strokes";
+            }
+        }
+    }
+    const double groundMean = rest / (w * h - strokePixels);
+    EXPECT_LT((strokesBefore / strokePixels + 0.05) / (wantGround + 0.05), 1.9) << "the fault this prevents";
+    EXPECT_GE((strokes / strokePixels + 0.05) / (groundMean + 0.05),
+              0.97 * (wantBlue + 0.05) / (wantGround + 0.05));
 }
 
 // MPEG-TS segments in a row: each packet stream's continuity counter runs on across them; a packet

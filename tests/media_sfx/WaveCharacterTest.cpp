@@ -1,7 +1,7 @@
 // What each effect sounds like, measured on the generated files: the plop's pitch drops after a
-// rounded rise, the woosh sweeps upwards and swells, the decrunch comes in bursts that quicken and
-// ends on a tick, the voice is voiced speech with an intonation, consonant noise and a tail that
-// carries it to its last moment.
+// rounded rise to a body high enough to be heard, the woosh sweeps upwards and swells, the decrunch comes in
+// bursts that quicken and ends on a tick, the voice is voiced speech with an intonation, consonant noise and
+// a tail that carries it to its last moment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +78,17 @@ TEST(WaveCharacter, PlopDropsInPitchAndDies) {
     ASSERT_EQ(s.X.size(), 595u);
     EXPECT_GT(CrossingsPerSecond(s, 0.0, 0.012), 2.0 * CrossingsPerSecond(s, 0.025, 0.054));
     EXPECT_GT(RmsDb(s, 0.0, 0.027), RmsDb(s, 0.027, 0.054) + 6.0);
+}
+
+// Heard for its pitch, not its level: at the RMS the mix allows it (-26.8 dBFS over its 54 ms),
+// its body sings near 640 Hz, far above the music's bass, where a low thump would be masked.
+TEST(WaveCharacter, PlopIsAPitchedBloopAtTheLevelTheMixAllows) {
+    const TSound s = Load("Plop", 8, 11025);
+    ASSERT_EQ(s.X.size(), 595u);
+    EXPECT_NEAR(RmsDb(s, 0.0, 0.054), -26.8, 0.5);
+    const double body = CrossingsPerSecond(s, 0.02, 0.045) / 2; // Hz
+    EXPECT_GT(body, 550.0);
+    EXPECT_LT(body, 800.0);
 }
 
 TEST(WaveCharacter, PlopRisesRoundlyRatherThanClicking) {

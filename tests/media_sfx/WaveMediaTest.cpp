@@ -29,8 +29,8 @@ struct TWaveRow {
 // The figures the show's timers and the wave list are built on, and each effect's level.
 const TWaveRow WaveTable[] = {
     {"Commodore", 22050, 16, 266152, 133076, 6035.2, 266196, -9.0},
-    {"Woosh", 11025, 8, 51954, 51954, 4712.4, 51998, -9.5},
-    {"Plop", 11025, 8, 595, 595, 54.0, 639, -17.0},
+    {"Woosh", 11025, 8, 51954, 51954, 4712.4, 51998, -8.5},
+    {"Plop", 11025, 8, 595, 595, 54.0, 639, -16.0},
     {"Decrunch", 11025, 8, 39552, 39552, 3587.5, 39596, -13.0},
 };
 

@@ -99,12 +99,31 @@ struct TYuvTable {
         uint16_t Cb, Cr;
     };
     std::array<TChroma, 65536> CbCr;
+    // What a player shows: each RGB565 value's luminance (linear light, 0 to 1), the linear light
+    // of every 8-bit channel value, and each luma value's part of every channel (8-bit units).
+    std::array<float, 65536> Luminance;
+    std::array<float, 256> Linear;
+    std::array<float, 256> LumaPart;
+    // Linear light of a channel value v + ShownOffset before rounding: 0 below 0, 1 above 255.
+    static constexpr int32_t ShownOffset = 640;
+    std::array<float, 2 * ShownOffset + 256> Shown;
 };
+
+constexpr double Kr = 0.2126, Kb = 0.0722, Kg = 1 - Kr - Kb;
 
 const TYuvTable& YuvTable() {
     static const auto table = [] {
         auto t = std::make_unique<TYuvTable>();
-        constexpr double Kr = 0.2126, Kb = 0.0722, Kg = 1 - Kr - Kb;
+        for (uint32_t v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            t->Linear[v] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+            t->LumaPart[v] =
+                static_cast<float>((static_cast<double>(v) - 16) * 255 / 219 + TYuvTable::ShownOffset + 0.5);
+        }
+        for (size_t i = 0; i < t->Shown.size(); ++i) {
+            const auto v = static_cast<int32_t>(i) - TYuvTable::ShownOffset;
+            t->Shown[i] = v < 0 ? 0.0f : v > 255 ? 1.0f : t->Linear[static_cast<size_t>(v)];
+        }
         for (uint32_t p = 0; p < 65536; ++p) {
             uint8_t r, g, b;
             Rgb888From565(static_cast<uint16_t>(p), r, g, b);
@@ -113,10 +132,114 @@ const TYuvTable& YuvTable() {
             t->Cb[p] = static_cast<int32_t>(std::lround(256 * (128 + (b - y) / (2 * (1 - Kb)) * 224 / 255)));
             t->Cr[p] = static_cast<int32_t>(std::lround(256 * (128 + (r - y) / (2 * (1 - Kr)) * 224 / 255)));
             t->CbCr[p] = {static_cast<uint16_t>(t->Cb[p]), static_cast<uint16_t>(t->Cr[p])};
+            t->Luminance[p] = static_cast<float>(Kr * t->Linear[r] + Kg * t->Linear[g] + Kb * t->Linear[b]);
         }
         return t;
     }();
     return *table;
+}
+
+// A pixel's luminance as a player shows it: luma y with the chroma's parts of red, green and blue
+// (8-bit units), each channel rounded and clipped to 0..255 as a decoder does.
+float ShownLuminance(const TYuvTable& t, int32_t y, float red, float green, float blue) {
+    const float luma = t.LumaPart[static_cast<size_t>(y)];
+    auto linear = [&](float v) { return t.Shown[static_cast<size_t>(static_cast<int32_t>(v + luma))]; };
+    return static_cast<float>(Kr) * linear(red) + static_cast<float>(Kg) * linear(green) +
+           static_cast<float>(Kb) * linear(blue);
+}
+
+// The lowest and highest luma a fitted pixel may take: the footroom below studio black is legal
+// H.264 and lets a dark pixel beside a saturated one, whose chroma it shares, stay dark.
+constexpr int32_t FittedLumaLow = 1, FittedLumaHigh = 254;
+// A pixel whose chroma, as a player interpolates it, is within 4 of its own (8-bit units, here
+// times 256) keeps its luma: that moves its luminance by less than a third of a luma step.
+constexpr int32_t ChromaTolerance256 = 4 * 256;
+// So does one whose luminance comes out within 10 % of the source's, counted with the flare of a
+// screen as contrast is (0.05): fitting those too only trades colour for a difference no one
+// sees, and costs time.
+constexpr float Flare = 0.05f, CloseEnough = 1.10f;
+
+// Fits each pixel's luma to the chroma a player will give it. 4:2:0 shares each chroma sample
+// among two by two pixels and a player interpolates between samples (centred between the pixels,
+// as the video is tagged), so a thin stroke of a saturated colour decodes with a share of its
+// neighbours' colour: pure blue keeps most of its brightness in its colour and would come out
+// half as bright over a dark ground. Where the interpolated chroma differs from the pixel's own
+// and the decoded luminance from the source's (both by more than the limits above), the pixel's
+// luma becomes the one with which its decoded luminance comes closest to the source's; elsewhere
+// the luma stays as converted. `source(x, y)` is the frame pixel's RGB565 value.
+template <class TSource>
+void FitLuma(const TYuvTable& t, size_t width, size_t height, uint8_t* luma, const uint8_t* cb,
+             const uint8_t* cr, TSource source) {
+    const size_t cw = width / 2, ch = height / 2;
+    // Each channel's part of one chroma unit (8-bit units).
+    constexpr float Unit = 255.0f / 224.0f;
+    constexpr auto RedOfCr = static_cast<float>(2 * (1 - Kr) * Unit),
+                   BlueOfCb = static_cast<float>(2 * (1 - Kb) * Unit);
+    constexpr auto GreenOfCr = static_cast<float>(-Kr / Kg * 2 * (1 - Kr) * Unit),
+                   GreenOfCb = static_cast<float>(-Kb / Kg * 2 * (1 - Kb) * Unit);
+    for (size_t y = 0; y < height; ++y) {
+        const size_t j = y / 2, nj = y % 2 ? std::min(j + 1, ch - 1) : (j > 0 ? j - 1 : 0);
+        const uint8_t *b0 = cb + j * cw, *b1 = cb + nj * cw, *r0 = cr + j * cw, *r1 = cr + nj * cw;
+        uint8_t* out = luma + y * width;
+        for (size_t x = 0; x < width; ++x) {
+            const size_t i = x / 2, ni = x % 2 ? std::min(i + 1, cw - 1) : (i > 0 ? i - 1 : 0);
+            const uint16_t p = source(x, y);
+            // The chroma a player gives the pixel, 16 times over, against the pixel's own.
+            const int32_t blue16 = 9 * b0[i] + 3 * (b0[ni] + b1[i]) + b1[ni];
+            const int32_t red16 = 9 * r0[i] + 3 * (r0[ni] + r1[i]) + r1[ni];
+            if (std::abs(16 * blue16 - t.Cb[p]) <= ChromaTolerance256 &&
+                std::abs(16 * red16 - t.Cr[p]) <= ChromaTolerance256)
+                continue;
+            const float blue = blue16 / 16.0f - 128.0f, red = red16 / 16.0f - 128.0f;
+            const float partR = RedOfCr * red, partG = GreenOfCb * blue + GreenOfCr * red,
+                        partB = BlueOfCb * blue;
+            auto shown = [&](int32_t v) { return ShownLuminance(t, v, partR, partG, partB); };
+            // The shown luminance never falls as luma rises. From the converted luma, steps that
+            // double find a luma below the source's luminance and one at or above it; halving
+            // between them, the two neighbours that straddle it; the closer of them is taken.
+            const float want = t.Luminance[p];
+            const int32_t start = out[x];
+            int32_t below, above;
+            float belowShown, aboveShown;
+            const float here = shown(start);
+            if (here + Flare <= (want + Flare) * CloseEnough && want + Flare <= (here + Flare) * CloseEnough)
+                continue;
+            if (here < want) {
+                below = start, belowShown = here, above = start;
+                for (int32_t step = 1;; step *= 2) {
+                    above = std::min(start + step, FittedLumaHigh);
+                    aboveShown = shown(above);
+                    if (aboveShown >= want || above == FittedLumaHigh) break;
+                    below = above, belowShown = aboveShown;
+                }
+                if (aboveShown < want) {
+                    out[x] = static_cast<uint8_t>(above);
+                    continue;
+                }
+            } else {
+                above = start, aboveShown = here, below = start;
+                for (int32_t step = 1;; step *= 2) {
+                    below = std::max(start - step, FittedLumaLow);
+                    belowShown = shown(below);
+                    if (belowShown < want || below == FittedLumaLow) break;
+                    above = below, aboveShown = belowShown;
+                }
+                if (belowShown >= want) {
+                    out[x] = static_cast<uint8_t>(below);
+                    continue;
+                }
+            }
+            while (above - below > 1) {
+                const int32_t mid = (below + above) / 2;
+                const float midShown = shown(mid);
+                if (midShown < want)
+                    below = mid, belowShown = midShown;
+                else
+                    above = mid, aboveShown = midShown;
+            }
+            out[x] = static_cast<uint8_t>(want - belowShown < aboveShown - want ? below : above);
+        }
+    }
 }
 
 } // namespace
@@ -151,6 +274,8 @@ void PictureYuv420(const TSurface16& picture, const TYuvTable& t, std::vector<ui
             outR[cx] = static_cast<uint8_t>((int32_t{a.Cr} + c.Cr + b.Cr + d.Cr + 512) >> 10);
         }
     }
+    FitLuma(t, w, h, luma, cb, cr,
+            [&](size_t x, size_t y) { return picture.Row(static_cast<int32_t>(y))[x]; });
 }
 
 } // namespace
@@ -238,6 +363,11 @@ void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width,
             outR[cx] = static_cast<uint8_t>((sumR[c0] + sumR[c1] + 512) >> 10);
         }
     }
+    FitLuma(t, static_cast<size_t>(width), static_cast<size_t>(height), luma, cb, cr,
+            [&](size_t x, size_t y) {
+                const int32_t r = row[y], c = column[x];
+                return r >= 0 && c < pw ? picture.Row(r)[c] : uint16_t{0};
+            });
 }
 
 void FadeRgb(uint8_t* rgb, size_t bytes, double level) {

@@ -65,8 +65,10 @@ void ScalePicture(const TSurface16& picture, int32_t scale, std::vector<uint8_t>
 void FramePicture(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
                   std::vector<uint8_t>& rgb);
 
-// The same frame as BT.709 studio-range Y'CbCr 4:2:0 (width and height even): luma from each
-// pixel, each chroma sample the mean of its two by two pixels.
+// The same frame as BT.709 studio-range Y'CbCr 4:2:0 (width and height even): each chroma sample
+// the mean of its two by two pixels, luma from each pixel, fitted where a player's interpolated
+// chroma would change the pixel's luminance by more than a tenth, so that it decodes as bright as
+// the source (a thin stroke of pure blue stays as bright as it is).
 void FramePictureYuv420(const TSurface16& picture, int32_t scale, int32_t width, int32_t height,
                         std::vector<uint8_t>& yuv);
 
