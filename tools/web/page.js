@@ -109,7 +109,9 @@ var Module = (function () {
     };
   }
   // The program's SDL layer takes the context the page made (Module.SDL2.audioContext) and closes
-  // it at the end; each start makes a new one, inside the click that allows its sound.
+  // it at the end. Each start has a new one, made while the start panel shows (a browser keeps it
+  // suspended until a gesture, and making it and loading its worklet take a while) and resumed by
+  // the click that allows its sound.
   function makeAudioContext() {
     if (testMode || (Module.SDL2 && Module.SDL2.audioContext)) return;
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -136,9 +138,9 @@ var Module = (function () {
     window.focus();
     canvas.focus();
     makeAudioContext();
+    resumeAudio();
     // Runs up to the program's first wait, still inside the click: the sound device opens here.
     Module.callMain([]);
-    resumeAudio();
   }
 
   start.addEventListener('click', begin);
@@ -172,6 +174,9 @@ var Module = (function () {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
+      // What the program's start can have ready before the click.
+      Module._qv_web_prepare();
+      makeAudioContext();
       status.textContent = testMode ? 'Test mode' : 'A music intro. Sound on!';
       start.disabled = false;
       document.body.dataset.state = 'ready';
@@ -184,6 +189,7 @@ var Module = (function () {
       if (document.fullscreenElement) document.exitFullscreen();
       document.body.dataset.state = 'ended';
       start.focus();
+      makeAudioContext(); // for the next start
     },
     onMessageBox: function (text, caption) {
       status.textContent = caption + ': ' + text;
