@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -116,6 +118,17 @@ std::vector<TPackSegment> WaveSamples(std::span<const uint8_t> d) {
     return {};
 }
 
+std::vector<TPackSegment> BmpPixels(std::span<const uint8_t> d) {
+    if (d.size() < 54 || !Has(d, 0, "BM")) return {};
+    const size_t offset = Le32(d, 10);
+    const auto width = static_cast<int32_t>(Le32(d, 18)), height = static_cast<int32_t>(Le32(d, 22));
+    if (Le16(d, 28) != 8 || Le32(d, 30) != 0 || width <= 0 || height == 0 || height == INT32_MIN) return {};
+    const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4,
+                 rows = static_cast<size_t>(std::abs(height));
+    if (offset > d.size() || rows > (d.size() - offset) / stride) return {};
+    return {{TPackKind::Pixels8, offset, stride * rows, stride}};
+}
+
 // ---- the range coder: 11-bit probabilities, a byte at a time ----
 constexpr uint32_t ProbBits = 11, ProbOne = 1u << ProbBits, Top = 1u << 24;
 constexpr int Adapt = 4; // larger adapts slower
@@ -132,6 +145,20 @@ class TRangeEncoder {
             FLow += bound;
             FRange -= bound;
             p = static_cast<uint16_t>(p - (p >> Adapt));
+        }
+        while (FRange < Top) {
+            FRange <<= 8;
+            ShiftLow();
+        }
+    }
+    // A bit whose chance of being 0 is p0 / 4096 (1 .. 4095), from a model of its own.
+    void BitWith(uint32_t p0, int bit) {
+        const uint32_t bound = (FRange >> 12) * p0;
+        if (bit == 0) {
+            FRange = bound;
+        } else {
+            FLow += bound;
+            FRange -= bound;
         }
         while (FRange < Top) {
             FRange <<= 8;
@@ -181,6 +208,23 @@ class TRangeDecoder {
             FCode -= bound;
             FRange -= bound;
             p = static_cast<uint16_t>(p - (p >> Adapt));
+            bit = 1;
+        }
+        while (FRange < Top) {
+            FRange <<= 8;
+            FCode = FCode << 8 | Next();
+        }
+        return bit;
+    }
+    int BitWith(uint32_t p0) {
+        const uint32_t bound = (FRange >> 12) * p0;
+        int bit;
+        if (FCode < bound) {
+            FRange = bound;
+            bit = 0;
+        } else {
+            FCode -= bound;
+            FRange -= bound;
             bit = 1;
         }
         while (FRange < Top) {
@@ -364,6 +408,138 @@ bool DecodeSamples(std::span<const uint8_t> code, int order, int width, TResidua
     return !rc.Overran();
 }
 
+// ---- the picture model ----
+// Each pixel's bits, high to low, are predicted by five models, each in a context of the pixels
+// around it (the left one; left and above; those with the two diagonal ones above; with the
+// second left and second above; above, second above and above right), their predictions mixed
+// by weights that learn which context tells most where (a logistic mix, in integers only: packer
+// and unpacker must agree to the bit on every machine). Pixel art with dithering repeats its
+// small patterns everywhere.
+
+// 1 / (1 + e^-x) for x in 1/256 units (-2047 .. 2047), as 12 bits, interpolated from a table.
+int Squash(int x) {
+    static constexpr int Table[33] = {1,    2,    3,    6,    10,   16,   27,   45,   73,   120,  194,
+                                      310,  488,  747,  1101, 1546, 2047, 2549, 2994, 3348, 3607, 3785,
+                                      3901, 3975, 4022, 4050, 4068, 4079, 4085, 4089, 4092, 4093, 4094};
+    if (x > 2047) return 4095;
+    if (x < -2047) return 1;
+    const int w = x & 127, i = (x >> 7) + 16;
+    return (Table[i] * (128 - w) + Table[i + 1] * w + 64) >> 7;
+}
+
+// The inverse: ln(p / (1 - p)) for a 12-bit p.
+const std::array<int16_t, 4096>& StretchTable() {
+    static const std::array<int16_t, 4096> table = [] {
+        std::array<int16_t, 4096> t{};
+        int next = 0;
+        for (int x = -2047; x <= 2047; ++x) {
+            const int v = Squash(x);
+            for (int i = next; i <= v; ++i)
+                t[static_cast<size_t>(i)] = static_cast<int16_t>(x);
+            next = v + 1;
+        }
+        for (int i = next; i < 4096; ++i)
+            t[static_cast<size_t>(i)] = 2047;
+        return t;
+    }();
+    return table;
+}
+
+// The node of the bit tree of the byte's half that bit b is in (1 .. 15), from the node of the
+// byte's tree (1 .. 255) after the bits above b.
+inline uint32_t HalfNode(uint32_t node, int b) {
+    return b >= 4 ? node : (node & ((1u << (3 - b)) - 1)) | (1u << (3 - b));
+}
+
+class TPictureModel {
+  public:
+    static constexpr int Contexts = 5, TableBits = 18;
+    static constexpr int MaxWeight = 1 << 24; // 16.16: the mix never overflows
+
+    TPictureModel() : FWeights(static_cast<size_t>(Contexts) * 8 * 4, 16000) {
+        for (auto& t : FProbs)
+            t.assign(size_t{1} << TableBits, 32768);
+    }
+
+    // Codes (or decodes) the pixels in place, row after row of stride bytes: codeBit(p0, bit)
+    // codes the bit with the chance p0 / 4096 of a 0 and returns the bit coded.
+    template <class TCodeBit> void Run(uint8_t* px, size_t stride, size_t rows, TCodeBit codeBit) {
+        const auto& stretch = StretchTable();
+        for (size_t y = 0; y < rows; ++y) {
+            for (size_t x = 0; x < stride; ++x) {
+                const auto at = [&](int dx, int dy) -> uint32_t {
+                    const auto xx = static_cast<int64_t>(x) + dx, yy = static_cast<int64_t>(y) + dy;
+                    if (xx < 0 || yy < 0 || xx >= static_cast<int64_t>(stride)) return 0;
+                    return px[static_cast<size_t>(yy) * stride + static_cast<size_t>(xx)];
+                };
+                const uint32_t w = at(-1, 0), n = at(0, -1), nw = at(-1, -1), ne = at(1, -1), ww = at(-2, 0),
+                               nn = at(0, -2);
+                const uint32_t context[Contexts] = {
+                    w, (n << 8) + w + 0x10000, (nw << 8 | ne) * 0x9E3779B1u ^ (n << 8 | w),
+                    (ww << 24 | nn << 16 | n << 8 | w) * 0x85EBCA6Bu, (ne << 16 | nn << 8 | n) * 0x2545F491u};
+                uint32_t base[Contexts];
+                for (uint32_t i = 0; i < Contexts; ++i)
+                    base[i] = context[i] * 0x9E3779B1u ^ (i + 1) * 0x5BD1E995u;
+                const size_t set = (w == n ? 1 : 0) | (n == nw ? 2 : 0);
+                uint32_t node = 1;
+                uint8_t& pixel = px[y * stride + x];
+                // Each half of the byte has its block of 16 probabilities in a context's table (one
+                // cache line for the 15 nodes of the half's bit tree).
+                uint32_t block[Contexts] = {};
+                for (int b = 7; b >= 0; --b) {
+                    if (b == 7 || b == 3) {
+                        for (int i = 0; i < Contexts; ++i)
+                            block[i] = ((base[i] + node * 0x6F4F2A35u) >> (36 - TableBits)) << 4;
+                    }
+                    int* weights = &FWeights[((7 - static_cast<size_t>(b)) * 4 + set) * Contexts];
+                    uint32_t index[Contexts];
+                    int input[Contexts];
+                    int64_t dot = 0;
+                    for (int i = 0; i < Contexts; ++i) {
+                        index[i] = block[i] | HalfNode(node, b);
+                        input[i] = stretch[FProbs[static_cast<size_t>(i)][index[i]] >> 4];
+                        dot += static_cast<int64_t>(weights[i]) * input[i];
+                    }
+                    const int p1 = Squash(static_cast<int>(std::clamp<int64_t>(dot >> 16, -2048, 2048)));
+                    const int bit = codeBit(static_cast<uint32_t>(4096 - p1), (pixel >> b) & 1);
+                    const int err = ((bit << 12) - p1) * 16;
+                    for (int i = 0; i < Contexts; ++i) {
+                        weights[i] =
+                            std::clamp(weights[i] + ((input[i] * err + 0x8000) >> 16), -MaxWeight, MaxWeight);
+                        uint16_t& q = FProbs[static_cast<size_t>(i)][index[i]];
+                        q = static_cast<uint16_t>(bit ? q + ((65535 - q) >> 3) : q - (q >> 3));
+                    }
+                    node = node * 2 + static_cast<uint32_t>(bit);
+                }
+                pixel = static_cast<uint8_t>(node);
+            }
+        }
+    }
+
+  private:
+    std::array<std::vector<uint16_t>, Contexts> FProbs; // P(1) in 16 bits
+    std::vector<int> FWeights;                          // 16.16, by bit position and neighbours
+};
+
+std::vector<uint8_t> CodePixels(std::span<const uint8_t> bytes, size_t stride) {
+    std::vector<uint8_t> out, px(bytes.begin(), bytes.end());
+    TRangeEncoder rc{out};
+    TPictureModel model;
+    model.Run(px.data(), stride, bytes.size() / stride, [&](uint32_t p0, int bit) {
+        rc.BitWith(p0, bit);
+        return bit;
+    });
+    rc.Finish();
+    return out;
+}
+
+bool DecodePixels(std::span<const uint8_t> code, size_t stride, std::vector<uint8_t>& px) {
+    TRangeDecoder rc{code};
+    TPictureModel model;
+    model.Run(px.data(), stride, px.size() / stride, [&](uint32_t p0, int) { return rc.BitWith(p0); });
+    return !rc.Overran();
+}
+
 void Put32(std::vector<uint8_t>& out, size_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -375,6 +551,7 @@ std::vector<TPackSegment> FindSampleSegments(std::span<const uint8_t> medium) {
     std::vector<TPackSegment> samples = XmSamples(medium);
     if (samples.empty()) samples = WaveSamples(medium);
     if (samples.empty() && medium.size() >= 1084) samples = ModSamples(medium);
+    if (samples.empty()) samples = BmpPixels(medium);
     auto all = Cover(medium.size(), samples);
     if (all.empty() && !medium.empty()) all.push_back({TPackKind::Raw, 0, medium.size()});
     return all;
@@ -396,6 +573,19 @@ std::vector<uint8_t> PackMedium(std::span<const uint8_t> medium, const std::vect
         };
         if (seg.Kind == TPackKind::Raw) {
             raw();
+            continue;
+        }
+        if (seg.Kind == TPackKind::Pixels8) {
+            const auto code = CodePixels(bytes, seg.Stride);
+            if (rawCost && rawCost(bytes) <= code.size() + 10) {
+                raw();
+                continue;
+            }
+            out.push_back(static_cast<uint8_t>(seg.Kind));
+            Put32(out, seg.Length);
+            Put32(out, seg.Stride);
+            Put32(out, code.size());
+            out.insert(out.end(), code.begin(), code.end());
             continue;
         }
         const int width = seg.Kind == TPackKind::Pcm16 || seg.Kind == TPackKind::Delta16 ? 16 : 8;
@@ -446,6 +636,17 @@ std::optional<std::vector<uint8_t>> UnpackMedium(std::span<const uint8_t> packed
             out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
                        packed.begin() + static_cast<std::ptrdiff_t>(at + length));
             at += length;
+            continue;
+        }
+        if (kind == static_cast<uint8_t>(TPackKind::Pixels8)) {
+            if (packed.size() - at < 8) return std::nullopt;
+            const size_t stride = Le32(packed, at), codeSize = Le32(packed, at + 4);
+            at += 8;
+            if (stride == 0 || length % stride != 0 || packed.size() - at < codeSize) return std::nullopt;
+            std::vector<uint8_t> px(length);
+            if (!DecodePixels(packed.subspan(at, codeSize), stride, px)) return std::nullopt;
+            out.insert(out.end(), px.begin(), px.end());
+            at += codeSize;
             continue;
         }
         if (kind > static_cast<uint8_t>(TPackKind::Delta16) || packed.size() - at < 5) return std::nullopt;

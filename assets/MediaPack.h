@@ -1,7 +1,8 @@
-// Packed media: a medium's sound samples coded by a predictor and an adaptive range coder, the
-// rest of its bytes kept as they are. The browser build carries its media this way: its transfer
-// compresses the kept bytes (headers, patterns, pictures, texts) as well as anything would, but
-// not sampled sound, which these few hundred lines code about a third smaller than gzip does.
+// Packed media: a medium's sound samples and 8-bit pictures coded by models of their own and an
+// adaptive range coder, the rest of its bytes kept as they are. The browser build carries its
+// media this way: its transfer compresses the kept bytes (headers, patterns, texts) as well as
+// anything would, but not sampled sound and dithered pictures, which these models code about a
+// third smaller than gzip does.
 //
 // A packed medium is its unpacked size (4 bytes, little-endian) and a list of segments, each a
 // kind (1 byte), its unpacked length in bytes (4 bytes) and the kind's data:
@@ -9,7 +10,8 @@
 //   Pcm8    8-bit samples: the predictor's order (0..3, 1 byte), the coded size (4 bytes), the code;
 //   Pcm16   16-bit little-endian samples, likewise;
 //   Delta8, Delta16  samples stored as the differences of successive samples (as in XM files):
-//           coded as the samples they sum to, stored again as differences when unpacked.
+//           coded as the samples they sum to, stored again as differences when unpacked;
+//   Pixels8 rows of 8-bit pixels: the row's length (4 bytes), the coded size (4 bytes), the code.
 // The samples' offset does not matter (signed or unsigned): the predictors' weights sum to one,
 // and everything is computed modulo the sample's width.
 #pragma once
@@ -22,17 +24,19 @@
 
 namespace qv {
 
-enum class TPackKind : uint8_t { Raw = 0, Pcm8 = 1, Pcm16 = 2, Delta8 = 3, Delta16 = 4 };
+enum class TPackKind : uint8_t { Raw = 0, Pcm8 = 1, Pcm16 = 2, Delta8 = 3, Delta16 = 4, Pixels8 = 5 };
 
 struct TPackSegment {
     TPackKind Kind;
-    size_t Offset; // bytes into the medium
-    size_t Length; // bytes; a whole number of samples
+    size_t Offset;     // bytes into the medium
+    size_t Length;     // bytes; a whole number of samples, or of rows
+    size_t Stride = 0; // Pixels8: bytes a row
 };
 
 // The segments of a medium by its contents: the sample data of a MOD (31 samples, 4 to 32
-// channels), an XM or a RIFF WAVE (8 or 16-bit PCM) and raw bytes around it; anything else, or a
-// file whose structure does not add up, is one raw segment. Covers the whole medium, in order.
+// channels), an XM or a RIFF WAVE (8 or 16-bit PCM), the pixels of an uncompressed 8-bit BMP, and
+// raw bytes around them; anything else, or a file whose structure does not add up, is one raw
+// segment. Covers the whole medium, in order.
 std::vector<TPackSegment> FindSampleSegments(std::span<const uint8_t> medium);
 
 // What keeping some bytes raw costs in the end (their size once the transfer compresses them).

@@ -1,4 +1,4 @@
-// Packed media: where the samples are found, that every medium comes back byte for byte, and that
+// Packed media: where the samples and pixels are found, that every medium comes back byte for byte, and that
 // a damaged packed medium is refused rather than read past its end.
 #include <gtest/gtest.h>
 
@@ -130,10 +130,35 @@ TBytes Xm() {
     return d;
 }
 
+// An uncompressed BMP of the given depth: a dithered gradient with a figure, rows padded to 4.
+TBytes Bmp(int width, int height, int bits) {
+    const size_t stride = (static_cast<size_t>(width * bits / 8) + 3) / 4 * 4;
+    const size_t palette = bits == 8 ? 1024 : 0;
+    TBytes d;
+    for (char c : std::string("BM"))
+        d.push_back(static_cast<uint8_t>(c));
+    Le32(d, static_cast<uint32_t>(54 + palette + stride * static_cast<size_t>(std::abs(height))));
+    Le32(d, 0);
+    Le32(d, static_cast<uint32_t>(54 + palette));
+    Le32(d, 40);
+    Le32(d, static_cast<uint32_t>(width));
+    Le32(d, static_cast<uint32_t>(height));
+    Le16(d, 1);
+    Le16(d, static_cast<uint32_t>(bits));
+    d.resize(54, 0); // no compression
+    d.resize(54 + palette, 0x40);
+    for (int y = 0; y < std::abs(height); ++y)
+        for (int x = 0; x < static_cast<int>(stride); ++x) {
+            const int g = x * 7 / width + ((x + y) & 1);
+            d.push_back(static_cast<uint8_t>((x - 10) * (x - 10) + (y - 8) * (y - 8) < 30 ? 200 : g));
+        }
+    return d;
+}
+
 std::string Kinds(const TBytes& medium) {
     std::string kinds;
     for (const auto& s : FindSampleSegments(medium))
-        kinds += "RpPdD"[static_cast<int>(s.Kind)];
+        kinds += "RpPdDx"[static_cast<int>(s.Kind)];
     return kinds;
 }
 
@@ -145,6 +170,8 @@ TEST(MediaPackTest, FindsTheSamplesAndUnpacksEveryMediumAsItWas) {
     TBytes oddWave = Wave(16, 1, Sound(100, 16));
     oddWave.push_back(7); // a data chunk of an odd length: its last byte is no sample
     oddWave[40] += 1;
+    TBytes shortBmp = Bmp(33, 20, 8);
+    shortBmp.resize(shortBmp.size() - 1); // a row cut short
     TBytes overlong = Mod({400}, 0);
     overlong.resize(overlong.size() - 1); // the samples claim a byte more than there is
     const struct {
@@ -161,6 +188,10 @@ TEST(MediaPackTest, FindsTheSamplesAndUnpacksEveryMediumAsItWas) {
         {"MOD, a sample left empty, bytes after", Mod({800, 0, 2, 1200}, 33), "RpppR"},
         {"MOD, samples past the end", overlong, "R"},
         {"XM, 8 and 16-bit differences", Xm(), "RdD"},
+        {"8-bit BMP, rows padded", Bmp(33, 20, 8), "Rx"},
+        {"8-bit BMP, top-down", Bmp(64, -16, 8), "Rx"},
+        {"8-bit BMP cut short", shortBmp, "R"},
+        {"24-bit BMP", Bmp(16, 16, 24), "R"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Kinds(c.medium), c.kinds) << c.what;
@@ -191,19 +222,24 @@ TEST(MediaPackTest, RefusesPackedMediaCutShortOrDamaged) {
     }
 }
 
-TEST(MediaPackTest, EveryEmbeddedMediumPacksSmallerWhereItHoldsSound) {
+TEST(MediaPackTest, EveryEmbeddedMediumPacksSmallerWhereItHoldsSoundOrPixels) {
     const auto& entries = TResourceCatalogue::Embedded().Entries();
     ASSERT_FALSE(entries.empty());
-    size_t sounds = 0;
+    size_t sounds = 0, pictures = 0;
     for (const auto& e : entries) {
         const auto packed = PackMedium(e.Bytes);
         EXPECT_EQ(UnpackMedium(packed), TBytes(e.Bytes.begin(), e.Bytes.end())) << e.Name;
-        const TBytes bytes(e.Bytes.begin(), e.Bytes.end());
-        if (Kinds(bytes).find_first_of("pPdD") == std::string::npos) continue;
-        ++sounds;
+        const std::string kinds = Kinds(TBytes(e.Bytes.begin(), e.Bytes.end()));
+        if (kinds.find_first_of("pPdD") != std::string::npos)
+            ++sounds;
+        else if (kinds.find('x') != std::string::npos)
+            ++pictures;
+        else
+            continue;
         EXPECT_LT(packed.size(), e.Bytes.size() * 9 / 10) << e.Name;
     }
-    EXPECT_EQ(sounds, 14u); // the ten tunes and the four waves
+    EXPECT_EQ(sounds, 14u);  // the ten tunes and the four waves
+    EXPECT_EQ(pictures, 9u); // the image list's pictures
 }
 
 } // namespace
