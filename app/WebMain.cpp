@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "assets/MediaPack.h"
 #include "assets/Resources.h"
 #include "platform/headless/NullAudioDevice.h"
 #include "platform/sdl/SdlBackend.h"
@@ -63,7 +64,10 @@ void WebFramePresented() {
 extern "C" {
 
 // Called by the page while its start panel shows, so that the click does not wait for it: the
-// media unpacked (the catalogue does it once, when first asked).
+// media unpacked, one resource a call (1 once all are), and the rest at once.
+EMSCRIPTEN_KEEPALIVE int qv_web_prepare_step() {
+    return qv::UnpackEmbeddedStep() ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE void qv_web_prepare() {
     qv::TResourceCatalogue::Embedded();
 }

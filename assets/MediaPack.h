@@ -53,4 +53,8 @@ inline std::vector<uint8_t> PackMedium(std::span<const uint8_t> medium, const TR
 // The medium back, byte for byte; nothing when the packed data is malformed or cut short.
 std::optional<std::vector<uint8_t>> UnpackMedium(std::span<const uint8_t> packed);
 
+// Where the embedded catalogue is packed (QV_PACK_MEDIA): unpacks its next resource, so that a
+// caller can spread the work; true once all are. The catalogue's first use unpacks what is left.
+bool UnpackEmbeddedStep();
+
 } // namespace qv

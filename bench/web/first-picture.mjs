@@ -1,7 +1,7 @@
 // The browser build's start in each browser (Debian's chromium and firefox-esr, headless, driven by
 // the web test's puppeteer-core): the time from the click on the start panel to the first picture
-// that is not black, with the steps on the way, the median of RUNS fresh pages each; and what the
-// page transfers, every file raw and gzipped.
+// that is not black, with the steps on the way and the page's own readiness before it, the median
+// of RUNS fresh pages each; and what the page transfers, every file raw and gzip -9.
 //   node bench/web/first-picture.mjs [--site build-web/site] [--runs 7] [--browsers chromium,firefox]
 // Needs `npm ci` in tests/web (make test-web does it). Firefox plays through a PulseAudio null sink
 // of its own, as in the web test (without a sound device its audio context never runs).
@@ -92,12 +92,21 @@ const browsers = [
 
 // One start: the page loaded and ready, then the click. Times in ms after the click, taken in the
 // page: main's return to the browser (its first wait), the first present, the first present with
-// a pixel that is not black, the audio context running.
+// a pixel that is not black, the audio context running (not counted where it does not run within
+// 3 s of the picture).
 async function oneStart(browser) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 640 });
   await page.goto(base);
   await poll('the page to load', () => page.evaluate(() => document.body.dataset.state === 'ready'));
+  // Ready: the time since the navigation began, as the page saw it (polled, to within a few ms);
+  // prepared: what the page makes ready for the click while its start panel shows is done (the
+  // click comes after it, as a visitor's would after reading the panel).
+  const ready = await page.evaluate(() => performance.now());
+  const prepares = await page.evaluate(() => typeof Module._qv_web_prepare_step === 'function');
+  const prepared = prepares
+    ? await poll('the preparation', () => page.evaluate(() => (document.body.dataset.prepared === 'yes' ? performance.now() : 0)))
+    : NaN;
   await page.evaluate(() => {
     const t = (window.qvTimes = {});
     window.addEventListener('click', () => { t.click = performance.now(); }, true);
@@ -117,7 +126,8 @@ async function oneStart(browser) {
         }
       }
       const ctx = Module.SDL2 && Module.SDL2.audioContext;
-      if (ctx && t.audio === undefined) {
+      if (ctx && t.audio === undefined && !t.watching) {
+        t.watching = true;
         if (ctx.state === 'running') t.audio = now;
         else ctx.addEventListener('statechange', () => { if (ctx.state === 'running' && t.audio === undefined) t.audio = performance.now(); });
       }
@@ -125,12 +135,15 @@ async function oneStart(browser) {
     };
   });
   await page.click('#start');
-  const t = await poll('the first picture', () => page.evaluate(() => (window.qvTimes.picture !== undefined ? window.qvTimes : null)));
+  await poll('the first picture', () => page.evaluate(() => window.qvTimes.picture !== undefined));
+  // The sound may start later than the picture (Firefox's, through its sound server): up to 3 s.
+  const t = await poll('the audio context', () => page.evaluate(() => (window.qvTimes.audio !== undefined ? window.qvTimes : null)), 3000)
+    .catch(() => page.evaluate(() => window.qvTimes));
   await page.keyboard.press('Escape');
   await poll('the play-again screen', () => page.evaluate(() => document.body.dataset.state === 'ended'), 20000, 50);
   await page.close();
   const after = v => (v === undefined ? NaN : v - t.click);
-  return { mainYield: after(t.mainYield), present: after(t.present), picture: after(t.picture), audio: after(t.audio) };
+  return { ready, prepared, mainYield: after(t.mainYield), present: after(t.present), picture: after(t.picture), audio: after(t.audio) };
 }
 
 const median = values => {
@@ -150,6 +163,7 @@ for (const entry of browsers.filter(b => !only || only.includes(b.name))) {
     const m = key => median(times.map(t => t[key])).toFixed(1);
     console.log(`${entry.name}: first picture ${m('picture')} ms after the click (median of ${runs}); ` +
       `main's first wait ${m('mainYield')} ms, first present ${m('present')} ms, audio running ${m('audio')} ms; ` +
+      `page ready ${m('ready')} ms after the navigation, prepared ${m('prepared')} ms; ` +
       `load ${loadavg()[0].toFixed(1)}`);
     console.log(`${entry.name}: first picture each run: ${times.map(t => t.picture.toFixed(0)).join(' ')}`);
   } finally {

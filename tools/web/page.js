@@ -130,6 +130,28 @@ var Module = (function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   }
+  // What the click would otherwise wait for is made while the start panel shows, a piece at a
+  // time so that the page stays responsive: the media unpacked, then the audio context. A click
+  // that comes first gets the rest done at once.
+  var prepared = false;
+  function prepareStep() {
+    if (prepared) return;
+    if (!Module._qv_web_prepare_step()) {
+      setTimeout(prepareStep, 0);
+      return;
+    }
+    prepared = true;
+    makeAudioContext();
+    document.body.dataset.prepared = 'yes';
+  }
+  function prepareNow() {
+    if (!prepared) {
+      Module._qv_web_prepare();
+      prepared = true;
+      document.body.dataset.prepared = 'yes';
+    }
+    makeAudioContext();
+  }
   function begin() {
     if (running) return;
     running = true;
@@ -137,7 +159,7 @@ var Module = (function () {
     overlay.classList.add('hidden');
     window.focus();
     canvas.focus();
-    makeAudioContext();
+    prepareNow();
     resumeAudio();
     // Runs up to the program's first wait, still inside the click: the sound device opens here.
     Module.callMain([]);
@@ -174,9 +196,7 @@ var Module = (function () {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
-      // What the program's start can have ready before the click.
-      Module._qv_web_prepare();
-      makeAudioContext();
+      setTimeout(prepareStep, 0);
       status.textContent = testMode ? 'Test mode' : 'A music intro. Sound on!';
       start.disabled = false;
       document.body.dataset.state = 'ready';
