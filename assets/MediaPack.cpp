@@ -69,28 +69,35 @@ std::vector<TPackSegment> ModSamples(std::span<const uint8_t> d) {
 std::vector<TPackSegment> XmSamples(std::span<const uint8_t> d) {
     if (d.size() < 80 || !Has(d, 0, "Extended Module: ")) return {};
     const size_t patterns = Le16(d, 70), instruments = Le16(d, 72);
-    size_t at = 60 + static_cast<size_t>(Le32(d, 60));
+    // Every size read is checked against the file's before it is added: no sum can wrap, even
+    // where size_t has 32 bits.
+    const auto fits = [&](size_t at, size_t more) { return at <= d.size() && more <= d.size() - at; };
+    size_t at = 60;
+    if (!fits(at, Le32(d, 60))) return {};
+    at += Le32(d, 60);
     for (size_t p = 0; p < patterns; ++p) {
-        if (at + 9 > d.size()) return {};
+        if (!fits(at, 9) || !fits(at, Le32(d, at))) return {};
         at += Le32(d, at) + static_cast<size_t>(Le16(d, at + 7));
     }
     std::vector<TPackSegment> samples;
     for (size_t i = 0; i < instruments; ++i) {
-        if (at + 29 > d.size()) return {};
+        if (!fits(at, 29)) return {};
         const size_t header = Le32(d, at), count = Le16(d, at + 27);
+        if (!fits(at, header)) return {};
         if (count == 0) {
             at += header;
             continue;
         }
-        if (at + 33 > d.size()) return {};
+        if (!fits(at, 33)) return {};
         const size_t sampleHeader = Le32(d, at + 29);
         size_t heads = at + header;
+        if (sampleHeader < 15 || sampleHeader > d.size() / count || !fits(heads, count * sampleHeader))
+            return {};
         at = heads + count * sampleHeader;
         for (size_t s = 0; s < count; ++s, heads += sampleHeader) {
-            if (sampleHeader < 15 || heads + 15 > d.size()) return {};
             const size_t length = Le32(d, heads);
             const bool wide = (d[heads + 14] & 0x10) != 0;
-            if (wide && length % 2 != 0) return {};
+            if ((wide && length % 2 != 0) || !fits(at, length)) return {};
             samples.push_back({wide ? TPackKind::Delta16 : TPackKind::Delta8, at, length});
             at += length;
         }
