@@ -11,6 +11,8 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "assets/MediaPack.h"
+#include "assets/Resources.h"
 #include "platform/headless/NullAudioDevice.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/web/WebPlatform.h"
@@ -60,6 +62,15 @@ void WebFramePresented() {
 } // namespace qv
 
 extern "C" {
+
+// Called by the page while its start panel shows, so that the click does not wait for it: the
+// media unpacked, one resource a call (1 once all are), and the rest at once.
+EMSCRIPTEN_KEEPALIVE int qv_web_prepare_step() {
+    return qv::UnpackEmbeddedStep() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void qv_web_prepare() {
+    qv::TResourceCatalogue::Embedded();
+}
 
 // Test mode: loop passes until `frames` more frames have been presented or the program ended.
 // Returns the frames presented so far (counted from 1, as the native harness counts them).

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace qv {
 
@@ -68,23 +69,63 @@ std::vector<float> ResampleMono(const float* in, size_t n, int32_t inRate, int32
     const double toTable = TableSize / halfWidth;
     const int64_t reach = static_cast<int64_t>(std::ceil(halfWidth));
     const auto count = static_cast<int64_t>(n);
+    const auto span = static_cast<size_t>(2 * reach); // input frames an output frame may reach
+
+    // The kernel's weights at the input frames whole - reach + 1 + m (m = 0 .. span - 1) for an
+    // output frame whose position lies part past the input frame whole; zero where it reaches no
+    // further. Their sum, in the same order, normalises the output.
+    const auto weightsAt = [&](double part, double* w) {
+        double sum = 0.0;
+        for (size_t m = 0; m < span; ++m) {
+            const double t = std::fabs(static_cast<double>(reach - 1 - static_cast<int64_t>(m)) + part);
+            w[m] = 0.0;
+            if (t >= halfWidth) continue;
+            const double pos = t * toTable;
+            const auto i = static_cast<int>(pos);
+            const double f = pos - i;
+            w[m] = table[i] + (table[i + 1] - table[i]) * f;
+            sum += w[m];
+        }
+        return sum;
+    };
+    // The part takes one of outRate / gcd values, which repeat: their weights are worked out once
+    // where they are not too many. The same arithmetic in the same order either way, so the output
+    // is the same to the bit.
+    const auto step = static_cast<uint64_t>(std::gcd(inRate, outRate));
+    const uint64_t phases = static_cast<uint64_t>(outRate) / step;
+    constexpr uint64_t MaxPhases = 4096;
+    std::vector<double> phaseWeights, phaseSums;
+    if (phases <= MaxPhases) {
+        phaseWeights.resize(phases * span);
+        phaseSums.resize(phases);
+        for (uint64_t p = 0; p < phases; ++p)
+            phaseSums[p] = weightsAt(static_cast<double>(p * step) / outRate, &phaseWeights[p * span]);
+    }
+    std::vector<double> own(phaseWeights.empty() ? span : 0);
 
     for (size_t j = 0; j < outCount; ++j) {
         // Input position of output frame j is j * inRate / outRate, split exactly into whole and part.
         const uint64_t num = static_cast<uint64_t>(j) * static_cast<uint64_t>(inRate);
         const auto whole = static_cast<int64_t>(num / static_cast<uint64_t>(outRate));
-        const double part = static_cast<double>(num % static_cast<uint64_t>(outRate)) / outRate;
-        double acc = 0.0, weights = 0.0;
-        for (int64_t k = whole - reach + 1; k <= whole + reach; ++k) {
-            const double t = std::fabs(static_cast<double>(whole - k) + part);
-            if (t >= halfWidth) continue;
-            const double pos = t * toTable;
-            const auto i = static_cast<int>(pos);
-            const double f = pos - i;
-            const double w = table[i] + (table[i + 1] - table[i]) * f;
-            weights += w;
-            if (k >= 0 && k < count) acc += w * in[k];
+        const uint64_t rest = num % static_cast<uint64_t>(outRate);
+        const double* w;
+        double weights;
+        if (!phaseWeights.empty()) {
+            w = &phaseWeights[(rest / step) * span];
+            weights = phaseSums[rest / step];
+        } else {
+            weights = weightsAt(static_cast<double>(rest) / outRate, own.data());
+            w = own.data();
         }
+        // The frames before the first and after the last count as silence; a zero weight adds
+        // nothing, exactly.
+        const int64_t first = whole - reach + 1;
+        const auto from = static_cast<size_t>(std::max<int64_t>(0, -first));
+        const auto to =
+            static_cast<size_t>(std::clamp<int64_t>(count - first, 0, static_cast<int64_t>(span)));
+        double acc = 0.0;
+        for (size_t m = from; m < to; ++m)
+            acc += w[m] * in[first + static_cast<int64_t>(m)];
         out[j] = weights != 0.0 ? static_cast<float>(acc / weights) : 0.0f;
     }
     return out;

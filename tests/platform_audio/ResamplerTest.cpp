@@ -1,6 +1,9 @@
 // Rate conversion of effects: exact length, right pitch, unchanged level.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "platform/audio/Resampler.h"
 #include "tests/platform_audio/AudioFixtures.h"
 
@@ -64,6 +67,42 @@ TEST(Resampler, TonesAboveTheNewNyquistAreRemovedWhenGoingDown) {
     const auto in = Sine(20000.0, 48000, 24000, 0.5);
     const auto out = ResampleMono(in.data(), in.size(), 48000, 22050);
     EXPECT_LT(Rms(out, out.size() / 8, out.size() - out.size() / 8), 0.5 * 0.01);
+}
+
+// The sound of the effects is part of the show: the output for a fixed input is pinned to the bit,
+// for rates whose kernel phases are worked out once and for rates with too many phases for that.
+TEST(Resampler, OutputIsTheSameToTheBit) {
+    std::vector<float> in(3001);
+    uint32_t x = 1;
+    for (size_t i = 0; i < in.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        in[i] = 0.5f * std::sin(0.03f * static_cast<float>(i)) +
+                static_cast<float>((x >> 8) & 0xFFFF) / 65536.0f - 0.5f;
+    }
+    const struct {
+        int32_t In, Out;
+        size_t Frames;
+        uint64_t Hash; // FNV-1a over the output's bytes
+    } cases[] = {
+        {11025, 48000, 13066, 0x9c6d6d13b457dde4ull}, {22050, 48000, 6533, 0xfd50b113c1d1aa0dull},
+        {11025, 44100, 12004, 0x4a025680b33a8ffbull}, {48000, 44100, 2757, 0xd3a882007a1b36c8ull},
+        {44100, 22050, 1501, 0x932f5c83d387af6aull},  {7919, 48000, 18190, 0xe55527e5303ef91full},
+        {48000, 7919, 495, 0x936c7846888acc02ull},
+    };
+    for (const auto& c : cases) {
+        const auto out = ResampleMono(in.data(), in.size(), c.In, c.Out);
+        uint64_t hash = 1469598103934665603ull;
+        for (float f : out) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            for (int k = 0; k < 4; ++k) {
+                hash ^= (bits >> (8 * k)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(out.size(), c.Frames) << c.In << " -> " << c.Out;
+        EXPECT_EQ(hash, c.Hash) << c.In << " -> " << c.Out;
+    }
 }
 
 TEST(Resampler, SameRateIsAnExactCopy) {

@@ -23,7 +23,18 @@ sdl2() {
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_OPENGL=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF
 }
 # No --host: emconfigure sets the compilers, and the package's config.sub knows no
-# wasm32-unknown-emscripten.
-openmpt() { cross_openmpt emconfigure emmake CXXFLAGS="-Os" CFLAGS="-Os"; }
+# wasm32-unknown-emscripten. Built from a copy whose table of module loaders holds only the two
+# formats the intro's tunes are in (XM and MOD): the loaders of some forty others would be a sixth
+# of the page's code.
+openmpt() {
+  two=$deps/build/openmpt-src
+  rm -rf "$two" && cp -a "$mpt_src" "$two" || return 1
+  sed -i -e '/^[[:space:]]*MPT_DECLARE_FORMAT(\(XM\|MOD\))/b' -e '/^[[:space:]]*MPT_DECLARE_FORMAT(/d' \
+    "$two/soundlib/Sndfile.cpp"
+  [ "$(grep -c '^[[:space:]]*MPT_DECLARE_FORMAT(' "$two/soundlib/Sndfile.cpp")" = 2 ] ||
+    { echo "build-deps: the module loaders' table in $two/soundlib/Sndfile.cpp is not as expected" >&2; return 1; }
+  mpt_src=$two
+  cross_openmpt emconfigure emmake CXXFLAGS="-Os" CFLAGS="-Os"
+}
 cross_dep sdl2 SDL2 "$sdl_src" sdl2
 cross_dep openmpt libopenmpt "$mpt_src" openmpt

@@ -21,7 +21,7 @@ configure() {
 }
 # The generators run on the build machine (under node one picture came out different in two
 # pixels); the headless harness makes the reference frames of the browser test.
-cross_build configure media show_harness
+cross_build configure media show_harness pack_media
 
 site=$build/site
 wasm=$(stat -c %s "$site/qvvororeve1.wasm")

@@ -109,7 +109,9 @@ var Module = (function () {
     };
   }
   // The program's SDL layer takes the context the page made (Module.SDL2.audioContext) and closes
-  // it at the end; each start makes a new one, inside the click that allows its sound.
+  // it at the end. Each start has a new one, made while the start panel shows (a browser keeps it
+  // suspended until a gesture, and making it and loading its worklet take a while) and resumed by
+  // the click that allows its sound.
   function makeAudioContext() {
     if (testMode || (Module.SDL2 && Module.SDL2.audioContext)) return;
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -128,6 +130,28 @@ var Module = (function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   }
+  // What the click would otherwise wait for is made while the start panel shows, a piece at a
+  // time so that the page stays responsive: the media unpacked, then the audio context. A click
+  // that comes first gets the rest done at once.
+  var prepared = false;
+  function prepareStep() {
+    if (prepared) return;
+    if (!Module._qv_web_prepare_step()) {
+      setTimeout(prepareStep, 0);
+      return;
+    }
+    prepared = true;
+    makeAudioContext();
+    document.body.dataset.prepared = 'yes';
+  }
+  function prepareNow() {
+    if (!prepared) {
+      Module._qv_web_prepare();
+      prepared = true;
+      document.body.dataset.prepared = 'yes';
+    }
+    makeAudioContext();
+  }
   function begin() {
     if (running) return;
     running = true;
@@ -135,10 +159,10 @@ var Module = (function () {
     overlay.classList.add('hidden');
     window.focus();
     canvas.focus();
-    makeAudioContext();
+    prepareNow();
+    resumeAudio();
     // Runs up to the program's first wait, still inside the click: the sound device opens here.
     Module.callMain([]);
-    resumeAudio();
   }
 
   start.addEventListener('click', begin);
@@ -172,6 +196,7 @@ var Module = (function () {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
+      setTimeout(prepareStep, 0);
       status.textContent = testMode ? 'Test mode' : 'A music intro. Sound on!';
       start.disabled = false;
       document.body.dataset.state = 'ready';
@@ -184,6 +209,7 @@ var Module = (function () {
       if (document.fullscreenElement) document.exitFullscreen();
       document.body.dataset.state = 'ended';
       start.focus();
+      makeAudioContext(); // for the next start
     },
     onMessageBox: function (text, caption) {
       status.textContent = caption + ': ' + text;
