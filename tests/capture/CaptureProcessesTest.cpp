@@ -407,7 +407,9 @@ TEST(CaptureProcesses, APartWhoseWorkerWasKilledIsNamedAndEncodedAgain) {
                     if (fs::exists(w.path() / "chunk-0001.log", ec)) worker = w.path();
             for (const auto& e : fs::directory_iterator(run.Dir.Path(), ec))
                 if (e.path().filename().string().rfind(".v.mkv.capture-", 0) == 0) shared = e.path();
-            ffmpeg = ProcessWithArgument("/chunk-0001.nut", true);
+            // The folder's name is this capture's own: other captures may run meanwhile.
+            if (!shared.empty())
+                ffmpeg = ProcessWithArgument("/" + (shared.filename() / "chunk-0001.nut").string(), true);
             return !worker.empty() && ffmpeg > 0;
         }));
         const int copy = ParentOf(ffmpeg);
