@@ -245,14 +245,14 @@ TEST(CaptureOptions, GnuConventionsAndTheNewOptions) {
 }
 
 // The workers' parts: they start at 0, rise, are never shorter than the least a part may be
-// (unless the whole video is) nor longer than twice that, shrink towards the end and leave the
-// last one short.
+// (unless the whole video is) nor longer than four times that, shrink towards the end and leave
+// the last one short.
 TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
     const struct {
         uint64_t Frames;
         unsigned Workers;
         size_t Parts; // 0: not checked
-    } cases[] = {{5897, 15, 86}, {3600, 3, 0}, {400, 4, 0}, {89, 4, 1}, {90, 4, 2}, {0, 3, 1}, {5897, 1, 0}};
+    } cases[] = {{5897, 15, 52}, {3600, 3, 0}, {400, 4, 0}, {89, 4, 1}, {90, 4, 2}, {0, 3, 1}, {5897, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Frames) + " frames, " + std::to_string(c.Workers) + " workers");
         const std::vector<uint64_t> starts = ChunkStarts(c.Frames, c.Workers, 45);
@@ -265,7 +265,7 @@ TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
             const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : c.Frames;
             if (starts.size() > 1) {
                 EXPECT_GE(end - starts[i], 45u) << "part " << i;
-                EXPECT_LE(end - starts[i], 90u) << "part " << i;
+                EXPECT_LE(end - starts[i], 180u) << "part " << i;
             }
             if (i + 2 < starts.size()) {
                 EXPECT_GE(end - starts[i], starts[i + 2] - end) << "part " << i;
@@ -275,7 +275,7 @@ TEST(CaptureChunks, PartsCoverTheVideoAndShrinkTowardsItsEnd) {
             EXPECT_LT(c.Frames - starts.back(), 2 * 45u);
         }
     }
-    EXPECT_EQ(ChunkStarts(5897, 15, 100).at(1), 5897u / 30);
+    EXPECT_EQ(ChunkStarts(5897, 15, 100).at(1), 5897u / 15);
 }
 
 TEST(CaptureOptions, VersionNamesTheProgramThenTheLicence) {

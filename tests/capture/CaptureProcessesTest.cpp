@@ -298,16 +298,19 @@ TEST(CaptureProcesses, AnFfmpegThatStallsWritesGarbageOrLeavesIsNamedAndEnded) {
     }
 }
 
-// The process whose command line holds `word`, or 0.
-int ProcessWithArgument(const std::string& word) {
+// The process whose command line holds `word` (or, with `ending`, an argument ending in it), or 0.
+int ProcessWithArgument(const std::string& word, bool ending = false) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const auto bytes = ReadFileBytes((entry.path() / "cmdline").string());
         const std::string text(bytes.begin(), bytes.end());
         for (size_t at = 0; at < text.size(); at = text.find('\0', at) + 1) {
-            if (text.compare(at, word.size() + 1, word + '\0') == 0)
+            const size_t end = text.find('\0', at);
+            const std::string argument =
+                text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (argument == word || (ending && argument.ends_with(word)))
                 return std::stoi(entry.path().filename());
-            if (text.find('\0', at) == std::string::npos) break;
+            if (end == std::string::npos) break;
         }
     }
     return 0;
@@ -365,33 +368,38 @@ TEST(CaptureProcesses, WorkersLeftAloneStopAndRemoveTheirFolders) {
             EXPECT_NE(w.path().filename().string().rfind("worker-", 0), 0u) << w.path() << " is left";
 }
 
-// A child process of `parent`, or 0.
-int ChildOf(int parent) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto stat = ReadFileBytes((entry.path() / "stat").string());
-        const std::string text(stat.begin(), stat.end());
-        const size_t end = text.rfind(')');
-        if (end != std::string::npos && end + 4 < text.size() && std::atoi(text.c_str() + end + 4) == parent)
-            return std::stoi(name);
-    }
-    return 0;
+// The parent of process `pid`, or 0.
+int ParentOf(int pid) {
+    const auto stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 4 < text.size() ? std::atoi(text.c_str() + end + 4) : 0;
 }
 
-// A worker, or its ffmpeg, killed by a signal nobody here sent in the middle of a part: the
-// message names the worker, the part and the signal, another worker encodes the part again, and
-// the video is whole.
+// In the middle of part 1, a signal nobody here sent kills the worker that replays the show and
+// copies itself for each part, the copy encoding part 1, or that copy's ffmpeg: the message names
+// the worker and the signal (and the part, which a copy's worker tells), the parts left undone are
+// encoded again, and the video is whole.
 TEST(CaptureProcesses, APartWhoseWorkerWasKilledIsNamedAndEncodedAgain) {
     if (Ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not on the PATH";
-    for (const bool itsFfmpeg : {false, true}) {
-        SCOPED_TRACE(itsFfmpeg ? "its ffmpeg killed" : "the worker killed");
+    enum class TVictim { Worker, Copy, CopysFfmpeg };
+    const struct {
+        const char* Name;
+        TVictim Victim;
+        std::vector<const char*> Says;
+    } cases[] = {
+        {"the worker killed", TVictim::Worker, {" was ended by signal 9 on part "}},
+        {"the copy killed", TVictim::Copy, {" failed: part 1 (frames ", "): was ended by signal 9"}},
+        {"its ffmpeg killed", TVictim::CopysFfmpeg, {" failed: part 1 (frames ", "was ended by signal 9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         TRun run;
         TToolProcess tool({"-o", "v.mkv", "--length", "12s", "--jobs", "3"}, std::nullopt, run.Env());
         ASSERT_TRUE(tool.Started());
-        // Part 1 begun by its worker: the worker's log of it is there, its frame count not yet.
+        // Part 1 begun: its ffmpeg is at work on it, its frame count not there yet.
         fs::path worker, shared;
+        int ffmpeg = 0;
         ASSERT_TRUE(PollUntil(60, [&] {
             std::error_code ec;
             for (const auto& shows : fs::directory_iterator(run.Temp, ec))
@@ -399,30 +407,26 @@ TEST(CaptureProcesses, APartWhoseWorkerWasKilledIsNamedAndEncodedAgain) {
                     if (fs::exists(w.path() / "chunk-0001.log", ec)) worker = w.path();
             for (const auto& e : fs::directory_iterator(run.Dir.Path(), ec))
                 if (e.path().filename().string().rfind(".v.mkv.capture-", 0) == 0) shared = e.path();
-            return !worker.empty() && !shared.empty();
+            // The folder's name is this capture's own: other captures may run meanwhile.
+            if (!shared.empty())
+                ffmpeg = ProcessWithArgument("/" + (shared.filename() / "chunk-0001.nut").string(), true);
+            return !worker.empty() && ffmpeg > 0;
         }));
-        const int pid = ProcessWithArgument("--worker-dir=" + worker.string());
-        ASSERT_GT(pid, 0);
-        int victim = pid;
-        if (itsFfmpeg) {
-            ASSERT_TRUE(PollUntil(30, [&] { return (victim = ChildOf(pid)) > 0; }));
-        }
-        kill(pid, SIGSTOP);
+        const int copy = ParentOf(ffmpeg);
+        const int replaying = ParentOf(copy);
+        ASSERT_EQ(ParentOf(replaying), tool.Pid());
+        kill(copy, SIGSTOP);
         ASSERT_FALSE(fs::exists(shared / "chunk-0001.frames")) << "the part was done before the stop";
-        kill(victim, SIGKILL);
-        if (itsFfmpeg) kill(pid, SIGCONT);
+        kill(c.Victim == TVictim::Worker ? replaying : c.Victim == TVictim::Copy ? copy : ffmpeg, SIGKILL);
+        if (c.Victim != TVictim::Copy) kill(copy, SIGCONT);
         ASSERT_TRUE(tool.WaitFor(120));
         EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
         const auto lines = Lines(tool.Err());
         ASSERT_EQ(lines.size(), 1u) << tool.Err();
         const std::string name = worker.filename().string();
-        EXPECT_NE(lines[0].find(itsFfmpeg ? name + " failed: part 1 (frames "
-                                          : name + " was ended by signal 9 on part 1"),
-                  std::string::npos)
-            << lines[0];
-        if (itsFfmpeg) {
-            EXPECT_NE(lines[0].find("was ended by signal 9"), std::string::npos) << lines[0];
-        }
+        EXPECT_NE(lines[0].find(name + c.Says[0]), std::string::npos) << lines[0];
+        for (size_t k = 1; k < c.Says.size(); ++k)
+            EXPECT_NE(lines[0].find(c.Says[k]), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("; encoding the part again"), std::string::npos) << lines[0];
         EXPECT_TRUE(run.NoProcessLeft());
         run.ExpectFolder({"v.mkv", "v.wav"});

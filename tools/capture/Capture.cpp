@@ -588,6 +588,7 @@ TCaptureResult TFrameCapture::Run() {
     if (!FFailed && !FInterrupted) ReleaseAudio();
     FStopped = true;
     FPump = nullptr;
+    if (BeforeShutDown) BeforeShutDown(End(showing));
 
     // The program's own shut-down removes the files it wrote into the working directory.
     if (!program.Terminated()) Application().Terminate();
@@ -599,19 +600,17 @@ TCaptureResult TFrameCapture::Run() {
     result.AudioFrames = FAudioFrames;
     result.MainSceneStart = FMainStart;
     result.Error = FError;
-    if (!showing)
-        result.End = TCaptureEnd::StartFailed;
-    else if (FFailed)
-        result.End = TCaptureEnd::WriteFailed;
-    else if (FInterrupted)
-        result.End = TCaptureEnd::Interrupted;
-    else if (Done())
-        result.End = TCaptureEnd::Complete;
-    else if (FQuitKeyPosted)
-        result.End = TCaptureEnd::ProgramEnded;
-    else
-        result.End = TCaptureEnd::Interrupted;
+    result.End = End(showing);
     return result;
+}
+
+TCaptureEnd TFrameCapture::End(bool showing) const {
+    if (!showing) return TCaptureEnd::StartFailed;
+    if (FFailed) return TCaptureEnd::WriteFailed;
+    if (FInterrupted) return TCaptureEnd::Interrupted;
+    if (Done()) return TCaptureEnd::Complete;
+    if (FQuitKeyPosted) return TCaptureEnd::ProgramEnded;
+    return TCaptureEnd::Interrupted;
 }
 
 } // namespace qv

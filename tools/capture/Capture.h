@@ -50,6 +50,10 @@ enum class TCaptureEnd {
     WriteFailed,  // the frames or the audio could not be written
 };
 
+// Called once the last frame is taken, before the program shuts down (which removes the files it
+// wrote into the working directory), with how the capture ended.
+using TBeforeShutDown = std::function<void(TCaptureEnd end)>;
+
 struct TCaptureResult {
     TCaptureEnd End = TCaptureEnd::Complete;
     uint64_t Frames = 0;         // frames written
@@ -100,6 +104,7 @@ class TFrameCapture {
     std::function<void(uint64_t done, uint64_t total)> OnProgress;
     // Called with every frame before it goes to the sink (tests look at the frames through it).
     std::function<void(const TRgbFrame&)> OnFrame;
+    TBeforeShutDown BeforeShutDown;
 
     int32_t Width() const { return FSettings.Width; }
     int32_t Height() const { return FSettings.Height; }
@@ -113,6 +118,7 @@ class TFrameCapture {
     bool Done() const;
     void PostDueKeys();
     void SinkFailed(bool interrupted, const std::string& error);
+    TCaptureEnd End(bool showing) const;
     // How bright frame n is, and how loud audio frame n is (1 before the fade, 0 at its end).
     double PictureLevel(uint64_t frame) const;
     double SoundLevel(uint64_t audioFrame) const;

@@ -2,12 +2,16 @@
 #include "tools/capture/ChunkWorker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include "platform/base/Signals.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureRun.h"
 #include "tools/capture/Chunks.h"
@@ -26,10 +30,16 @@ namespace {
 // converting a frame. Parts are taken in the order the show reaches them, so every part is taken
 // by the first worker that comes to it free, and a worker that has finished one moves on to the
 // next free one. Once the last part is taken, every part is, and the worker stops.
+//
+// Where the system copies a running process, one worker takes every part: at a part's first frame
+// it waits until fewer than Workers copies of it are at work, then copies itself, and the copy
+// encodes that part from the show's state there and ends, while the worker runs on to the next
+// part without converting a frame. The show is then replayed once, not once by every worker.
 class TChunkWorker final : public IFrameSink {
   public:
     explicit TChunkWorker(const TWorkerSegment& w, const TCaptureOptions& options)
-        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers, MinChunkFrames)) {
+        : FW(w), FStarts(ChunkStarts(w.Frames, w.Workers, MinChunkFrames)),
+          FForks(!w.Only && ForksProcesses()) {
         FSetup.Ffmpeg = FindProgramOnPath("ffmpeg", std::getenv("PATH"));
         FSetup.Format = options.Format.value_or(TCaptureFormat::Mp4);
         FSetup.Width = FrameWidth(options);
@@ -41,6 +51,11 @@ class TChunkWorker final : public IFrameSink {
         const uint64_t last = FStarts.size() - 1;
         if (FChunk != UINT64_MAX && (FChunk == last || frame < FStarts[FChunk + 1]))
             return FMine ? TFrameUse::Encode : TFrameUse::Skip;
+        // A copy has encoded its one part.
+        if (FCopy) {
+            FinishChunk(false);
+            return TFrameUse::Stop;
+        }
         if (!FinishChunk(false)) return TFrameUse::Stop;
         FChunk = FChunk == UINT64_MAX ? 0 : FChunk + 1;
         if (FW.Only) {
@@ -49,13 +64,18 @@ class TChunkWorker final : public IFrameSink {
             FMine = FChunk == *FW.Only;
             return FMine ? TFrameUse::Encode : TFrameUse::Skip;
         }
+        if (FForks && !WaitForCopies(FW.Workers - 1)) return TFrameUse::Stop;
         std::error_code ec;
         FMine = fs::create_directory(SharedPath(ChunkName(FChunk, ".taken")), ec);
         if (ec) {
             FError = "cannot take a part in '" + FW.Output + "': " + ec.message();
             return TFrameUse::Stop;
         }
+        if (FMine && FForks) return CopyForPart(FChunk == last);
         if (FMine) return TFrameUse::Encode;
+        // The one worker that takes parts finds a part taken only when it is encoded again: those
+        // before and after it may be missing too.
+        if (FForks) return TFrameUse::Skip;
         // The last part taken means every part is: whoever took it came past all the others.
         if (FChunk == last || fs::exists(SharedPath(ChunkName(last, ".taken")), ec)) return TFrameUse::Stop;
         return TFrameUse::Skip;
@@ -135,11 +155,93 @@ class TChunkWorker final : public IFrameSink {
                std::to_string(end - 1) + "): ";
     }
     bool MayPass() const { return FMayPass; }
+    bool IsCopy() const { return FCopy; }
+    const TWorkerSegment& Segment() const { return FW; }
+
+    // Waits until at most `most` copies are at work, looking at those that ended. False when a
+    // quit signal came meanwhile, or this worker was left alone.
+    bool WaitForCopies(size_t most) {
+        while (true) {
+            LookAtCopies();
+            if (FCopies.size() <= most) return true;
+            if (QuitSignalPending() || ParentGone()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Once the show is over here (or stopped by a quit signal): the copies still at work are asked to
+    // stop on a quit, or when this worker was left alone, and are waited for; the worker's status
+    // then tells the worst of their ends.
+    int EndOfCopies(bool quit) {
+        bool asked = false;
+        while (true) {
+            if (!asked && (quit || QuitSignalPending() || ParentGone())) {
+                for (const auto& c : FCopies)
+                    StopForkedChild(c.Pid);
+                asked = true;
+            }
+            LookAtCopies();
+            if (FCopies.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return FCopiesStatus;
+    }
     std::string Error() const override { return !FError.empty() || !FEncoder ? FError : FEncoder->Error(); }
     bool Interrupted() const override { return FEncoder && FEncoder->Interrupted(); }
 
   private:
     std::string SharedPath(const std::string& name) const { return (fs::path(FW.Output) / name).string(); }
+
+    // The copy that encodes the part just taken; this worker goes on without it. The show's sound
+    // effects are made on threads of their own at its start: a copy is made once they are done, so
+    // that it has them and no lock of theirs. Where no copy can be had this worker encodes the
+    // part, and every part after it, itself.
+    TFrameUse CopyForPart(bool last) {
+        for (int waited = 0; !OnlyThread() && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const long pid = OnlyThread() ? ForkProcess() : -1;
+        if (pid == 0) {
+            FCopy = true;
+            FForks = false;
+            FCopies.clear();
+            RememberParent();
+            return TFrameUse::Encode;
+        }
+        if (pid < 0) {
+            FForks = false;
+            return TFrameUse::Encode;
+        }
+        FCopies.push_back({pid, FChunk});
+        FMine = false;
+        // Nothing is left to take: the show need not run on here.
+        return last ? TFrameUse::Stop : TFrameUse::Skip;
+    }
+
+    // Forgets the copies that have ended; the first that failed sets the status (one that cannot
+    // succeed over one whose cause may pass), and one ended by a signal is named with its part.
+    void LookAtCopies() {
+        std::erase_if(FCopies, [&](const TCopy& c) {
+            const std::optional<TForkedEnd> end = ForkedChildEnd(c.Pid);
+            if (!end) return false;
+            int status = end->Status;
+            if (end->Signal) {
+                // It said nothing: its part is named here.
+                const uint64_t to = c.Chunk + 1 < FStarts.size() ? FStarts[c.Chunk + 1] : FW.Frames;
+                Fail(0, "part " + std::to_string(c.Chunk) + " (frames " + std::to_string(FStarts[c.Chunk]) +
+                            " to " + std::to_string(to - 1) + "): was ended by signal " +
+                            std::to_string(end->Signal));
+                status = ExitMayPass;
+            }
+            if (status != ExitDone && (FCopiesStatus == ExitDone || FCopiesStatus == ExitMayPass))
+                FCopiesStatus = status;
+            return true;
+        });
+    }
+
+    struct TCopy {
+        long Pid = 0;
+        uint64_t Chunk = 0;
+    };
 
     const TWorkerSegment& FW;
     const std::vector<uint64_t> FStarts;
@@ -150,7 +252,34 @@ class TChunkWorker final : public IFrameSink {
     uint64_t FFrames = 0;
     std::string FError;
     bool FMayPass = false;
+    bool FForks = false;          // takes every part, each encoded by a copy of this worker
+    bool FCopy = false;           // such a copy: encodes the one part it was made for
+    std::vector<TCopy> FCopies;   // the copies at work
+    int FCopiesStatus = ExitDone; // the worst end of a copy so far
 };
+
+// A worker's exit status once its show has ended, its part closed and what went wrong said.
+int WorkerEnd(TChunkWorker& sink, TCaptureEnd end, const std::string& error, bool orphaned, bool copy) {
+    const TWorkerSegment& w = sink.Segment();
+    std::error_code ec;
+    if (orphaned || ParentGone()) {
+        sink.Abandon();
+        // A copy's folder is its worker's, who is gone or about to be.
+        if (!copy) {
+            fs::current_path(fs::path(w.Dir).parent_path(), ec);
+            fs::remove_all(w.Dir, ec);
+        }
+        return ExitFailed;
+    }
+    const bool interrupted = end == TCaptureEnd::Interrupted;
+    const bool closed = sink.FinishChunk(interrupted);
+    if (end == TCaptureEnd::StartFailed) return Fail(ExitFailed, error);
+    if (interrupted) return QuitExitStatus();
+    if (end == TCaptureEnd::WriteFailed || !closed)
+        return Fail(sink.MayPass() ? ExitMayPass : ExitFailed,
+                    sink.Part() + (error.empty() ? sink.Error() : error));
+    return ExitDone;
+}
 
 } // namespace
 
@@ -175,21 +304,17 @@ int RunWorker(const TCaptureOptions& options) {
         return sink.Use(frame);
     };
     TFrameCapture capture(settings, sink, nullptr);
+    int copies = ExitDone;
+    // The program's shut-down removes its files from the working directory, which this worker's
+    // copies share: they end before it, and a copy leaves without it.
+    capture.BeforeShutDown = [&](TCaptureEnd end) {
+        if (sink.IsCopy()) ExitAtOnce(WorkerEnd(sink, end, {}, orphaned, true));
+        copies = sink.EndOfCopies(end == TCaptureEnd::Interrupted);
+    };
     const TCaptureResult result = capture.Run();
-    if (orphaned || ParentGone()) {
-        sink.Abandon();
-        fs::current_path(fs::path(w.Dir).parent_path(), ec);
-        fs::remove_all(w.Dir, ec);
-        return ExitFailed;
-    }
-    const bool interrupted = result.End == TCaptureEnd::Interrupted;
-    const bool closed = sink.FinishChunk(interrupted);
-    if (result.End == TCaptureEnd::StartFailed) return Fail(ExitFailed, result.Error);
-    if (interrupted) return QuitExitStatus();
-    if (result.End == TCaptureEnd::WriteFailed || !closed)
-        return Fail(sink.MayPass() ? ExitMayPass : ExitFailed,
-                    sink.Part() + (result.Error.empty() ? sink.Error() : result.Error));
-    return ExitDone;
+    const int status = WorkerEnd(sink, result.End, result.Error, orphaned, false);
+    if (status == ExitDone || (copies != ExitDone && status == ExitMayPass)) return copies;
+    return status;
 }
 
 } // namespace qv

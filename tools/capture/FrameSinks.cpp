@@ -213,9 +213,10 @@ std::string StallLimitText() {
     return text;
 }
 
+// The progress to count from is taken at the first look, not here: a watch is made for every
+// write, most of which never have to wait.
 TStallWatch::TStallWatch(const TChildProcess& child, std::vector<std::string> files, const uint64_t* given)
-    : FChild(child), FFiles(std::move(files)), FGiven(given), FLast(Progress()),
-      FSince(std::chrono::steady_clock::now()) {}
+    : FChild(child), FFiles(std::move(files)), FGiven(given) {}
 
 uint64_t TStallWatch::Progress() const {
     // An encoder finishing its last frames takes nothing and may write nothing for a long while
@@ -232,12 +233,18 @@ uint64_t TStallWatch::Progress() const {
 void TStallWatch::Reset() {
     FLast = Progress();
     FSince = std::chrono::steady_clock::now();
+    FLooked = FSince;
 }
 
 bool TStallWatch::Stalled() {
     const auto now = std::chrono::steady_clock::now();
+    // Looking costs a read of the system's process table and a file's size: at most every 20 ms,
+    // which a stall is noticed that much later at most.
+    if (FLooked && now - *FLooked < std::chrono::milliseconds(20)) return false;
+    const bool first = !FLooked;
+    FLooked = now;
     const uint64_t progress = Progress();
-    if (progress != FLast) {
+    if (first || progress != FLast) {
         FLast = progress;
         FSince = now;
         return false;

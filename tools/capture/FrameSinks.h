@@ -112,6 +112,7 @@ class TStallWatch {
     const uint64_t* FGiven;
     uint64_t FLast = 0;
     std::chrono::steady_clock::time_point FSince;
+    std::optional<std::chrono::steady_clock::time_point> FLooked; // when progress was last looked at
 };
 
 // An ffmpeg child fed through a pipe, that gives up when a quit is asked for: a write that ffmpeg

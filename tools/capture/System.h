@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -22,6 +23,26 @@ void InstallCaptureQuitSignals();
 // The exit status after a quit: 128 + the signal's number (130 for Ctrl+C, 143 for SIGTERM, 129
 // for SIGHUP); 130 when no signal is known (a console's Ctrl+C on Windows).
 int QuitExitStatus();
+
+// A copy of this process that goes on from the call with all of its memory (a worker's show as far
+// as it has come): the copy's id here, 0 in the copy, -1 when none could be made. Systems that make
+// no such copies (Windows) always give -1, and say so in ForksProcesses.
+bool ForksProcesses();
+long ForkProcess();
+// True when no other thread of this process runs, so that a copy holds all of its state and no
+// lock another thread had taken. False where the system does not tell.
+bool OnlyThread();
+// The end of a child made by ForkProcess, nothing while it runs (it is only looked at, not waited
+// for): its exit status, or the signal that ended it.
+struct TForkedEnd {
+    int Status = 0;
+    int Signal = 0; // 0: it exited
+};
+std::optional<TForkedEnd> ForkedChildEnd(long pid);
+// Asks a child made by ForkProcess to stop (the quit signal SIGTERM).
+void StopForkedChild(long pid);
+// Ends the process at once with status: nothing of the copied memory is flushed or destroyed.
+[[noreturn]] void ExitAtOnce(int status);
 
 // Remembers this process's parent (call once at the start); true from then on once that parent
 // has ended and this process was left alone.

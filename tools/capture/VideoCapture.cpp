@@ -180,7 +180,8 @@ class TVideoCapture {
     // video's disk is full.
     std::string LogPath(const std::string& name) const { return (fs::path(FShows) / name).string(); }
     bool StartWorkers(std::string& error);
-    bool StartWorker(const std::string& name, const std::vector<std::string>& extra, std::string& error);
+    bool StartWorker(const std::string& name, const std::vector<std::string>& extra, std::string& error,
+                     bool retry = false);
     void StopWorkers();
     enum class TWorkersEnd { Done, Quit, Failed };
     // Waits for every worker; a part whose worker failed for a cause that may pass is encoded once
@@ -253,7 +254,8 @@ bool TVideoCapture::StartWorkers(std::string& error) {
     FChunks = ChunkStarts(total, jobs, MinChunkFrames);
     FThreads = std::max(1u, cores / jobs);
     FJobs = jobs;
-    for (unsigned k = 0; k < jobs; ++k) {
+    // Where a worker can copy itself, one worker replays the show and its copies encode the parts.
+    for (unsigned k = 0; k < (ForksProcesses() ? 1 : jobs); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "worker-%02u", k);
         // A quit signal meanwhile: no more are started; the show sees the signal at once.
@@ -265,7 +267,7 @@ bool TVideoCapture::StartWorkers(std::string& error) {
 }
 
 bool TVideoCapture::StartWorker(const std::string& name, const std::vector<std::string>& extra,
-                                std::string& error) {
+                                std::string& error, bool retry) {
     const uint64_t total = FOptions.Frames.value_or(DefaultFramesEstimate);
     const unsigned jobs = FJobs;
     TWorker w;
@@ -292,7 +294,7 @@ bool TVideoCapture::StartWorker(const std::string& name, const std::vector<std::
         error = w.Process->Error();
         return false;
     }
-    w.Retry = !extra.empty();
+    w.Retry = retry || !extra.empty();
     FWorkers.push_back(std::move(w));
     return true;
 }
@@ -404,12 +406,21 @@ TVideoCapture::TWorkersEnd TVideoCapture::WaitForWorkers(TProgressBar& progress,
                 std::error_code ec;
                 fs::remove(Path(ChunkName(chunk, SegmentExtension(FPlan.Format))), ec);
                 fs::remove(Path(ChunkName(chunk, ".frames")), ec);
+                // Free to be taken again by the one worker that copies itself for the parts.
+                if (ForksProcesses()) {
+                    fs::remove(Path(ChunkName(chunk, ".taken")), ec);
+                    continue;
+                }
                 std::string error;
                 if (!StartWorker("retry-" + std::to_string(chunk), {"--worker-part=" + std::to_string(chunk)},
                                  error)) {
                     failure = passing.front() + "; encoding its part again: " + error;
                     return TWorkersEnd::Failed;
                 }
+            }
+            if (std::string error; ForksProcesses() && !StartWorker("retry", {}, error, true)) {
+                failure = passing.front() + "; encoding its parts again: " + error;
+                return TWorkersEnd::Failed;
             }
             FGuard.Children(ChildGroup());
             for (const auto& why : passing)

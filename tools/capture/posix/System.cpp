@@ -92,6 +92,47 @@ int QuitExitStatus() {
     return LastQuitSignal > 0 ? 128 + LastQuitSignal : 130;
 }
 
+bool ForksProcesses() {
+    return true;
+}
+
+long ForkProcess() {
+    return fork();
+}
+
+bool OnlyThread() {
+#ifdef __linux__
+    // A thread that has ended is gone from the list once the system has let go of it.
+    std::error_code ec;
+    int threads = 0;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++threads;
+    return !ec && threads == 1;
+#else
+    return false;
+#endif
+}
+
+std::optional<TForkedEnd> ForkedChildEnd(long pid) {
+    int status = 0;
+    pid_t got;
+    do
+        got = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    while (got < 0 && errno == EINTR);
+    if (got == 0) return std::nullopt;
+    if (got < 0) return TForkedEnd{127, 0}; // not a child (any more): nothing to wait for
+    if (WIFSIGNALED(status)) return TForkedEnd{128 + WTERMSIG(status), WTERMSIG(status)};
+    return TForkedEnd{WEXITSTATUS(status), 0};
+}
+
+void StopForkedChild(long pid) {
+    kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+void ExitAtOnce(int status) {
+    _exit(status);
+}
+
 void RememberParent() {
     Parent = getppid();
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/base/Signals.h"
 
 namespace qv {
@@ -41,6 +43,29 @@ unsigned UsableProcessors() {
 
 int QuitExitStatus() {
     return 130;
+}
+
+// No copies of a running process: every worker runs the show itself.
+bool ForksProcesses() {
+    return false;
+}
+
+long ForkProcess() {
+    return -1;
+}
+
+bool OnlyThread() {
+    return false;
+}
+
+std::optional<TForkedEnd> ForkedChildEnd(long) {
+    return TForkedEnd{127, 0};
+}
+
+void StopForkedChild(long) {}
+
+void ExitAtOnce(int status) {
+    std::_Exit(status);
 }
 
 // The job of the capture's children ends its workers with it: none is ever left alone.
