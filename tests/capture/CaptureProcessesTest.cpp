@@ -209,8 +209,10 @@ TEST(CaptureProcesses, QuitSignalsAndSigkillAtAnyMomentLeaveNothingBehind) {
                                                   : std::set<std::string>{});
             continue;
         }
-        // At once, the signal may come before the program has begun: it then ends by it.
-        if (c.When.At == 0 && tool.ExitCode() == -1) {
+        // At once or within the first few hundredths of a second (a sanitized build takes that
+        // long to reach main), the signal may come before the program has begun: it then ends by
+        // it.
+        if (c.When.At >= 0 && c.When.At <= 0.02 && tool.ExitCode() == -1) {
             run.ExpectFolder({});
             continue;
         }

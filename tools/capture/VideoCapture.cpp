@@ -679,6 +679,14 @@ std::optional<int> TVideoCapture::CloseEncoders(const TCaptureResult& result, bo
         return Abandon(QuitExitStatus(),
                        "interrupted; ffmpeg had stopped taking data and was ended, so nothing was kept");
     }
+    // A quit that came once the show was over ends the wait for ffmpeg: the run was interrupted,
+    // not failed, though what ffmpeg had not finished cannot be kept.
+    if (!interrupted && (!firstOk || !audioOk) && QuitSignalPending()) {
+        TakeQuitSignal();
+        first.Kill();
+        audio.Kill();
+        return Abandon(QuitExitStatus(), "interrupted while ffmpeg finished its files; nothing was kept");
+    }
     if (!firstOk || !audioOk) {
         progress.Finish();
         return Abandon(ExitFailed, !firstOk ? first.Error() : audio.Error());
