@@ -159,6 +159,58 @@ constexpr int32_t ChromaTolerance256 = 4 * 256;
 // sees, and costs time.
 constexpr float Flare = 0.05f, CloseEnough = 1.10f;
 
+// The luma with which pixel p (RGB565), given the chroma a player interpolates for it (blue16
+// and red16: Cb and Cr, 16 times over), decodes closest to its own luminance; `start` is the luma
+// as converted, kept where it is close enough.
+uint8_t FittedLuma(const TYuvTable& t, uint16_t p, int32_t blue16, int32_t red16, int32_t start) {
+    // Each channel's part of one chroma unit (8-bit units).
+    constexpr float Unit = 255.0f / 224.0f;
+    constexpr auto RedOfCr = static_cast<float>(2 * (1 - Kr) * Unit),
+                   BlueOfCb = static_cast<float>(2 * (1 - Kb) * Unit);
+    constexpr auto GreenOfCr = static_cast<float>(-Kr / Kg * 2 * (1 - Kr) * Unit),
+                   GreenOfCb = static_cast<float>(-Kb / Kg * 2 * (1 - Kb) * Unit);
+    const float blue = blue16 / 16.0f - 128.0f, red = red16 / 16.0f - 128.0f;
+    const float partR = RedOfCr * red, partG = GreenOfCb * blue + GreenOfCr * red, partB = BlueOfCb * blue;
+    auto shown = [&](int32_t v) { return ShownLuminance(t, v, partR, partG, partB); };
+    // The shown luminance never falls as luma rises. From the converted luma, steps that double
+    // find a luma below the source's luminance and one at or above it; halving between them, the
+    // two neighbours that straddle it; the closer of them is taken.
+    const float want = t.Luminance[p];
+    int32_t below, above;
+    float belowShown, aboveShown;
+    const float here = shown(start);
+    if (here + Flare <= (want + Flare) * CloseEnough && want + Flare <= (here + Flare) * CloseEnough)
+        return static_cast<uint8_t>(start);
+    if (here < want) {
+        below = start, belowShown = here, above = start;
+        for (int32_t step = 1;; step *= 2) {
+            above = std::min(start + step, FittedLumaHigh);
+            aboveShown = shown(above);
+            if (aboveShown >= want || above == FittedLumaHigh) break;
+            below = above, belowShown = aboveShown;
+        }
+        if (aboveShown < want) return static_cast<uint8_t>(above);
+    } else {
+        above = start, aboveShown = here, below = start;
+        for (int32_t step = 1;; step *= 2) {
+            below = std::max(start - step, FittedLumaLow);
+            belowShown = shown(below);
+            if (belowShown < want || below == FittedLumaLow) break;
+            above = below, aboveShown = belowShown;
+        }
+        if (belowShown >= want) return static_cast<uint8_t>(below);
+    }
+    while (above - below > 1) {
+        const int32_t mid = (below + above) / 2;
+        const float midShown = shown(mid);
+        if (midShown < want)
+            below = mid, belowShown = midShown;
+        else
+            above = mid, aboveShown = midShown;
+    }
+    return static_cast<uint8_t>(want - belowShown < aboveShown - want ? below : above);
+}
+
 // Fits each pixel's luma to the chroma a player will give it. 4:2:0 shares each chroma sample
 // among two by two pixels and a player interpolates between samples (centred between the pixels,
 // as the video is tagged), so a thin stroke of a saturated colour decodes with a share of its
@@ -171,16 +223,14 @@ template <class TSource>
 void FitLuma(const TYuvTable& t, size_t width, size_t height, uint8_t* luma, const uint8_t* cb,
              const uint8_t* cr, TSource source) {
     const size_t cw = width / 2, ch = height / 2;
-    // Each channel's part of one chroma unit (8-bit units).
-    constexpr float Unit = 255.0f / 224.0f;
-    constexpr auto RedOfCr = static_cast<float>(2 * (1 - Kr) * Unit),
-                   BlueOfCb = static_cast<float>(2 * (1 - Kb) * Unit);
-    constexpr auto GreenOfCr = static_cast<float>(-Kr / Kg * 2 * (1 - Kr) * Unit),
-                   GreenOfCb = static_cast<float>(-Kb / Kg * 2 * (1 - Kb) * Unit);
     for (size_t y = 0; y < height; ++y) {
         const size_t j = y / 2, nj = y % 2 ? std::min(j + 1, ch - 1) : (j > 0 ? j - 1 : 0);
         const uint8_t *b0 = cb + j * cw, *b1 = cb + nj * cw, *r0 = cr + j * cw, *r1 = cr + nj * cw;
         uint8_t* out = luma + y * width;
+        // A run of one colour over one chroma (a bar, a flat field beside an edge) gets one answer:
+        // the last fitted pixel's serves the next one alike.
+        int32_t lastKey[4] = {-1, -1, -1, -1};
+        uint8_t lastFitted = 0;
         for (size_t x = 0; x < width; ++x) {
             const size_t i = x / 2, ni = x % 2 ? std::min(i + 1, cw - 1) : (i > 0 ? i - 1 : 0);
             const uint16_t p = source(x, y);
@@ -190,54 +240,12 @@ void FitLuma(const TYuvTable& t, size_t width, size_t height, uint8_t* luma, con
             if (std::abs(16 * blue16 - t.Cb[p]) <= ChromaTolerance256 &&
                 std::abs(16 * red16 - t.Cr[p]) <= ChromaTolerance256)
                 continue;
-            const float blue = blue16 / 16.0f - 128.0f, red = red16 / 16.0f - 128.0f;
-            const float partR = RedOfCr * red, partG = GreenOfCb * blue + GreenOfCr * red,
-                        partB = BlueOfCb * blue;
-            auto shown = [&](int32_t v) { return ShownLuminance(t, v, partR, partG, partB); };
-            // The shown luminance never falls as luma rises. From the converted luma, steps that
-            // double find a luma below the source's luminance and one at or above it; halving
-            // between them, the two neighbours that straddle it; the closer of them is taken.
-            const float want = t.Luminance[p];
-            const int32_t start = out[x];
-            int32_t below, above;
-            float belowShown, aboveShown;
-            const float here = shown(start);
-            if (here + Flare <= (want + Flare) * CloseEnough && want + Flare <= (here + Flare) * CloseEnough)
-                continue;
-            if (here < want) {
-                below = start, belowShown = here, above = start;
-                for (int32_t step = 1;; step *= 2) {
-                    above = std::min(start + step, FittedLumaHigh);
-                    aboveShown = shown(above);
-                    if (aboveShown >= want || above == FittedLumaHigh) break;
-                    below = above, belowShown = aboveShown;
-                }
-                if (aboveShown < want) {
-                    out[x] = static_cast<uint8_t>(above);
-                    continue;
-                }
-            } else {
-                above = start, aboveShown = here, below = start;
-                for (int32_t step = 1;; step *= 2) {
-                    below = std::max(start - step, FittedLumaLow);
-                    belowShown = shown(below);
-                    if (belowShown < want || below == FittedLumaLow) break;
-                    above = below, aboveShown = belowShown;
-                }
-                if (belowShown >= want) {
-                    out[x] = static_cast<uint8_t>(below);
-                    continue;
-                }
+            const int32_t key[4] = {p, blue16, red16, out[x]};
+            if (!std::equal(key, key + 4, lastKey)) {
+                lastFitted = FittedLuma(t, p, blue16, red16, out[x]);
+                std::copy(key, key + 4, lastKey);
             }
-            while (above - below > 1) {
-                const int32_t mid = (below + above) / 2;
-                const float midShown = shown(mid);
-                if (midShown < want)
-                    below = mid, belowShown = midShown;
-                else
-                    above = mid, aboveShown = midShown;
-            }
-            out[x] = static_cast<uint8_t>(want - belowShown < aboveShown - want ? below : above);
+            out[x] = lastFitted;
         }
     }
 }
