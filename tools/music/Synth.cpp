@@ -475,7 +475,8 @@ void ReleaseEnd(TSample& sample, double belowDb) {
     // A raised cosine squared: starts flat (no kink where the release begins) and runs out
     // smoothly to zero at the last frame. Lengthened in steps until the end is quiet enough.
     for (double share = 0.3; share <= 1.0 + 1e-9; share += 0.05) {
-        const size_t length = std::max<size_t>(2, static_cast<size_t>(std::lround(size * std::min(share, 1.0))));
+        const size_t length =
+            std::max<size_t>(2, static_cast<size_t>(std::lround(size * std::min(share, 1.0))));
         sample.Data = original;
         for (size_t i = 0; i < length; ++i) {
             const double u = static_cast<double>(i + 1) / static_cast<double>(length);
