@@ -189,7 +189,7 @@ TModule BuildLastLighthouse() {
         }
     };
     // The chords struck on the beat and again after each clap.
-    const std::string clapGated = Bars("x - - - . . x -", 4);
+    const std::string clapGated = Bars("x - - - . - x -", 4);
     // The chops' stutters: retriggers on the first and third calls' held notes, vibrato on the
     // last call's octave.
     const std::string chopFx =
