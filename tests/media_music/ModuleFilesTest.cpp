@@ -440,4 +440,22 @@ TEST(ModuleSamples, LoopsJoinWithoutASteps) {
     }
 }
 
+// A one-shot dies away by its own end: its last 10 ms lie at least 40 dB under its peak, so a long
+// note fades out rather than choking with a click when the sample runs out.
+TEST(ModuleSamples, OneShotsDieAwayBeforeTheirEnd) {
+    for (const qv::music::TModule& song : qv::music::BuildSongs()) {
+        for (const qv::music::TSample& s : song.Samples) {
+            if (s.LoopLength != 0 || s.Data.empty()) continue;
+            SCOPED_TRACE(song.Name + " / " + s.Name);
+            const size_t tail = std::min(s.Data.size(), static_cast<size_t>(s.Rate * 0.010));
+            float peak = 0, end = 0;
+            for (size_t k = 0; k < s.Data.size(); ++k) {
+                peak = std::max(peak, std::fabs(s.Data[k]));
+                if (k >= s.Data.size() - tail) end = std::max(end, std::fabs(s.Data[k]));
+            }
+            EXPECT_LE(end, peak * 0.01f);
+        }
+    }
+}
+
 } // namespace

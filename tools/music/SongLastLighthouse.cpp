@@ -1,6 +1,6 @@
 // Tune 7, "Last Lighthouse": trance in A minor at 140 BPM (five ticks a row): gated supersaw
-// chords, a rolling bass, a plucked arpeggio and sung vowel chops that stutter; the kick on its
-// own channel under hats and claps that share the chords' channel.
+// chords, a rolling bass, a plucked arpeggio and sung vowel chops that stutter; the offbeat hats
+// between the kicks on the kick's channel, the claps between the chords on theirs.
 #include "tools/music/Songs.h"
 
 #include <initializer_list>
@@ -20,7 +20,7 @@ struct TInstruments {
 // Synthesises the tune's samples and adds them to the module as its instruments.
 TInstruments AddInstruments(TModule& m) {
     const TKickRecipe kickRecipe{
-        .Rate = ModRate(12), .Seconds = 0.3, .StartHz = 190, .EndHz = 50, .AmpDecay = 0.13f, .Drive = 0.7f};
+        .Rate = ModRate(12), .Seconds = 0.21, .StartHz = 190, .EndHz = 50, .AmpDecay = 0.13f, .Drive = 0.7f};
     const uint8_t kick = AddInstrument(m, SynthKick(kickRecipe), "kick - skarn/nullpoint", 60, 64);
     const TSnareRecipe clapRecipe{.Rate = ModRate(12),
                                   .Seconds = 0.22,
@@ -162,7 +162,7 @@ TModule BuildLastLighthouse() {
     const std::string drive2 = "K...K..kK...K...";
     const std::string fill = "K...K...K.S.SSRR";
     const std::string fill2 = "K...K..kK.S.S.SS";
-    // Between the chords: the offbeat hats, claps on two and four (they gate the supersaws).
+    // The offbeat hats, claps on two and four (they gate the supersaws).
     const std::string gaps = "..h.S.h...h.S.hh";
     const std::string gaps2 = "..h.S.h...h.S.Hh";
     const std::string offbeat = ". . 1 . . . 1 . . . 1 . . . 1 .";
@@ -173,10 +173,23 @@ TModule BuildLastLighthouse() {
     const auto beat = [&](TPattern& p, const std::string& bar, const std::string& last) {
         WriteDrumBars(p, 0, kit, {.First = bar, .Second = drive2, .Last = last});
     };
+    // The hats tick between the kicks on the kick's channel (not over a crash still ringing), the
+    // claps land between the chords: a held chord is gated only by the clap, never by the hats.
     const auto hats = [&](TPattern& p) {
-        for (int bar = 0; bar < 4; ++bar)
-            WriteDrumsInGaps(p, 3, bar * 16, bar % 2 == 0 ? gaps : gaps2, kit);
+        for (int bar = 0; bar < 4; ++bar) {
+            const std::string& line = bar % 2 == 0 ? gaps : gaps2;
+            std::string hatsOnly = line, clapsOnly = line;
+            for (size_t k = 0; k < line.size(); ++k) {
+                const bool clapHit = line[k] == 'S';
+                (clapHit ? hatsOnly : clapsOnly)[k] = '.';
+            }
+            if (bar == 0 && p.At(0, 0).Instrument == crash) hatsOnly[2] = '.';
+            WriteDrumsInGaps(p, 0, bar * 16, hatsOnly, kit);
+            WriteDrumsInGaps(p, 3, bar * 16, clapsOnly, kit);
+        }
     };
+    // The chords struck on the beat and again after each clap.
+    const std::string clapGated = Bars("x - - - . - x -", 4);
     // The chops' stutters: retriggers on the first and third calls' held notes, vibrato on the
     // last call's octave.
     const std::string chopFx =
@@ -243,7 +256,7 @@ TModule BuildLastLighthouse() {
         if (arp)
             WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
-            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+            pads(p, chords, clapGated);
         hats(p);
         return p;
     };
@@ -281,7 +294,7 @@ TModule BuildLastLighthouse() {
         if (arp)
             WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
-            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+            pads(p, chords, clapGated);
         hats(p);
         return p;
     };
@@ -329,7 +342,7 @@ TModule BuildLastLighthouse() {
         if (chops)
             WriteArpeggio(p, 0, 64, gatedArp, arpVoice, key, chords, 0, 57);
         else
-            pads(p, chords, "x - - - - - - - x - - - - - - - x - - - - - - - x - - - - - - -");
+            pads(p, chords, clapGated);
         hats(p);
         return p;
     };

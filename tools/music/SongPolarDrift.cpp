@@ -65,7 +65,7 @@ TInstruments AddInstruments(TModule& m) {
 
     const TFmRecipe bellRecipe{.Rate = ModRate(0),
                                .Frequency = MidiHz(60, ModA4),
-                               .Seconds = 1.85,
+                               .Seconds = 2.4,
                                .Ratio = 3.5f,
                                .Index = 1.8f,
                                .IndexDecay = 0.35f,

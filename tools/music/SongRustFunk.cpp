@@ -40,7 +40,7 @@ TInstruments AddInstruments(TModule& m) {
 
     const TPluckRecipe slapRecipe{.Rate = ModRate(0),
                                   .Frequency = MidiHz(48, ModA4),
-                                  .Seconds = 0.7,
+                                  .Seconds = 0.9,
                                   .Brightness = 0.9f,
                                   .Damping = 0.994f};
     TSample slap = SynthPluck(slapRecipe);

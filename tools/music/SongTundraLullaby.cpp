@@ -187,7 +187,7 @@ TModule BuildTundraLullaby() {
     const TVoice harpVoice{.Channel = 3, .Instrument = harp, .StepRows = 2, .Volume = 46, .Accent = 54};
     const std::string waltzBass = "1 - - - 5 - - - 5 - - -";
     const std::string longBass = "1 - - - - - - - - - - -";
-    // Kick and rim on the drum channel, the shaker ticking on the offbeats between the bass's notes.
+    // Kick and rim on the drum channel, the shaker ticking on its offbeats once their hits have rung.
     const std::string waltzDrums = "K...S...S...";
     const std::string waltzDrums2 = "K...S...S.s.";
     const std::string shakerGaps = "..h...H...h.";
@@ -224,7 +224,7 @@ TModule BuildTundraLullaby() {
         if (drums) {
             for (int bar = 0; bar < 4; ++bar) {
                 WriteDrums(p, 0, bar * BarSteps, bar % 2 == 0 ? waltzDrums : waltzDrums2, kit);
-                WriteDrumsInGaps(p, 1, bar * BarSteps, shakerGaps, kit);
+                WriteDrumsInGaps(p, 0, bar * BarSteps, shakerGaps, kit);
             }
         } else {
             WriteArpeggio(p, 0, Rows, boxOrder, boxVoice, key, chords, 0, 55);
@@ -303,7 +303,7 @@ TModule BuildTundraLullaby() {
         WriteBass(p, 0, Bars(waltzBass), bassVoice, key, chords, 0, bassLow);
         for (int bar = 0; bar < 4; ++bar) {
             WriteDrums(p, 0, bar * BarSteps, bar == 3 ? "K...S.S.SsSs" : waltzDrums, kit);
-            WriteDrumsInGaps(p, 1, bar * BarSteps, shakerGaps, kit);
+            WriteDrumsInGaps(p, 0, bar * BarSteps, shakerGaps, kit);
         }
         return p;
     };

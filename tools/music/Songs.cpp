@@ -29,6 +29,9 @@ std::vector<TModule> BuildSongs() {
         // A song that does not close its own pass fades its last two seconds into the silence.
         if (!EndsInSilence(songs[i])) ClosePass(songs[i], TuneTable[i].Seconds);
         SoftenCuts(songs[i]);
+        // No one-shot stops while it still sounds: long notes die away instead of choking.
+        for (TSample& sample : songs[i].Samples)
+            ReleaseEnd(sample);
     }
     for (size_t i = 0; i < songs.size(); ++i) {
         const std::string_view name = TuneName(TuneTable[i]);

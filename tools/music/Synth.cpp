@@ -456,4 +456,35 @@ TSample SynthCymbal(double rate, double seconds, float decay, uint32_t seed) {
     return SynthHat(recipe);
 }
 
+double EndLevelDb(const TSample& sample, double seconds) {
+    const std::vector<float>& d = sample.Data;
+    const size_t n = std::min(d.size(), std::max<size_t>(1, static_cast<size_t>(sample.Rate * seconds)));
+    float peak = 0, end = 0;
+    for (size_t k = 0; k < d.size(); ++k) {
+        peak = std::max(peak, std::fabs(d[k]));
+        if (k >= d.size() - n) end = std::max(end, std::fabs(d[k]));
+    }
+    if (peak <= 0 || end <= 0) return -200.0;
+    return 20.0 * std::log10(end / peak);
+}
+
+void ReleaseEnd(TSample& sample, double belowDb) {
+    if (sample.LoopLength != 0 || sample.Data.size() < 4 || EndLevelDb(sample) <= -belowDb) return;
+    const std::vector<float> original = sample.Data;
+    const size_t size = original.size();
+    // A raised cosine squared: starts flat (no kink where the release begins) and runs out
+    // smoothly to zero at the last frame. Lengthened in steps until the end is quiet enough.
+    for (double share = 0.3; share <= 1.0 + 1e-9; share += 0.05) {
+        const size_t length =
+            std::max<size_t>(2, static_cast<size_t>(std::lround(size * std::min(share, 1.0))));
+        sample.Data = original;
+        for (size_t i = 0; i < length; ++i) {
+            const double u = static_cast<double>(i + 1) / static_cast<double>(length);
+            const double c = 0.5 * (1.0 + std::cos(std::numbers::pi * u));
+            sample.Data[size - length + i] = static_cast<float>(original[size - length + i] * c * c);
+        }
+        if (EndLevelDb(sample) <= -belowDb) return;
+    }
+}
+
 } // namespace qv::music

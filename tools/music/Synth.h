@@ -160,4 +160,13 @@ TSample SynthVowel(const TVowelRecipe& recipe);
 // Noise cymbal, one-shot.
 TSample SynthCymbal(double rate, double seconds, float decay, uint32_t seed);
 
+// The loudest of a sample's last `seconds` against its peak, in dB (-200 for a silent end or
+// sample).
+double EndLevelDb(const TSample& sample, double seconds = 0.010);
+// A one-shot that stops while it still sounds chokes long notes with a click: a release shaped
+// into its last part (at least 30 % of it, longer where needed) brings its last 10 ms `belowDb`
+// under its peak, within the same length. A looped sample, or one that already ends that quietly,
+// is left alone.
+void ReleaseEnd(TSample& sample, double belowDb = 40.0);
+
 } // namespace qv::music
