@@ -8,14 +8,26 @@
 // run, e.g.
 //     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_present
 // (with SDL_VIDEODRIVER=offscreen or dummy the window surface is plain memory).
+//
+// Under an X server on this machine, the server's own CPU time over the run is counted too (its
+// process found from the connection's peer): it reads every presented picture out of the shared
+// image into its screen, work the program causes with each present. Counters: server_ms the server's
+// milliseconds of CPU a frame, total_ms the process's and the server's together.
+// The program's own header first: SDL_syswm.h brings X11's, which define names such as None.
+#include "platform/sdl/SdlPresenter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/socket.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <time.h>
 #include <vector>
-
-#include "platform/sdl/SdlPresenter.h"
 
 namespace qv {
 namespace {
@@ -45,6 +57,43 @@ struct TVideo {
 };
 
 enum TWay { OwnSurface, OwnTexture, Rgb565Texture };
+
+// The process of the X server the window is shown by, when it runs on this machine (0 otherwise).
+pid_t XServerOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(info.info.x11.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return 0;
+    return peer.pid;
+}
+
+// CPU time of every thread of a process so far, in nanoseconds (the scheduler's own count); -1 when
+// it cannot be read.
+int64_t ThreadsCpuNs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return -1;
+    int64_t sum = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r")) {
+            long long ns = 0;
+            if (std::fscanf(f, "%lld", &ns) == 1) sum += ns;
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    return sum;
+}
+
+int64_t ProcessCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
 
 // args: way, 0 software renderer / 1 OpenGL renderer, output width, output height, 1 fit / 0 integer
 void BM_Present(benchmark::State& state) {
@@ -96,6 +145,8 @@ void BM_Present(benchmark::State& state) {
         int32_t ow = w, oh = h;
         presenter.OutputSize(ow, oh);
         const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
+        const pid_t server = XServerOf(window);
+        const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
         size_t n = 0;
         for (auto _ : state) {
             const uint16_t* frame = frames[n++ & 1].data();
@@ -111,6 +162,15 @@ void BM_Present(benchmark::State& state) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
             }
+        }
+        // Every present has been answered by the server (the surface's update and the renderer's
+        // present wait for it), so its time is all in.
+        const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
+        if (server0 >= 0 && server1 >= 0 && n > 0) {
+            const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
+            state.counters["server_ms"] = serverMs;
+            state.counters["total_ms"] =
+                serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
         }
     }
     if (texture) SDL_DestroyTexture(texture);

@@ -78,6 +78,10 @@ class TPixelConverter {
     // along the columns (the row each holds, -1 for none).
     mutable int32_t FTapsFor[4] = {0, 0, 0, 0};
     mutable std::vector<TStretchTap> FColumnTaps, FRowTaps;
+    // The column taps as the vector path reads them: both source columns of each destination
+    // pixel (the second clamped to the row), and its weight repeated for its four channels.
+    mutable std::vector<int32_t> FColumnFirst, FColumnSecond;
+    mutable std::vector<uint64_t> FColumnWeights;
     mutable std::vector<uint32_t> FStretched[2];
     mutable int32_t FStretchedRow[2] = {-1, -1};
 };

@@ -218,6 +218,43 @@ TEST(PresentTest, SharpScalingKeepsEveryPixelBetweenItsNeighboursAndMostOfThemPu
     }
 }
 
+// Every pixel of a sharp stretch is the blend of its column taps in each of its two source rows,
+// then of those two by its row tap, exactly (the many-pixels steps against the one-pixel rule), in
+// every layout and at widths that leave a ragged end of a step.
+TEST(PresentTest, SharpScalingGivesExactlyTheBlendsOfItsTaps) {
+    struct {
+        int32_t SrcW, SrcH, DstW, DstH;
+    } cases[] = {{640, 480, 1440, 1080}, {640, 480, 1443, 1001}, {7, 5, 17, 9}, {640, 480, 650, 481}};
+    for (const TPixelLayout& layout : Layouts) {
+        const TPixelConverter converter(layout);
+        for (const auto& c : cases) {
+            const auto src = Noise(size_t(c.SrcW * c.SrcH), 11);
+            std::vector<uint32_t> dst(size_t(c.DstW * c.DstH));
+            converter.Scale(src.data(), c.SrcW, c.SrcH, dst.data(), c.DstW * 4, c.DstW, c.DstH,
+                            TScaleFilter::SharpBilinear);
+            const auto cols = SharpBilinearTaps(c.SrcW, c.DstW), rows = SharpBilinearTaps(c.SrcH, c.DstH);
+            const auto stretched = [&](int32_t sy, int32_t x) {
+                const TStretchTap t = cols[size_t(x)];
+                const uint32_t a = converter.Convert(src[size_t(sy * c.SrcW + t.Source)]);
+                return t.Weight ? BlendPixels(a, converter.Convert(src[size_t(sy * c.SrcW + t.Source + 1)]),
+                                              t.Weight)
+                                : a;
+            };
+            for (int32_t y = 0; y < c.DstH; ++y) {
+                const TStretchTap t = rows[size_t(y)];
+                for (int32_t x = 0; x < c.DstW; ++x) {
+                    const uint32_t upper = stretched(t.Source, x);
+                    const uint32_t want =
+                        t.Weight ? BlendPixels(upper, stretched(t.Source + 1, x), t.Weight) : upper;
+                    ASSERT_EQ(dst[size_t(y * c.DstW + x)], want)
+                        << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH << " at " << x << ","
+                        << y << " in layout " << layout.RedShift << "/" << layout.GreenShift;
+                }
+            }
+        }
+    }
+}
+
 // A window of SDL's dummy video driver, whose window surface is plain memory to read back.
 class TDummyWindow {
   public:
