@@ -116,10 +116,11 @@ def mixer(build):
 
 
 def present(build):
-    section("Presentation into the window surface at each size (`bench_present` under Xvfb, medians of 5)")
+    section("Presentation into the window surface at each size (`bench_present` under Xvfb, medians of 5; "
+            "noise changes every pixel, the show's own main scene only part of each frame)")
     xvfb, display = start_xvfb("1920x1080")
     try:
-        m = medians(f"{build}/bench/present/bench_present", "way:0/", dict(os.environ, DISPLAY=display))
+        m = medians(f"{build}/bench/present/bench_present", "way:0/|PresentShow", dict(os.environ, DISPLAY=display))
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -129,11 +130,13 @@ def present(build):
         rule = "sharp fit" if "fit:1" in key else "whole multiples"
         own = b["cpu_time"] * {"ms": 1.0, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
         server = b.get("server_ms")
-        rows.append([f"{size.group(1)}x{size.group(2)}", rule, f"{own:.2f}",
+        frames = "the show's" if key.startswith("BM_PresentShow") else "noise"
+        rows.append([f"{size.group(1)}x{size.group(2)}", rule, frames, f"{own:.2f}",
                      f"{server:.2f}" if server is not None else "-",
                      f"{b['total_ms']:.2f}" if "total_ms" in b else "-",
                      f"{60 * b['total_ms'] / 10:.1f}" if "total_ms" in b else "-"])
-    table(["window", "rule", "program's CPU ms a frame", "X server's ms", "both", "% of a core at 60 fps"], rows)
+    table(["window", "rule", "frames", "program's CPU ms a frame", "X server's ms", "both", "% of a core at 60 fps"],
+          rows)
 
 
 def intro(build, runs):

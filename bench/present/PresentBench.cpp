@@ -13,8 +13,13 @@
 // process found from the connection's peer): it reads every presented picture out of the shared
 // image into its screen, work the program causes with each present. Counters: server_ms the server's
 // milliseconds of CPU a frame, total_ms the process's and the server's together.
-// The program's own header first: SDL_syswm.h brings X11's, which define names such as None.
+//
+// BM_PresentShow presents five seconds of the show's own main scene (made headless once, at the
+// start), frame after frame as the intro does, into the window surface: what the intro pays where
+// only part of each frame changes; BM_Present's two frames of noise change every pixel.
+// The program's own headers first: SDL_syswm.h brings X11's, which define names such as None.
 #include "platform/sdl/SdlPresenter.h"
+#include "tools/harness/Harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +30,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -179,6 +187,87 @@ void BM_Present(benchmark::State& state) {
     SDL_DestroyWindow(window);
 }
 
+// Frames of the main scene with its scrollers, from a headless run in a scratch folder (the program
+// writes its font and module files into its working folder).
+const std::vector<std::vector<uint16_t>>& ShowFrames() {
+    static const std::vector<std::vector<uint16_t>> frames = [] {
+        std::vector<std::vector<uint16_t>> kept;
+        const auto old = std::filesystem::current_path();
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("qv-bench-present-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        {
+            TShowHarness harness(1);
+            harness.Start();
+            uint64_t since = 0;
+            const bool ready = harness.Showing() && harness.RunUntil(
+                                                        [&](const TFrameRecord& r) {
+                                                            if (r.ScrollersActive && since == 0)
+                                                                since = r.Frame;
+                                                            return since != 0 && r.Frame > since + 240;
+                                                        },
+                                                        20000);
+            if (ready) {
+                harness.OnFrame = [&](const TFrameRecord&, const TSurface16& image) {
+                    kept.emplace_back(image.Data(), image.Data() + size_t(image.Width()) * image.Height());
+                };
+                harness.RunFrames(300);
+                harness.OnFrame = nullptr;
+            }
+            harness.Finish();
+        }
+        std::error_code ec;
+        std::filesystem::current_path(old, ec);
+        std::filesystem::remove_all(dir, ec);
+        return kept;
+    }();
+    return frames;
+}
+
+// args: output width, output height, 1 fit / 0 integer
+void BM_PresentShow(benchmark::State& state) {
+    static TVideo video;
+    const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+    const TPictureScale rule = state.range(2) ? TPictureScale::Fit : TPictureScale::Integer;
+    const auto& frames = ShowFrames();
+    if (!video.Up || frames.empty()) {
+        state.SkipWithError(video.Up ? "the show did not reach the main scene (are the media generated?)"
+                                     : SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench_present", 0, 0, w, h, SDL_WINDOW_BORDERLESS);
+    TSdlPresenter presenter;
+    if (!window || !presenter.OpenWindowSurface(window)) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    state.SetLabel("the show's frames, window surface");
+    int32_t ow = w, oh = h;
+    presenter.OutputSize(ow, oh);
+    const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
+    const pid_t server = XServerOf(window);
+    const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
+    size_t n = 0;
+    for (auto _ : state) {
+        presenter.Present(frames[n++ % frames.size()].data(), FrameWidth, FrameHeight, place,
+                          FilterFor(rule));
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
+    if (server0 >= 0 && server1 >= 0 && n > 0) {
+        const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
+        state.counters["server_ms"] = serverMs;
+        state.counters["total_ms"] =
+            serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
+    }
+    presenter.Close();
+    SDL_DestroyWindow(window);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
         for (int fit = 0; fit <= 1; ++fit) {
@@ -194,6 +283,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Present)->Apply(Sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentShow)
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "fit"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qv

@@ -200,7 +200,8 @@ const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWi
 }
 
 void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
-                                 int32_t dstPitch, int32_t dstWidth, int32_t dstHeight) const {
+                                 int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+                                 const uint8_t* changedRows, std::vector<int32_t>* drawnRows) const {
     const int32_t sizes[4] = {srcWidth, srcHeight, dstWidth, dstHeight};
     if (!std::equal(sizes, sizes + 4, FTapsFor)) {
         FColumnTaps = SharpBilinearTaps(srcWidth, dstWidth);
@@ -222,6 +223,9 @@ void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t 
     auto* out = static_cast<uint8_t*>(dst);
     for (int32_t y = 0; y < dstHeight; ++y) {
         const TStretchTap tap = FRowTaps[static_cast<size_t>(y)];
+        if (changedRows && !changedRows[tap.Source] && !(tap.Weight != 0 && changedRows[tap.Source + 1]))
+            continue;
+        if (drawnRows) drawnRows->push_back(y);
         auto* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * dstPitch);
         const uint32_t* upper = StretchedRow(src, srcWidth, tap.Source);
         if (tap.Weight == 0) {
@@ -235,13 +239,13 @@ void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t 
 }
 
 void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
-                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
-                            TScaleFilter filter) const {
+                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight, TScaleFilter filter,
+                            const uint8_t* changedRows, std::vector<int32_t>* drawnRows) const {
     if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
     FRow.resize(static_cast<size_t>(srcWidth));
     const bool whole = dstWidth % srcWidth == 0 && dstHeight % srcHeight == 0;
     if (filter == TScaleFilter::SharpBilinear && !whole) {
-        ScaleSharp(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight);
+        ScaleSharp(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, changedRows, drawnRows);
         return;
     }
     FRow.resize(static_cast<size_t>(srcWidth));
@@ -256,6 +260,8 @@ void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHe
     uint8_t* last = nullptr; // the destination row that holds source row `converted`
     for (int32_t y = 0; y < dstHeight; ++y) {
         const auto sy = static_cast<int32_t>(int64_t{y} * srcHeight / dstHeight);
+        if (changedRows && !changedRows[sy]) continue;
+        if (drawnRows) drawnRows->push_back(y);
         uint8_t* line = out + static_cast<ptrdiff_t>(y) * dstPitch;
         if (sy == converted) {
             std::memcpy(line, last, rowBytes);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/base/Surface.h"
@@ -321,6 +322,94 @@ TEST(PresentTest, BothWaysShowTheFrameScaledWithBlackBarsFrameAfterFrame) {
                         << presenter.WayName() << " frame " << frameNo << " at " << x << "," << y;
                 }
         }
+    }
+}
+
+// Into the window surface, a frame after the first sends only the rows made of its changed rows;
+// whatever changed (one row at either edge, one pixel, nothing, everything), the window shows the
+// frame as a first present shows it, by both filters.
+TEST(PresentTest, TheWindowSurfaceShowsEveryFrameWholeThoughOnlyChangedRowsAreDrawn) {
+    struct {
+        int32_t W, H;
+        TPictureScale Rule;
+    } outputs[] = {{1400, 1000, TPictureScale::Integer}, {1280, 720, TPictureScale::Fit}};
+    for (const auto& o : outputs) {
+        const SDL_Rect place = FitFrame(o.W, o.H, 640, 480, o.Rule);
+        TDummyWindow dummy(o.W, o.H);
+        ASSERT_TRUE(dummy.Window) << SDL_GetError();
+        TSdlPresenter presenter;
+        ASSERT_TRUE(presenter.OpenWindowSurface(dummy.Window)) << SDL_GetError();
+        auto frame = Noise(640 * 480, 3);
+        const struct {
+            const char* Name;
+            std::function<void()> Change;
+        } steps[] = {
+            {"the first frame", [] {}},
+            {"the top row", [&] { frame[5] ^= 0x0841; }},
+            {"the bottom row", [&] { frame[479 * 640 + 639] ^= 0xFFFF; }},
+            {"one pixel", [&] { frame[240 * 640 + 320] ^= 0x1234; }},
+            {"two rows apart",
+             [&] {
+                 frame[100 * 640] ^= 1;
+                 frame[300 * 640 + 7] ^= 1;
+             }},
+            {"nothing", [] {}},
+            {"everything", [&] { frame = Noise(640 * 480, 4); }},
+        };
+        const TPixelConverter converter(TPixelLayout::Xrgb8888());
+        std::vector<uint32_t> want(size_t(place.w * place.h));
+        for (const auto& step : steps) {
+            step.Change();
+            presenter.Present(frame.data(), 640, 480, place, FilterFor(o.Rule));
+            converter.Scale(frame.data(), 640, 480, want.data(), place.w * 4, place.w, place.h,
+                            FilterFor(o.Rule));
+            const auto shown = ReadBack(dummy.Window, nullptr, o.W, o.H);
+            for (int32_t y = 0; y < o.H; ++y)
+                for (int32_t x = 0; x < o.W; ++x) {
+                    const bool inside =
+                        x >= place.x && x < place.x + place.w && y >= place.y && y < place.y + place.h;
+                    ASSERT_EQ(shown[size_t(y * o.W + x)],
+                              inside ? want[size_t((y - place.y) * place.w + x - place.x)] : 0u)
+                        << o.W << "x" << o.H << " after " << step.Name << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+// The rows drawn go to the window system as few rectangles: nearby rows joined, many far-apart ones
+// as one.
+TEST(PresentTest, DrawnRowsAreSentAsFewRectangles) {
+    const SDL_Rect picture{10, 20, 300, 400};
+    std::vector<int32_t> close, twenty, forty;
+    std::vector<SDL_Rect> twentyRects;
+    for (int32_t y = 0; y < 200; y += 5)
+        close.push_back(y); // 40 rows, 4 apart: one run
+    for (int32_t i = 0; i < 20; ++i) {
+        twenty.push_back(i * 10); // 9 rows apart: each its own
+        twentyRects.push_back({10, 20 + i * 10, 300, 1});
+    }
+    for (int32_t i = 0; i < 40; ++i)
+        forty.push_back(i * 10);
+    const struct {
+        const char* Name;
+        std::vector<int32_t> Rows;
+        std::vector<SDL_Rect> Want;
+    } cases[] = {
+        {"none", {}, {}},
+        {"a run", {3, 4, 5}, {{10, 23, 300, 3}}},
+        {"eight rows apart", {0, 9}, {{10, 20, 300, 10}}},
+        {"nine rows apart", {0, 10}, {{10, 20, 300, 1}, {10, 30, 300, 1}}},
+        {"many close", close, {{10, 20, 300, 196}}},
+        {"twenty apart", twenty, twentyRects},
+        {"forty apart", forty, {{10, 20, 300, 391}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = RowRects(c.Rows, picture);
+        ASSERT_EQ(got.size(), c.Want.size()) << c.Name;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(SDL_RectEquals(&got[i], &c.Want[i]))
+                << c.Name << " " << i << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x"
+                << got[i].h;
     }
 }
 
