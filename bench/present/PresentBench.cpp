@@ -27,6 +27,7 @@
 #include <SDL_syswm.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -244,6 +245,16 @@ void BM_PresentShow(benchmark::State& state) {
         return;
     }
     state.SetLabel("the show's frames, window surface");
+    // How much of each frame changes: the rows that differ from the frame before, on average.
+    size_t changed = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& a = frames[i];
+        const auto& b = frames[(i + frames.size() - 1) % frames.size()];
+        for (int32_t y = 0; y < FrameHeight; ++y)
+            changed += !std::equal(a.begin() + y * FrameWidth, a.begin() + (y + 1) * FrameWidth,
+                                   b.begin() + y * FrameWidth);
+    }
+    state.counters["changed_rows"] = static_cast<double>(changed) / static_cast<double>(frames.size());
     int32_t ow = w, oh = h;
     presenter.OutputSize(ow, oh);
     const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
