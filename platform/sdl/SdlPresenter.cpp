@@ -312,9 +312,10 @@ void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height
         if (full) {
             result = SDL_UpdateWindowSurface(FWindow);
         } else {
-            const std::vector<SDL_Rect> rects = RowRects(FDrawnRows, shown);
-            if (!rects.empty())
-                result = SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), int(rects.size()));
+            // A frame that changed nothing still reaches the window system, as its top row.
+            std::vector<SDL_Rect> rects = RowRects(FDrawnRows, shown);
+            if (rects.empty()) rects.push_back({shown.x, shown.y, shown.w, 1});
+            result = SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), int(rects.size()));
         }
         FDamaged = result != 0;
         FLastDest = shown;
