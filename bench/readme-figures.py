@@ -186,7 +186,8 @@ def capture(build, runs):
 def web(build):
     web_build = os.path.join(os.path.dirname(os.path.abspath(build)), "build-web")
     if not os.path.isdir(web_build):
-        print(f"(No web build at {web_build}: the browser's figures are left out.)")
+        print(f"(No web build ({os.path.basename(web_build)} beside {os.path.basename(build)}): the browser's "
+              "figures are left out.)")
         print()
         return
     section("One main-scene frame natively and as WebAssembly under node (`bench/web/compare.sh`)")
