@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/base/Console.h"
+#include "platform/sdl/ComposeTable.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlQuiet.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     const qv::TIntroOptions& options = commandLine.Options;
     qv::ShowLibraryChatter(options.Verbose);
     qv::KeepDriverFilesOut();
+    qv::LeaveOutComposeTable();
     qv::TPlatformConfig config;
     config.Video = qv::CreateSdlVideo(options.Window);
     config.SoundCard = qv::CreateSdlAudioDevice();

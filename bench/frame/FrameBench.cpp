@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "platform/toolkit/DXDraws.h"
@@ -165,21 +166,24 @@ void BM_ComposeMainFrame(benchmark::State& state) {
     TMainForm& form = State().Harness->Form();
     for (auto _ : state) {
         ComposeMainFrame(form);
-        benchmark::DoNotOptimize(form.DXDraw->Surface().Data());
+        // Read only, as the present reads it: handing out the whole surface for writing would make
+        // the next frame copy the whole backdrop again.
+        benchmark::DoNotOptimize(std::as_const(form.DXDraw->Surface()).Data());
         benchmark::ClobberMemory();
     }
     VisibleCounters(state);
 }
 
 // The parts of the composition one by one: 0 background, 1 logo, 2 sprites, 3 strips, 4 status lines,
-// 5 the background and the logo as the frame handler draws them (kept).
+// 5 the background and the logo as the frame handler draws them (kept), copied whole (the surface
+// handed out whole for writing after each step, so that none of it is left as the kept picture).
 void BM_ComposePart(benchmark::State& state) {
     if (!CheckReady(state)) return;
     TMainForm& form = State().Harness->Form();
     TSurface16& surface = form.DXDraw->Surface();
     const int64_t part = state.range(0);
     static const char* const names[] = {"background", "logo",         "sprites",
-                                        "strips",     "status lines", "kept backdrop"};
+                                        "strips",     "status lines", "kept backdrop, whole"};
     state.SetLabel(names[part]);
     for (auto _ : state) {
         switch (part) {
@@ -229,10 +233,11 @@ void SdlFrame(benchmark::State& state, bool rle) {
     sdl.Compose();
     size_t differ = 0;
     for (size_t i = 0; i < 640 * 480; ++i)
-        differ += ours.Data()[i] != form.DXDraw->Surface().Data()[i];
+        differ += ours.Data()[i] != std::as_const(form.DXDraw->Surface()).Data()[i];
     state.counters["pixels_differing"] = static_cast<double>(differ);
     for (auto _ : state) {
         sdl.Compose();
+        // SDL writes the surface behind its back: it is handed out whole.
         benchmark::DoNotOptimize(form.DXDraw->Surface().Data());
         benchmark::ClobberMemory();
     }

@@ -8,14 +8,35 @@
 // run, e.g.
 //     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_present
 // (with SDL_VIDEODRIVER=offscreen or dummy the window surface is plain memory).
+//
+// Under an X server on this machine, the server's own CPU time over the run is counted too (its
+// process found from the connection's peer): it reads every presented picture out of the shared
+// image into its screen, work the program causes with each present. Counters: server_ms the server's
+// milliseconds of CPU a frame, total_ms the process's and the server's together.
+//
+// BM_PresentShow presents five seconds of the show's own main scene (made headless once, at the
+// start), frame after frame as the intro does, into the window surface: what the intro pays where
+// only part of each frame changes; BM_Present's two frames of noise change every pixel.
+// The program's own headers first: SDL_syswm.h brings X11's, which define names such as None.
+#include "platform/sdl/SdlPresenter.h"
+#include "tools/harness/Harness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <dirent.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/sdl/SdlPresenter.h"
 
 namespace qv {
 namespace {
@@ -45,6 +66,43 @@ struct TVideo {
 };
 
 enum TWay { OwnSurface, OwnTexture, Rgb565Texture };
+
+// The process of the X server the window is shown by, when it runs on this machine (0 otherwise).
+pid_t XServerOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(info.info.x11.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return 0;
+    return peer.pid;
+}
+
+// CPU time of every thread of a process so far, in nanoseconds (the scheduler's own count); -1 when
+// it cannot be read.
+int64_t ThreadsCpuNs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return -1;
+    int64_t sum = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r")) {
+            long long ns = 0;
+            if (std::fscanf(f, "%lld", &ns) == 1) sum += ns;
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    return sum;
+}
+
+int64_t ProcessCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
 
 // args: way, 0 software renderer / 1 OpenGL renderer, output width, output height, 1 fit / 0 integer
 void BM_Present(benchmark::State& state) {
@@ -96,6 +154,8 @@ void BM_Present(benchmark::State& state) {
         int32_t ow = w, oh = h;
         presenter.OutputSize(ow, oh);
         const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
+        const pid_t server = XServerOf(window);
+        const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
         size_t n = 0;
         for (auto _ : state) {
             const uint16_t* frame = frames[n++ & 1].data();
@@ -112,9 +172,109 @@ void BM_Present(benchmark::State& state) {
             while (SDL_PollEvent(&e)) {
             }
         }
+        // Every present has been answered by the server (the surface's update and the renderer's
+        // present wait for it), so its time is all in.
+        const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
+        if (server0 >= 0 && server1 >= 0 && n > 0) {
+            const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
+            state.counters["server_ms"] = serverMs;
+            state.counters["total_ms"] =
+                serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
+        }
     }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
+    presenter.Close();
+    SDL_DestroyWindow(window);
+}
+
+// Frames of the main scene with its scrollers, from a headless run in a scratch folder (the program
+// writes its font and module files into its working folder).
+const std::vector<std::vector<uint16_t>>& ShowFrames() {
+    static const std::vector<std::vector<uint16_t>> frames = [] {
+        std::vector<std::vector<uint16_t>> kept;
+        const auto old = std::filesystem::current_path();
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("qv-bench-present-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        {
+            TShowHarness harness(1);
+            harness.Start();
+            uint64_t since = 0;
+            const bool ready = harness.Showing() && harness.RunUntil(
+                                                        [&](const TFrameRecord& r) {
+                                                            if (r.ScrollersActive && since == 0)
+                                                                since = r.Frame;
+                                                            return since != 0 && r.Frame > since + 240;
+                                                        },
+                                                        20000);
+            if (ready) {
+                harness.OnFrame = [&](const TFrameRecord&, const TSurface16& image) {
+                    kept.emplace_back(image.Data(), image.Data() + size_t(image.Width()) * image.Height());
+                };
+                harness.RunFrames(300);
+                harness.OnFrame = nullptr;
+            }
+            harness.Finish();
+        }
+        std::error_code ec;
+        std::filesystem::current_path(old, ec);
+        std::filesystem::remove_all(dir, ec);
+        return kept;
+    }();
+    return frames;
+}
+
+// args: output width, output height, 1 fit / 0 integer
+void BM_PresentShow(benchmark::State& state) {
+    static TVideo video;
+    const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+    const TPictureScale rule = state.range(2) ? TPictureScale::Fit : TPictureScale::Integer;
+    const auto& frames = ShowFrames();
+    if (!video.Up || frames.empty()) {
+        state.SkipWithError(video.Up ? "the show did not reach the main scene (are the media generated?)"
+                                     : SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench_present", 0, 0, w, h, SDL_WINDOW_BORDERLESS);
+    TSdlPresenter presenter;
+    if (!window || !presenter.OpenWindowSurface(window)) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    state.SetLabel("the show's frames, window surface");
+    // How much of each frame changes: the rows that differ from the frame before, on average.
+    size_t changed = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& a = frames[i];
+        const auto& b = frames[(i + frames.size() - 1) % frames.size()];
+        for (int32_t y = 0; y < FrameHeight; ++y)
+            changed += !std::equal(a.begin() + y * FrameWidth, a.begin() + (y + 1) * FrameWidth,
+                                   b.begin() + y * FrameWidth);
+    }
+    state.counters["changed_rows"] = static_cast<double>(changed) / static_cast<double>(frames.size());
+    int32_t ow = w, oh = h;
+    presenter.OutputSize(ow, oh);
+    const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
+    const pid_t server = XServerOf(window);
+    const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
+    size_t n = 0;
+    for (auto _ : state) {
+        presenter.Present(frames[n++ % frames.size()].data(), FrameWidth, FrameHeight, place,
+                          FilterFor(rule));
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
+    if (server0 >= 0 && server1 >= 0 && n > 0) {
+        const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
+        state.counters["server_ms"] = serverMs;
+        state.counters["total_ms"] =
+            serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
+    }
     presenter.Close();
     SDL_DestroyWindow(window);
 }
@@ -134,6 +294,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Present)->Apply(Sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentShow)
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "fit"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qv

@@ -34,7 +34,9 @@ void DrawRasterText(TSurface16& surface, const TRasterFace& face, int32_t x, int
         const int64_t colFrom = std::max<int64_t>(0, -left);
         const int64_t colTo = std::min<int64_t>(g.Width, static_cast<int64_t>(surface.Width()) - left);
         for (int64_t row = rowFrom; row < rowTo; ++row) {
-            uint16_t* out = surface.Row(static_cast<int32_t>(top + row));
+            uint16_t* out =
+                surface.RowSpan(static_cast<int32_t>(top + row), static_cast<int32_t>(left + colFrom),
+                                static_cast<int32_t>(left + colTo));
             const uint8_t* in = face.Pixels.data() + g.Offset + row * g.Width;
             for (int64_t col = colFrom; col < colTo; ++col) {
                 if (in[col])

@@ -163,7 +163,34 @@ const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWi
     uint32_t* out = FStretched[slot].data();
     const uint32_t* in = FRow.data();
     const size_t width = FColumnTaps.size();
-    for (size_t x = 0; x < width; ++x) {
+    size_t x = 0;
+#ifdef QV_PIXEL_SSE2
+    // Four pixels a step: both taps gathered, then blended as BlendRows does, each pixel at its own
+    // weight (a weight of 0 gives the first tap exactly).
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const int32_t* first = FColumnFirst.data();
+    const int32_t* second = FColumnSecond.data();
+    const uint64_t* weights = FColumnWeights.data();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pa =
+            _mm_set_epi32(static_cast<int>(in[first[x + 3]]), static_cast<int>(in[first[x + 2]]),
+                          static_cast<int>(in[first[x + 1]]), static_cast<int>(in[first[x]]));
+        const __m128i pb =
+            _mm_set_epi32(static_cast<int>(in[second[x + 3]]), static_cast<int>(in[second[x + 2]]),
+                          static_cast<int>(in[second[x + 1]]), static_cast<int>(in[second[x]]));
+        const __m128i takeLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x));
+        const __m128i takeHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x + 2));
+        const __m128i keepLo = _mm_sub_epi16(full, takeLo), keepHi = _mm_sub_epi16(full, takeHi);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), keepLo),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), takeLo)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), keepHi),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), takeHi)),
+                                          8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < width; ++x) {
         const TStretchTap tap = FColumnTaps[x];
         const uint32_t a = in[tap.Source];
         out[x] = tap.Weight == 0 ? a : BlendPixels(a, in[tap.Source + 1], tap.Weight);
@@ -173,12 +200,22 @@ const uint32_t* TPixelConverter::StretchedRow(const uint16_t* src, int32_t srcWi
 }
 
 void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
-                                 int32_t dstPitch, int32_t dstWidth, int32_t dstHeight) const {
+                                 int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+                                 const uint8_t* changedRows, std::vector<int32_t>* drawnRows) const {
     const int32_t sizes[4] = {srcWidth, srcHeight, dstWidth, dstHeight};
     if (!std::equal(sizes, sizes + 4, FTapsFor)) {
         FColumnTaps = SharpBilinearTaps(srcWidth, dstWidth);
         FRowTaps = SharpBilinearTaps(srcHeight, dstHeight);
         std::copy(sizes, sizes + 4, FTapsFor);
+        FColumnFirst.resize(FColumnTaps.size());
+        FColumnSecond.resize(FColumnTaps.size());
+        FColumnWeights.resize(FColumnTaps.size());
+        for (size_t x = 0; x < FColumnTaps.size(); ++x) {
+            const TStretchTap tap = FColumnTaps[x];
+            FColumnFirst[x] = tap.Source;
+            FColumnSecond[x] = std::min(tap.Source + 1, srcWidth - 1);
+            FColumnWeights[x] = uint64_t{tap.Weight} * 0x0001000100010001ull;
+        }
         for (auto& row : FStretched)
             row.resize(static_cast<size_t>(dstWidth));
     }
@@ -186,6 +223,9 @@ void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t 
     auto* out = static_cast<uint8_t*>(dst);
     for (int32_t y = 0; y < dstHeight; ++y) {
         const TStretchTap tap = FRowTaps[static_cast<size_t>(y)];
+        if (changedRows && !changedRows[tap.Source] && !(tap.Weight != 0 && changedRows[tap.Source + 1]))
+            continue;
+        if (drawnRows) drawnRows->push_back(y);
         auto* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * dstPitch);
         const uint32_t* upper = StretchedRow(src, srcWidth, tap.Source);
         if (tap.Weight == 0) {
@@ -199,13 +239,13 @@ void TPixelConverter::ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t 
 }
 
 void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst,
-                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
-                            TScaleFilter filter) const {
+                            int32_t dstPitch, int32_t dstWidth, int32_t dstHeight, TScaleFilter filter,
+                            const uint8_t* changedRows, std::vector<int32_t>* drawnRows) const {
     if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
     FRow.resize(static_cast<size_t>(srcWidth));
     const bool whole = dstWidth % srcWidth == 0 && dstHeight % srcHeight == 0;
     if (filter == TScaleFilter::SharpBilinear && !whole) {
-        ScaleSharp(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight);
+        ScaleSharp(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, changedRows, drawnRows);
         return;
     }
     FRow.resize(static_cast<size_t>(srcWidth));
@@ -220,6 +260,8 @@ void TPixelConverter::Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHe
     uint8_t* last = nullptr; // the destination row that holds source row `converted`
     for (int32_t y = 0; y < dstHeight; ++y) {
         const auto sy = static_cast<int32_t>(int64_t{y} * srcHeight / dstHeight);
+        if (changedRows && !changedRows[sy]) continue;
+        if (drawnRows) drawnRows->push_back(y);
         uint8_t* line = out + static_cast<ptrdiff_t>(y) * dstPitch;
         if (sy == converted) {
             std::memcpy(line, last, rowBytes);

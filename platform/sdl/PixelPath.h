@@ -59,14 +59,18 @@ class TPixelConverter {
 
     // Draws the source scaled to dstWidth by dstHeight into dst (a pitch of dstPitch bytes): whole
     // multiples replicate each pixel and row; any other size is reached by the filter. Every
-    // destination pixel is written.
+    // destination pixel is written; or, given `changedRows` (one flag for each source row), only
+    // the destination rows made of a changed source row, the others left as they are, and each row
+    // written is added to `drawnRows` (in order) when given.
     void Scale(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst, int32_t dstPitch,
-               int32_t dstWidth, int32_t dstHeight, TScaleFilter filter = TScaleFilter::Nearest) const;
+               int32_t dstWidth, int32_t dstHeight, TScaleFilter filter = TScaleFilter::Nearest,
+               const uint8_t* changedRows = nullptr, std::vector<int32_t>* drawnRows = nullptr) const;
 
   private:
     void ScaleRow(const uint32_t* row, int32_t srcWidth, uint32_t* dst, int32_t dstWidth) const;
     void ScaleSharp(const uint16_t* src, int32_t srcWidth, int32_t srcHeight, void* dst, int32_t dstPitch,
-                    int32_t dstWidth, int32_t dstHeight) const;
+                    int32_t dstWidth, int32_t dstHeight, const uint8_t* changedRows,
+                    std::vector<int32_t>* drawnRows) const;
     // Source row `row` stretched along the columns' taps into one of the two kept rows.
     const uint32_t* StretchedRow(const uint16_t* src, int32_t srcWidth, int32_t row) const;
     TPixelLayout FLayout;
@@ -78,6 +82,10 @@ class TPixelConverter {
     // along the columns (the row each holds, -1 for none).
     mutable int32_t FTapsFor[4] = {0, 0, 0, 0};
     mutable std::vector<TStretchTap> FColumnTaps, FRowTaps;
+    // The column taps as the vector path reads them: both source columns of each destination
+    // pixel (the second clamped to the row), and its weight repeated for its four channels.
+    mutable std::vector<int32_t> FColumnFirst, FColumnSecond;
+    mutable std::vector<uint64_t> FColumnWeights;
     mutable std::vector<uint32_t> FStretched[2];
     mutable int32_t FStretchedRow[2] = {-1, -1};
 };

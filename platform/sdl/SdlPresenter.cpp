@@ -284,15 +284,39 @@ void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height
         SDL_Rect shown = dest;
         if (shown.x < 0 || shown.y < 0 || shown.x + shown.w > surface->w || shown.y + shown.h > surface->h)
             return;
-        const bool full = FDamaged || !SDL_RectEquals(&shown, &FLastDest);
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        const bool full = FDamaged || !SDL_RectEquals(&shown, &FLastDest) || FShownFilter != filter ||
+                          FShownWidth != width || FShown.size() != pixels;
+        // The surface still shows the last frame: only the rows made of the frame's changed rows
+        // are drawn again and sent.
+        if (!full) {
+            FChangedRows.resize(static_cast<size_t>(height));
+            for (int32_t y = 0; y < height; ++y) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
+                FChangedRows[static_cast<size_t>(y)] =
+                    std::memcmp(frame + at, FShown.data() + at, static_cast<size_t>(width) * 2) != 0;
+            }
+            FDrawnRows.clear();
+        }
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         auto* at = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(shown.y) * surface->pitch +
                    static_cast<ptrdiff_t>(shown.x) * 4;
-        FConverter->Scale(frame, width, height, at, surface->pitch, shown.w, shown.h, filter);
+        FConverter->Scale(frame, width, height, at, surface->pitch, shown.w, shown.h, filter,
+                          full ? nullptr : FChangedRows.data(), full ? nullptr : &FDrawnRows);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        const int result =
-            full ? SDL_UpdateWindowSurface(FWindow) : SDL_UpdateWindowSurfaceRects(FWindow, &shown, 1);
+        FShown.assign(frame, frame + pixels);
+        FShownWidth = width;
+        FShownFilter = filter;
+        int result = 0;
+        if (full) {
+            result = SDL_UpdateWindowSurface(FWindow);
+        } else {
+            // A frame that changed nothing still reaches the window system, as its top row.
+            std::vector<SDL_Rect> rects = RowRects(FDrawnRows, shown);
+            if (rects.empty()) rects.push_back({shown.x, shown.y, shown.w, 1});
+            result = SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), int(rects.size()));
+        }
         FDamaged = result != 0;
         FLastDest = shown;
     } else {
@@ -314,6 +338,26 @@ void TSdlPresenter::Fill(uint8_t r, uint8_t g, uint8_t b) {
         FSurface = surface;
         FDamaged = true; // the next frame repaints the bars
     }
+}
+
+std::vector<SDL_Rect> RowRects(const std::vector<int32_t>& rows, const SDL_Rect& picture) {
+    // Runs of rows no more than this far apart go into one rectangle: each rectangle is one request
+    // to the window system, and a few rows sent again cost less than another request.
+    constexpr int32_t Gap = 8;
+    constexpr size_t MostRects = 32;
+    std::vector<SDL_Rect> rects;
+    for (const int32_t y : rows) {
+        if (!rects.empty() && y - (rects.back().y - picture.y + rects.back().h) <= Gap) {
+            rects.back().h = picture.y + y + 1 - rects.back().y;
+        } else {
+            rects.push_back({picture.x, picture.y + y, picture.w, 1});
+        }
+    }
+    if (rects.size() > MostRects) {
+        const int32_t top = rects.front().y, bottom = rects.back().y + rects.back().h;
+        rects.assign(1, SDL_Rect{picture.x, top, picture.w, bottom - top});
+    }
+    return rects;
 }
 
 SDL_Rect FitFrame(int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight,

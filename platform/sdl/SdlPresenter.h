@@ -3,7 +3,8 @@
 // - on a renderer that runs on a GPU, written into a streaming texture of the renderer's own
 //   format, which the GPU scales;
 // - otherwise scaled here too and written into the window's own surface (shared memory under X11),
-//   so that no renderer and no OpenGL context exist at all.
+//   so that no renderer and no OpenGL context exist at all; after the first frame only the rows
+//   made of rows that changed are drawn and sent to the window system.
 // bench/present measures both ways per renderer and output size; a CPU rasteriser such as mesa's
 // llvmpipe costs several times the window surface there, which is why an X server without direct
 // rendering (no DRI2 or DRI3, as Xvfb) gets the window surface unless a renderer is asked for by
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/sdl/PixelPath.h"
 #include "platform/toolkit/Video.h"
@@ -68,7 +70,17 @@ class TSdlPresenter {
     SDL_Surface* FSurface = nullptr; // the window surface last drawn on
     SDL_Rect FLastDest{0, 0, 0, 0};
     std::unique_ptr<TPixelConverter> FConverter;
+    // The frame the window surface shows (its width and filter), to send only what changed since.
+    std::vector<uint16_t> FShown;
+    int32_t FShownWidth = 0;
+    TScaleFilter FShownFilter = TScaleFilter::Nearest;
+    std::vector<uint8_t> FChangedRows;
+    std::vector<int32_t> FDrawnRows;
 };
+
+// The rectangles of the picture's rows (ascending, counted from its top) to send to the window
+// system: nearby rows joined, and one rectangle over all of them where they are many.
+std::vector<SDL_Rect> RowRects(const std::vector<int32_t>& rows, const SDL_Rect& picture);
 
 // The frame's place in the output by the rule (FitPicture): centred, at the largest whole-number
 // scale that fits or as large as it fits, or, when the output is smaller than the frame, scaled

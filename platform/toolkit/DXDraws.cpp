@@ -2,6 +2,7 @@
 #include "platform/toolkit/DXDraws.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/PixelRows.h"
 #include "platform/toolkit/Forms.h"
@@ -10,6 +11,11 @@
 namespace qv {
 
 namespace {
+// A mark no other kept picture has had (0 is never given).
+uint64_t NextMark() {
+    static std::atomic<uint64_t> marks{0};
+    return ++marks;
+}
 constexpr uint64_t UsPerSecond = 1000000;
 constexpr uint64_t FramesPerSecond = 60;
 uint64_t FrameTimeUs(uint64_t frame) {
@@ -169,7 +175,7 @@ void TPictureCollectionItem::Restore() {
                 ++left;
             while (right > left && row[right - 1] == FKey)
                 --right;
-            FSpans.push_back({left, right});
+            FSpans.push_back({left, right, std::find(row + left, row + right, FKey) == row + right});
         }
     }
     FSpansCells = cells;
@@ -194,16 +200,21 @@ void TPictureCollectionItem::Draw(TSurface16& dest, int32_t x, int32_t y, int32_
     for (int32_t dy = y0; dy < y1; ++dy) {
         const int32_t sy = cell.Top + dy - y;
         const uint16_t* src = FSurface.Row(sy);
-        uint16_t* dst = dest.Row(dy) + x0;
         if (!Transparent) {
-            std::copy(src + from, src + to, dst);
+            std::copy(src + from, src + to, dest.RowSpan(dy, x0, x1) + x0);
             continue;
         }
         // The row's columns from its first pixel that is not the key to its last, clipped to the
         // visible part, copied by colour key.
-        const TSpan span = spans ? spans[dy - y] : TSpan{0, cell.Width()};
+        const TSpan span = spans ? spans[dy - y] : TSpan{0, cell.Width(), false};
         const int32_t a = std::max(cell.Left + span.Left, from), b = std::min(cell.Left + span.Right, to);
-        if (a < b) CopyKeyedRow(dst + (a - from), src + a, static_cast<size_t>(b - a), FKey);
+        if (a >= b) continue;
+        const int32_t left = x0 + (a - from), right = x0 + (b - from);
+        uint16_t* out = dest.RowSpan(dy, left, right) + left;
+        if (span.Solid)
+            std::copy(src + a, src + b, out);
+        else
+            CopyKeyedRow(out, src + a, static_cast<size_t>(b - a), FKey);
     }
 }
 
@@ -256,10 +267,25 @@ void TKeptDraw::Draw(TSurface16& dest, std::span<const TCell> cells) {
         for (const TCell& c : cells)
             FKeys.push_back(keyOf(c));
         ++FBuilds;
+        FMark = NextMark();
+        dest.MarkClean(FMark);
         return;
     }
-    std::copy(FPicture.Data(), FPicture.Data() + static_cast<size_t>(dest.Width()) * dest.Height(),
-              dest.Data());
+    const uint16_t* picture = FPicture.Data();
+    const bool holdsPicture = dest.CleanMark() == FMark;
+    uint16_t* pixels = dest.Data();
+    if (holdsPicture) {
+        // The destination still holds the picture outside what was drawn over since.
+        for (int32_t y = 0; y < dest.Height(); ++y) {
+            const TSurface16::TSpan d = dest.Damage(y);
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(dest.Width());
+            if (d.Left < d.Right)
+                std::copy(picture + row + d.Left, picture + row + d.Right, pixels + row + d.Left);
+        }
+    } else {
+        std::copy(picture, picture + static_cast<size_t>(dest.Width()) * dest.Height(), pixels);
+    }
+    dest.MarkClean(FMark);
 }
 
 void TDXImageList::SetDXDraw(TDXDraw* draw) {

@@ -132,9 +132,11 @@ class TPictureCollectionItem {
 
   private:
     // For each row of each cell, the columns (from the cell's left edge) from its first pixel that
-    // is not the colour key to its last, so that a keyed draw skips the rest of the row unseen.
+    // is not the colour key to its last, so that a keyed draw skips the rest of the row unseen, and
+    // whether no key pixel lies between them (then the span is copied as it is).
     struct TSpan {
         int32_t Left, Right; // right exclusive; Left == Right for a row of key pixels only
+        bool Solid;
     };
     TSurface16 FSurface;
     uint64_t FGeneration = 0;
@@ -145,8 +147,9 @@ class TPictureCollectionItem {
 
 // Cells drawn one over another, the first opaque and covering the whole destination, kept as the
 // picture they make: drawing the same cells at the same places again copies the kept picture, while
-// every slot still has the surface (the generation) and the transparency it had. Anything else
-// draws the cells one by one, as Draw does.
+// every slot still has the surface (the generation) and the transparency it had. While the
+// destination keeps the mark it was given with the picture, only the columns drawn over since are
+// copied back. Anything else draws the cells one by one, as Draw does.
 class TKeptDraw {
   public:
     struct TCell {
@@ -170,6 +173,7 @@ class TKeptDraw {
     };
     std::vector<TKey> FKeys;
     TSurface16 FPicture;
+    uint64_t FMark = 0; // the destination holds FPicture outside its damage while it has this mark
     uint64_t FBuilds = 0;
 };
 

@@ -51,7 +51,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
         int32_t from = std::max({0, -dest.Left, -src.Left});
         int32_t to = std::min({dest.Width(), d->Width() - dest.Left, s->Width() - src.Left});
         if (from >= to) continue;
-        uint16_t* dp = d->Row(dy) + dest.Left;
+        uint16_t* dp = d->RowSpan(dy, dest.Left + from, dest.Left + to) + dest.Left;
         const uint16_t* sp = s->Row(sy) + src.Left;
         if (CopyMode == cmSrcPaint) {
             OrRow(dp + from, sp + from, static_cast<size_t>(to - from));

@@ -53,8 +53,15 @@ void TKeptText::Draw(TSurface16& surface, const TFont& font, std::span<const TLi
         }
     }
     FInk = ink;
-    for (const TRun& run : FRuns)
-        std::fill(surface.Row(run.Y) + run.Left, surface.Row(run.Y) + run.Right, FInk);
+    // The runs are in row order: each row is handed out once, from its first run to its last.
+    for (size_t i = 0; i < FRuns.size();) {
+        size_t end = i + 1;
+        while (end < FRuns.size() && FRuns[end].Y == FRuns[i].Y)
+            ++end;
+        uint16_t* row = surface.RowSpan(FRuns[i].Y, FRuns[i].Left, FRuns[end - 1].Right);
+        for (; i < end; ++i)
+            std::fill(row + FRuns[i].Left, row + FRuns[i].Right, FInk);
+    }
 }
 
 } // namespace qv

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/base/PixelRows.h"
@@ -265,6 +267,110 @@ TEST(DrawTest, KeptCellsMatchTheCellsDrawnAfresh) {
     check("a backdrop that leaves a column", {{&backdrop, 1, 0, 0}, {&over, 2, 1, 1}}, 6);
     backdrop.Transparent = true;
     check("a see-through backdrop", {{&backdrop, 0, 0, 0}, {&over, 2, 1, 1}}, 6);
+}
+
+// A kept picture on a destination that lives from frame to frame, as the display's back surface
+// does: after each way of drawing over it (some of it off the edges), drawing the kept cells again
+// gives what drawing them afresh gives, whether it repairs only what was drawn over or copies all.
+TEST(DrawTest, KeptCellsRepairWhateverWasDrawnOverThemSince) {
+    constexpr int32_t W = 9, H = 7;
+    TPictureCollectionItem backdrop;
+    backdrop.Bitmap.Width = W;
+    backdrop.Bitmap.Height = H;
+    backdrop.Bitmap.Palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+    for (int32_t i = 0; i < W * H; ++i)
+        backdrop.Bitmap.Pixels.push_back(static_cast<uint8_t>(i * 7 % 5));
+    backdrop.Transparent = false;
+    backdrop.Restore();
+    TPictureCollectionItem keyed = MakeSlot(true), opaque = MakeSlot(false);
+    TImage strip;
+    strip.Width = 5;
+    strip.Height = 2;
+    strip.Canvas();
+    strip.Bitmap().Fill(0xF81F);
+    const std::vector<TKeptDraw::TCell> cells = {{&backdrop, 0, 0, 0}, {&keyed, 4, 2, 0}};
+    TSurface16 expected(W, H);
+    for (const auto& c : cells)
+        c.Item->Draw(expected, c.X, c.Y, c.Pattern);
+
+    TKeptDraw kept, other;
+    TSurface16 dest(W, H);
+    const struct {
+        const char* Name;
+        std::function<void(TSurface16&)> Over;
+    } writers[] = {
+        {"a keyed cell", [&](TSurface16& s) { keyed.Draw(s, 1, 4, 0); }},
+        {"an opaque cell over the left and bottom edges", [&](TSurface16& s) { opaque.Draw(s, -1, 6, 0); }},
+        {"an OR copy",
+         [&](TSurface16& s) {
+             TCanvas canvas(&s);
+             canvas.CopyMode = cmSrcPaint;
+             canvas.CopyRect({6, 0, 11, 2}, strip.Canvas(), {0, 0, 5, 2});
+         }},
+        {"text",
+         [&](TSurface16& s) {
+             TBrush solid;
+             DrawText(s, 2, 1, "Ab", TFont{}, solid);
+         }},
+        {"a filled rectangle",
+         [&](TSurface16& s) {
+             s.FillRect({7, 3, 20, 5}, 0x07E0);
+         }},
+        {"one pixel", [&](TSurface16& s) { s.At(8, 6) = 0x001F; }},
+        {"a whole row", [&](TSurface16& s) { s.Row(3)[0] = 0x001F; }},
+        {"all pixels", [&](TSurface16& s) { s.Data()[W * H - 1] = 0x001F; }},
+        {"a fill", [&](TSurface16& s) { s.Fill(0x4208); }},
+        {"another surface copied in",
+         [&](TSurface16& s) {
+             TSurface16 marked(W, H);
+             other.Draw(marked, std::vector<TKeptDraw::TCell>{{&backdrop, 0, 0, 0}});
+             marked.At(0, 0) = 0x001F;
+             s = marked;
+         }},
+        {"another kept picture",
+         [&](TSurface16& s) {
+             other.Draw(s, std::vector<TKeptDraw::TCell>{{&backdrop, 0, 0, 0}, {&opaque, 0, 0, 1}});
+         }},
+        {"nothing", [](TSurface16&) {}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& w : writers) {
+            kept.Draw(dest, cells);
+            w.Over(dest);
+            kept.Draw(dest, cells);
+            for (int32_t i = 0; i < W * H; ++i)
+                ASSERT_EQ(std::as_const(dest).Data()[i], expected.Data()[i])
+                    << "after " << w.Name << " at " << i % W << "," << i / W;
+        }
+    }
+    EXPECT_EQ(kept.Builds(), 1u);
+}
+
+// What a surface hands out for writing is what it counts as drawn over until it is marked clean.
+TEST(DrawTest, SurfaceCountsTheColumnsHandedOutForWriting) {
+    TSurface16 s(6, 3);
+    EXPECT_EQ(s.CleanMark(), 0u);
+    EXPECT_EQ(s.Damage(1).Left, 0); // a new surface: everything
+    EXPECT_EQ(s.Damage(1).Right, 6);
+    s.MarkClean(5);
+    EXPECT_EQ(s.CleanMark(), 5u);
+    EXPECT_GE(s.Damage(0).Left, s.Damage(0).Right);
+    s.RowSpan(0, 2, 4);
+    s.RowSpan(0, 3, 5);
+    s.At(1, 2) = 1;
+    s.FillRect({-3, 1, 2, 9}, 1);
+    (void)std::as_const(s).Row(1);
+    (void)std::as_const(s).Data();
+    const int32_t spans[][2] = {{2, 5}, {0, 2}, {0, 2}};
+    for (int32_t y = 0; y < 3; ++y) {
+        EXPECT_EQ(s.Damage(y).Left, spans[y][0]) << "row " << y;
+        EXPECT_EQ(s.Damage(y).Right, spans[y][1]) << "row " << y;
+    }
+    EXPECT_EQ(s.CleanMark(), 5u);
+    s.Row(2);
+    EXPECT_EQ(s.Damage(2).Right, 6);
+    s.Data();
+    EXPECT_EQ(s.CleanMark(), 0u);
 }
 
 } // namespace

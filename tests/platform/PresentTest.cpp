@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/base/Surface.h"
@@ -218,6 +219,43 @@ TEST(PresentTest, SharpScalingKeepsEveryPixelBetweenItsNeighboursAndMostOfThemPu
     }
 }
 
+// Every pixel of a sharp stretch is the blend of its column taps in each of its two source rows,
+// then of those two by its row tap, exactly (the many-pixels steps against the one-pixel rule), in
+// every layout and at widths that leave a ragged end of a step.
+TEST(PresentTest, SharpScalingGivesExactlyTheBlendsOfItsTaps) {
+    struct {
+        int32_t SrcW, SrcH, DstW, DstH;
+    } cases[] = {{640, 480, 1440, 1080}, {640, 480, 1443, 1001}, {7, 5, 17, 9}, {640, 480, 650, 481}};
+    for (const TPixelLayout& layout : Layouts) {
+        const TPixelConverter converter(layout);
+        for (const auto& c : cases) {
+            const auto src = Noise(size_t(c.SrcW * c.SrcH), 11);
+            std::vector<uint32_t> dst(size_t(c.DstW * c.DstH));
+            converter.Scale(src.data(), c.SrcW, c.SrcH, dst.data(), c.DstW * 4, c.DstW, c.DstH,
+                            TScaleFilter::SharpBilinear);
+            const auto cols = SharpBilinearTaps(c.SrcW, c.DstW), rows = SharpBilinearTaps(c.SrcH, c.DstH);
+            const auto stretched = [&](int32_t sy, int32_t x) {
+                const TStretchTap t = cols[size_t(x)];
+                const uint32_t a = converter.Convert(src[size_t(sy * c.SrcW + t.Source)]);
+                return t.Weight ? BlendPixels(a, converter.Convert(src[size_t(sy * c.SrcW + t.Source + 1)]),
+                                              t.Weight)
+                                : a;
+            };
+            for (int32_t y = 0; y < c.DstH; ++y) {
+                const TStretchTap t = rows[size_t(y)];
+                for (int32_t x = 0; x < c.DstW; ++x) {
+                    const uint32_t upper = stretched(t.Source, x);
+                    const uint32_t want =
+                        t.Weight ? BlendPixels(upper, stretched(t.Source + 1, x), t.Weight) : upper;
+                    ASSERT_EQ(dst[size_t(y * c.DstW + x)], want)
+                        << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH << " at " << x << ","
+                        << y << " in layout " << layout.RedShift << "/" << layout.GreenShift;
+                }
+            }
+        }
+    }
+}
+
 // A window of SDL's dummy video driver, whose window surface is plain memory to read back.
 class TDummyWindow {
   public:
@@ -284,6 +322,94 @@ TEST(PresentTest, BothWaysShowTheFrameScaledWithBlackBarsFrameAfterFrame) {
                         << presenter.WayName() << " frame " << frameNo << " at " << x << "," << y;
                 }
         }
+    }
+}
+
+// Into the window surface, a frame after the first sends only the rows made of its changed rows;
+// whatever changed (one row at either edge, one pixel, nothing, everything), the window shows the
+// frame as a first present shows it, by both filters.
+TEST(PresentTest, TheWindowSurfaceShowsEveryFrameWholeThoughOnlyChangedRowsAreDrawn) {
+    struct {
+        int32_t W, H;
+        TPictureScale Rule;
+    } outputs[] = {{1400, 1000, TPictureScale::Integer}, {1280, 720, TPictureScale::Fit}};
+    for (const auto& o : outputs) {
+        const SDL_Rect place = FitFrame(o.W, o.H, 640, 480, o.Rule);
+        TDummyWindow dummy(o.W, o.H);
+        ASSERT_TRUE(dummy.Window) << SDL_GetError();
+        TSdlPresenter presenter;
+        ASSERT_TRUE(presenter.OpenWindowSurface(dummy.Window)) << SDL_GetError();
+        auto frame = Noise(640 * 480, 3);
+        const struct {
+            const char* Name;
+            std::function<void()> Change;
+        } steps[] = {
+            {"the first frame", [] {}},
+            {"the top row", [&] { frame[5] ^= 0x0841; }},
+            {"the bottom row", [&] { frame[479 * 640 + 639] ^= 0xFFFF; }},
+            {"one pixel", [&] { frame[240 * 640 + 320] ^= 0x1234; }},
+            {"two rows apart",
+             [&] {
+                 frame[100 * 640] ^= 1;
+                 frame[300 * 640 + 7] ^= 1;
+             }},
+            {"nothing", [] {}},
+            {"everything", [&] { frame = Noise(640 * 480, 4); }},
+        };
+        const TPixelConverter converter(TPixelLayout::Xrgb8888());
+        std::vector<uint32_t> want(size_t(place.w * place.h));
+        for (const auto& step : steps) {
+            step.Change();
+            presenter.Present(frame.data(), 640, 480, place, FilterFor(o.Rule));
+            converter.Scale(frame.data(), 640, 480, want.data(), place.w * 4, place.w, place.h,
+                            FilterFor(o.Rule));
+            const auto shown = ReadBack(dummy.Window, nullptr, o.W, o.H);
+            for (int32_t y = 0; y < o.H; ++y)
+                for (int32_t x = 0; x < o.W; ++x) {
+                    const bool inside =
+                        x >= place.x && x < place.x + place.w && y >= place.y && y < place.y + place.h;
+                    ASSERT_EQ(shown[size_t(y * o.W + x)],
+                              inside ? want[size_t((y - place.y) * place.w + x - place.x)] : 0u)
+                        << o.W << "x" << o.H << " after " << step.Name << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+// The rows drawn go to the window system as few rectangles: nearby rows joined, many far-apart ones
+// as one.
+TEST(PresentTest, DrawnRowsAreSentAsFewRectangles) {
+    const SDL_Rect picture{10, 20, 300, 400};
+    std::vector<int32_t> close, twenty, forty;
+    std::vector<SDL_Rect> twentyRects;
+    for (int32_t y = 0; y < 200; y += 5)
+        close.push_back(y); // 40 rows, 4 apart: one run
+    for (int32_t i = 0; i < 20; ++i) {
+        twenty.push_back(i * 10); // 9 rows apart: each its own
+        twentyRects.push_back({10, 20 + i * 10, 300, 1});
+    }
+    for (int32_t i = 0; i < 40; ++i)
+        forty.push_back(i * 10);
+    const struct {
+        const char* Name;
+        std::vector<int32_t> Rows;
+        std::vector<SDL_Rect> Want;
+    } cases[] = {
+        {"none", {}, {}},
+        {"a run", {3, 4, 5}, {{10, 23, 300, 3}}},
+        {"eight rows apart", {0, 9}, {{10, 20, 300, 10}}},
+        {"nine rows apart", {0, 10}, {{10, 20, 300, 1}, {10, 30, 300, 1}}},
+        {"many close", close, {{10, 20, 300, 196}}},
+        {"twenty apart", twenty, twentyRects},
+        {"forty apart", forty, {{10, 20, 300, 391}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = RowRects(c.Rows, picture);
+        ASSERT_EQ(got.size(), c.Want.size()) << c.Name;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(SDL_RectEquals(&got[i], &c.Want[i]))
+                << c.Name << " " << i << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x"
+                << got[i].h;
     }
 }
 
