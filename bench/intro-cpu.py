@@ -21,26 +21,12 @@ import tempfile
 import threading
 import time
 
+from xvfb import start_xvfb
+
 SETTLE = 20.0
 SPAN = 10.0
 PRESENT = re.compile(r"qv-timing: present [0-9]+ ([0-9.]+) ms")
 TICK = os.sysconf("SC_CLK_TCK")
-
-
-def start_xvfb(size):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp", "-screen", "0", size + "x24"],
-        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb gave no display")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
 
 
 def cpu_seconds(pid):

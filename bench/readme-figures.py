@@ -23,6 +23,8 @@ import statistics
 import subprocess
 import sys
 
+from xvfb import start_xvfb
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -44,22 +46,6 @@ def machine():
 
 def run(cmd, env=None, timeout=3600):
     return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout, check=True).stdout
-
-
-def start_xvfb(size):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp", "-screen", "0", size + "x24"],
-        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb gave no display")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
 
 
 def medians(exe, filt, env=None, repetitions=5):

@@ -22,26 +22,12 @@ import tempfile
 import threading
 import time
 
+from xvfb import start_xvfb
+
 # "qv-timing: 12.3 ms CALL ARGUMENT" for a platform call, "qv-timing: first present 45.6 ms" and
 # "qv-timing: first non-black frame 78.9 ms (frame 3)" for the frames.
 CALL = re.compile(r"qv-timing:\s+([0-9.]+) ms (.*)")
 FRAME = re.compile(r"qv-timing: (first [a-z -]+?) ([0-9.]+) ms")
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"],
-        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb gave no display")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
 
 
 def process_start_ms(pid):
