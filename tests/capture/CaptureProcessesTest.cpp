@@ -145,6 +145,14 @@ struct TMoment {
     bool InTemp = false;       // that entry is in the temporary folder
 };
 
+// How long after its start a capture may still be on its way to main, its quit signals not yet
+// taken: the dynamic loader's work, and the sanitizers' runtime setting itself up.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double StartMoments = 0.1;
+#else
+constexpr double StartMoments = 0.02;
+#endif
+
 TEST(CaptureProcesses, QuitSignalsAndSigkillAtAnyMomentLeaveNothingBehind) {
     const bool haveFfmpeg = !Ffmpeg().empty();
     auto after = [](double at, const char* phase) { return TMoment{at, phase, "", "", false}; };
@@ -209,10 +217,10 @@ TEST(CaptureProcesses, QuitSignalsAndSigkillAtAnyMomentLeaveNothingBehind) {
                                                   : std::set<std::string>{});
             continue;
         }
-        // At once or within the first few hundredths of a second (a sanitized build takes that
-        // long to reach main), the signal may come before the program has begun: it then ends by
-        // it.
-        if (c.When.At >= 0 && c.When.At <= 0.02 && tool.ExitCode() == -1) {
+        // At once or in the first moments, the signal may come before the program has begun (a
+        // sanitized build takes up to a tenth of a second to reach main on a loaded machine): it
+        // then ends by it.
+        if (c.When.At >= 0 && c.When.At <= StartMoments && tool.ExitCode() == -1) {
             run.ExpectFolder({});
             continue;
         }
