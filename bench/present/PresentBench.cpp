@@ -104,6 +104,29 @@ int64_t ProcessCpuNs() {
     return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
+// The processor time of this process and of the X server over a run of presents: started before
+// the first, reported as the counters server_ms and total_ms a frame after the last. Every present
+// has been answered by the server by then (the surface's update and the renderer's present wait for
+// it), so its time is all in.
+class TPresentCpu {
+  public:
+    explicit TPresentCpu(SDL_Window* window)
+        : FServer(XServerOf(window)), FServer0(FServer > 0 ? ThreadsCpuNs(FServer) : -1),
+          FOwn0(ProcessCpuNs()) {}
+    void Report(benchmark::State& state, size_t frames) const {
+        const int64_t server1 = FServer0 >= 0 ? ThreadsCpuNs(FServer) : -1, own1 = ProcessCpuNs();
+        if (FServer0 < 0 || server1 < 0 || frames == 0) return;
+        const double n = static_cast<double>(frames);
+        const double serverMs = static_cast<double>(server1 - FServer0) / 1e6 / n;
+        state.counters["server_ms"] = serverMs;
+        state.counters["total_ms"] = serverMs + static_cast<double>(own1 - FOwn0) / 1e6 / n;
+    }
+
+  private:
+    pid_t FServer;
+    int64_t FServer0, FOwn0;
+};
+
 // args: way, 0 software renderer / 1 OpenGL renderer, output width, output height, 1 fit / 0 integer
 void BM_Present(benchmark::State& state) {
     static TVideo video;
@@ -154,8 +177,7 @@ void BM_Present(benchmark::State& state) {
         int32_t ow = w, oh = h;
         presenter.OutputSize(ow, oh);
         const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
-        const pid_t server = XServerOf(window);
-        const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
+        const TPresentCpu cpu(window);
         size_t n = 0;
         for (auto _ : state) {
             const uint16_t* frame = frames[n++ & 1].data();
@@ -172,15 +194,7 @@ void BM_Present(benchmark::State& state) {
             while (SDL_PollEvent(&e)) {
             }
         }
-        // Every present has been answered by the server (the surface's update and the renderer's
-        // present wait for it), so its time is all in.
-        const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
-        if (server0 >= 0 && server1 >= 0 && n > 0) {
-            const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
-            state.counters["server_ms"] = serverMs;
-            state.counters["total_ms"] =
-                serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
-        }
+        cpu.Report(state, n);
     }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -258,8 +272,7 @@ void BM_PresentShow(benchmark::State& state) {
     int32_t ow = w, oh = h;
     presenter.OutputSize(ow, oh);
     const SDL_Rect place = FitFrame(ow, oh, FrameWidth, FrameHeight, rule);
-    const pid_t server = XServerOf(window);
-    const int64_t server0 = server > 0 ? ThreadsCpuNs(server) : -1, own0 = ProcessCpuNs();
+    const TPresentCpu cpu(window);
     size_t n = 0;
     for (auto _ : state) {
         presenter.Present(frames[n++ % frames.size()].data(), FrameWidth, FrameHeight, place,
@@ -268,13 +281,7 @@ void BM_PresentShow(benchmark::State& state) {
         while (SDL_PollEvent(&e)) {
         }
     }
-    const int64_t server1 = server0 >= 0 ? ThreadsCpuNs(server) : -1, own1 = ProcessCpuNs();
-    if (server0 >= 0 && server1 >= 0 && n > 0) {
-        const double serverMs = static_cast<double>(server1 - server0) / 1e6 / static_cast<double>(n);
-        state.counters["server_ms"] = serverMs;
-        state.counters["total_ms"] =
-            serverMs + static_cast<double>(own1 - own0) / 1e6 / static_cast<double>(n);
-    }
+    cpu.Report(state, n);
     presenter.Close();
     SDL_DestroyWindow(window);
 }
