@@ -305,7 +305,16 @@ void TSdlPresenter::Present(const uint16_t* frame, int32_t width, int32_t height
         FConverter->Scale(frame, width, height, at, surface->pitch, shown.w, shown.h, filter,
                           full ? nullptr : FChangedRows.data(), full ? nullptr : &FDrawnRows);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        FShown.assign(frame, frame + pixels);
+        // The rows that did not change are the last frame's already.
+        if (full) {
+            FShown.assign(frame, frame + pixels);
+        } else {
+            for (int32_t y = 0; y < height; ++y) {
+                if (!FChangedRows[static_cast<size_t>(y)]) continue;
+                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+                std::memcpy(FShown.data() + row, frame + row, static_cast<size_t>(width) * 2);
+            }
+        }
         FShownWidth = width;
         FShownFilter = filter;
         int result = 0;
